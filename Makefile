@@ -1,0 +1,27 @@
+# hop: builds hopi386.exe (Windows NT console, KERNEL32 only) and hop.exe
+# (real-mode DOS) from one set of sources, and runs its tests, demo and
+# benchmarks. Each target installs the Debian packages it needs when missing.
+
+BUILD := build
+SHARED_SRCS := $(wildcard frontend/*.cpp treedb/*.cpp handoff/*.cpp) \
+               platform/format.cpp platform/pathops.cpp
+SHARED_HDRS := $(wildcard frontend/*.h treedb/*.h handoff/*.h platform/*.h)
+
+# Flags common to every build of the shared sources.
+CXXSTD := -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics -Wall -Wextra -I.
+
+.PHONY: all test demo bench check-freestanding clean
+all: $(BUILD)/hopi386.exe $(BUILD)/hop.exe
+
+check-freestanding:
+	@scripts/check-freestanding.sh
+
+include mk/nt.mk
+include mk/dos.mk
+include mk/host.mk
+include mk/e2e.mk
+
+test: all check-freestanding test-unit test-e2e test-fuzz
+
+clean:
+	rm -rf $(BUILD)

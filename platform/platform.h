@@ -1,0 +1,145 @@
+// The operating-system operations of hop. The shared sources reach the
+// system only through these; each platform implements them in its own file
+// (platform_nt.cpp, platform_dos.cpp, platform_host.cpp).
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+#include "hopconf.h"
+
+// The program proper. The platform's entry point builds argc and argv (argv[0]
+// is getInvocationName()), calls it, and exits with its result.
+int hopMain(int argc, char **argv);
+
+// ---- drives and directories -------------------------------------------
+
+// Number of the current drive (1 = A), 0 when the current directory has no
+// drive letter.
+int getDriveNumber();
+
+// Makes drive (1 = A) current, with that drive's own current directory.
+// 0 = success.
+int selectDrive(int drive);
+
+// Changes the current directory. 0 = success, -1 = failure.
+int enterDirectory(const char *path);
+
+// The current directory ("C:\" at a root, "C:\DIR\SUB" elsewhere) in buf;
+// nullptr when it does not fit in size bytes or cannot be read.
+char *getWorkingDirectory(char *buf, int size);
+
+// The absolute form of path: a leading "D:" selects that drive's current
+// directory, a rest starting with a separator counts from the root, '.' is
+// dropped, '..' removes the component before it, '/' counts as a separator.
+// With buf nullptr the result is newly allocated (freeMemory) and still
+// limited to size bytes. nullptr when there is no absolute form (climbing
+// above the root, unknown drive) or it does not fit in size bytes.
+char *absolutePath(char *buf, const char *path, int size);
+
+// Splits path into drive ("C:" or empty), dir (up to and including the last
+// '\' or '/'), name and ext (from the last '.' after dir, dot included).
+// Each output that is not nullptr has HOP_PATH_SIZE bytes. Returns 0, or -1
+// when a part did not fit (the outputs are then empty).
+int splitPath(const char *path, char *drive, char *dir, char *name, char *ext);
+
+// Joins drive letter and ':', dir with a trailing separator, name, and ext
+// (a '.' put in front unless ext is empty or starts with '.') into out of
+// size bytes. Returns 0, or -1 when the result does not fit (out is empty).
+int makePath(char *out, int size, const char *drive, const char *dir,
+             const char *name, const char *ext);
+
+// ---- directory listing -------------------------------------------------
+
+inline constexpr unsigned ATTR_HIDDEN = 0x02;
+inline constexpr unsigned ATTR_SYSTEM = 0x04;
+inline constexpr unsigned ATTR_DIRECTORY = 0x10;
+inline constexpr unsigned ATTR_REPARSE_POINT = 0x400;  // NT links and junctions
+
+struct DirEntry {
+    unsigned attributes;                       // ATTR_* bits
+    char name[HOP_NAME_SIZE];                  // the name as the system lists it
+    unsigned char state[HOP_FIND_STATE_SIZE];  // the platform's search state
+};
+
+// Lists the entries that pattern names ("*.*" in the current directory, or a
+// full path such as "C:\SRC\*.*"), in the system's order. 0 = entry holds the
+// first (or next) entry; non-zero = end of the listing or an error. NT lists
+// every entry; DOS lists directories without the hidden or system attribute
+// (mask 0x10) and ordinary files. Each listing is independent of the others
+// and of the current directory; endFind must follow every findFirstEntry.
+int findFirstEntry(const char *pattern, DirEntry *entry);
+int findNextEntry(DirEntry *entry);
+void endFind(DirEntry *entry);
+
+// ---- environment and own name --------------------------------------------
+
+// The value of an environment variable, or nullptr. NT compares the name
+// ignoring the case of ASCII letters; DOS compares it exactly.
+const char *getEnvValue(const char *name);
+
+// The running program's full path (NT: the module's file name; DOS 3 and
+// later: the path behind the environment strings; empty under DOS 2).
+const char *getInvocationName();
+
+// DOS version as major * 100 + minor (3.30 gives 330); 0 on NT.
+int getDosVersion();
+
+// ---- text files ------------------------------------------------------------
+
+// Text mode: CR LF on disk is '\n' in memory.
+struct TextFile;
+
+enum class FileMode {
+    read,     // the file must exist
+    write,    // created, or cut to length 0, at once
+    replace,  // written to a temporary file beside path; closeTextFile puts
+              // it in place whole, so the old file stays until then
+};
+
+// nullptr on failure.
+TextFile *openTextFile(const char *path, FileMode mode);
+
+// Reads at most size - 1 characters of the next line into buf, keeping its
+// '\n' (fgets rules: a longer line comes in several chunks). nullptr at the
+// end of the file.
+char *readTextLine(TextFile *file, char *buf, int size);
+
+// 0 = text written (no newline added); non-zero = a write failed.
+int writeText(TextFile *file, const char *text);
+int printFile(TextFile *file, const char *format, ...);
+
+// Flushes and closes; for FileMode::replace, puts the new file in place.
+// 0 = success; non-zero when any write or the close failed (a replaced
+// file then keeps its old content).
+int closeTextFile(TextFile *file);
+
+// Closes a file opened with FileMode::replace without putting it in place.
+void discardTextFile(TextFile *file);
+
+// ---- standard streams (text mode: '\n' is written as CR LF) ------------------
+
+void putLine(const char *text);  // text and '\n' on standard output
+void printOut(const char *format, ...);
+void printErr(const char *format, ...);
+
+// ---- memory and exit ---------------------------------------------------------
+
+void *allocMemory(size_t size);  // nullptr on failure; 0 bytes gives 1
+void freeMemory(void *block);
+
+// Flushes and closes every open file (discarding unfinished replacements),
+// then ends the process with status.
+[[noreturn]] void exitProgram(int status);
+
+// ---- shared helpers used by every platform (format.cpp, pathops.cpp) ---------
+
+// The formatter behind printFile, printOut and printErr: %s, %c, %d, %%, and
+// the flag '-', a width and a precision ('*' takes an int argument), as in
+// "%.*s" and "%-21.19s". Output goes to sink in pieces.
+using FormatSink = void (*)(void *context, const char *text, size_t length);
+void formatTo(FormatSink sink, void *context, const char *format, va_list args);
+
+// Formats into buf of size bytes; returns the length it needed (the text is
+// cut to fit, always terminated).
+int formatText(char *buf, int size, const char *format, ...);
