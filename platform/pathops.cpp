@@ -1,0 +1,146 @@
+// Path arithmetic shared by every platform: resolving a path against a
+// drive's directory, splitting a path into its parts and joining them.
+#include "platform/pathops.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool isSlash(char c) { return c == '\\' || c == '/'; }
+
+int textLength(const char *text)
+{
+    int length = 0;
+    while (text && text[length])
+        length++;
+    return length;
+}
+
+// Copies count characters of text into out at *at, keeping room for the
+// terminator; false when they do not fit in size bytes.
+bool appendChars(char *out, int size, int *at, const char *text, int count)
+{
+    if (*at + count + 1 > size)
+        return false;
+    for (int i = 0; i < count; i++)
+        out[(*at)++] = text[i];
+    out[*at] = '\0';
+    return true;
+}
+
+int failWith(char *out, int size)
+{
+    if (size > 0)
+        out[0] = '\0';
+    return -1;
+}
+
+} // namespace
+
+int resolvePath(char *out, int size, const char *base, const char *rest, char slash)
+{
+    int at = 0;
+    if (size < 4 || textLength(base) < 2 || base[1] != ':')
+        return failWith(out, size);
+    appendChars(out, size, &at, base, 2);
+    if (!isSlash(rest[0])) {
+        // Relative: start from the drive's current directory, unless that
+        // is the root.
+        const char *dirs = base + 2;
+        if (isSlash(dirs[0]) && dirs[1] && !appendChars(out, size, &at, dirs, textLength(dirs)))
+            return failWith(out, size);
+        while (at > 2 && isSlash(out[at - 1]))  // a base never ends in a separator
+            out[--at] = '\0';
+    }
+    const char *p = rest;
+    char before = '\\';  // separator written in front of the next component
+    while (*p) {
+        if (isSlash(*p)) {
+            before = slash == '/' ? *p : '\\';
+            p++;
+            continue;
+        }
+        const char *start = p;
+        while (*p && !isSlash(*p))
+            p++;
+        int length = static_cast<int>(p - start);
+        if (length == 1 && start[0] == '.')
+            continue;
+        if (length == 2 && start[0] == '.' && start[1] == '.') {
+            if (at <= 2)
+                return failWith(out, size);  // above the root
+            while (at > 2 && !isSlash(out[at - 1]))
+                at--;
+            at--;  // the separator itself
+            out[at] = '\0';
+            continue;
+        }
+        if (!appendChars(out, size, &at, &before, 1) ||
+            !appendChars(out, size, &at, start, length))
+            return failWith(out, size);
+        before = '\\';
+    }
+    if (at == 2 && !appendChars(out, size, &at, "\\", 1))
+        return failWith(out, size);
+    return 0;
+}
+
+int splitPath(const char *path, char *drive, char *dir, char *name, char *ext)
+{
+    char *outputs[] = {drive, dir, name, ext};
+    for (char *output : outputs)
+        if (output)
+            output[0] = '\0';
+    int length = textLength(path);
+    int driveLength = length >= 2 && path[1] == ':' ? 2 : 0;
+    int dirEnd = driveLength;  // one past the last separator
+    for (int i = driveLength; i < length; i++)
+        if (isSlash(path[i]))
+            dirEnd = i + 1;
+    int extStart = length;
+    for (int i = length - 1; i >= dirEnd; i--)
+        if (path[i] == '.') {
+            extStart = i;
+            break;
+        }
+    const int starts[] = {0, driveLength, dirEnd, extStart};
+    const int ends[] = {driveLength, dirEnd, extStart, length};
+    for (int part = 0; part < 4; part++)
+        if (outputs[part] && ends[part] - starts[part] + 1 > HOP_PATH_SIZE)
+            return -1;
+    for (int part = 0; part < 4; part++) {
+        if (!outputs[part])
+            continue;
+        int at = 0;
+        appendChars(outputs[part], HOP_PATH_SIZE, &at, path + starts[part], ends[part] - starts[part]);
+    }
+    return 0;
+}
+
+int makePath(char *out, int size, const char *drive, const char *dir,
+             const char *name, const char *ext)
+{
+    int at = 0;
+    if (size < 1)
+        return -1;
+    out[0] = '\0';
+    if (drive && drive[0] && (!appendChars(out, size, &at, drive, 1) ||
+                              !appendChars(out, size, &at, ":", 1)))
+        return failWith(out, size);
+    int dirLength = textLength(dir);
+    if (dirLength > 0) {
+        if (!appendChars(out, size, &at, dir, dirLength))
+            return failWith(out, size);
+        if (!isSlash(dir[dirLength - 1]) && !appendChars(out, size, &at, "\\", 1))
+            return failWith(out, size);
+    }
+    if (!appendChars(out, size, &at, name ? name : "", textLength(name)))
+        return failWith(out, size);
+    int extLength = textLength(ext);
+    if (extLength > 0) {
+        if (ext[0] != '.' && !appendChars(out, size, &at, ".", 1))
+            return failWith(out, size);
+        if (!appendChars(out, size, &at, ext, extLength))
+            return failWith(out, size);
+    }
+    return 0;
+}
