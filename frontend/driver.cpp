@@ -1,0 +1,175 @@
+// The program driver: start-up, the loop over the requested actions, and
+// the hand-over to the search run.
+#include "frontend/fatal.h"
+#include "frontend/options.h"
+#include "frontend/run_state.h"
+#include "handoff/change_dir.h"
+#include "handoff/install.h"
+#include "platform/platform.h"
+#include "treedb/data_files.h"
+#include "treedb/search.h"
+#include "treedb/text.h"
+#include "treedb/tree_file.h"
+
+namespace {
+
+constexpr RunState START_STATE = {
+    {'X', ':', '\0'}, 0, 0, 0, -1, -1, 0, 0, 0, 0, '\\', '*', '/', 1, HOP_DIRECT_MODE, 0,
+};
+
+char searchKey[HOP_PATH_SIZE];
+char currentDirectory[HOP_PATH_SIZE];
+char lineBuffer[HOP_LINE_SIZE];
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void emptyResultBatch()
+{
+    TextFile *file = openTextFile(dataFiles.resultBatchPath, FileMode::write);
+    if (!file || closeTextFile(file) != 0)
+        fatalError("Unable to open %s.", dataFiles.resultBatchPath, STATUS_RESULT_BATCH);
+}
+
+// The search key Request: a drive prefix selects that drive (and its
+// TreeFile), a trailing wildcard asks for names that merely begin with the
+// key.
+void takeSearchKey(const char *arg)
+{
+    const char *key = arg;
+    if (textLength(arg) >= 2 && isLetter(arg[0]) && arg[1] == ':') {
+        char letter = arg[0] >= 'a' ? static_cast<char>(arg[0] - 32) : arg[0];
+        runState.driveSpec[0] = letter;
+        int treeLength = textLength(dataFiles.treeFilePath);
+        if (treeLength > 0)
+            dataFiles.treeFilePath[treeLength - 1] = letter;
+        runState.explicitDrive = letter - 64;
+        if (selectDrive(runState.explicitDrive) != 0)
+            fatalError("Attempt to change to drive %s failed.", runState.driveSpec, STATUS_DRIVE);
+        if (!arg[2]) {
+            changeDirectory("", 1);
+            return;
+        }
+        key = arg + 2;
+    }
+    if (copyText(searchKey, HOP_PATH_SIZE, key) != 0)
+        fatalError("The search key is too long.", "", STATUS_KEY_TOO_LONG);
+    int length = textLength(searchKey);
+    if (length > 0 && searchKey[length - 1] == runState.wildcard) {
+        runState.trailingWildcard = 1;
+        searchKey[length - 1] = '\0';
+    }
+}
+
+// Back and home: the first line of the BackFile or HomeFile is changed to.
+void changeToFileLine(const char *path, int openStatus)
+{
+    TextFile *file = openTextFile(path, FileMode::read);
+    if (!file)
+        fatalError("Couldn't open \"%s\".", path, openStatus);
+    char *line = readTextLine(file, lineBuffer, HOP_LINE_SIZE);
+    if (!line) {
+        closeTextFile(file);
+        return;
+    }
+    int length = textLength(line);
+    bool whole = length > 0 && line[length - 1] == '\n';
+    char probe[2];
+    if (!whole && readTextLine(file, probe, sizeof probe)) {
+        closeTextFile(file);  // a line longer than any path: never used cut
+        fatalError("The first line of \"%s\" is too long.", path, STATUS_BAD_DATA_FILE);
+    }
+    closeTextFile(file);
+    if (whole)
+        line[length - 1] = '\0';
+    changeDirectory(line, 1);
+}
+
+void defineHome(const char *arg)
+{
+    char *home = absolutePath(nullptr, arg, HOP_PATH_SIZE);
+    if (!home)
+        fatalErrorChar("Illegal argument for option \"%chome\".", runState.switchChar,
+                       STATUS_HOME_ARG);
+    TextFile *file = openTextFile(dataFiles.homeFilePath, FileMode::replace);
+    if (!file) {
+        freeMemory(home);
+        fatalError("Couldn't create \"%s\".", dataFiles.homeFilePath, STATUS_HOME_CREATE);
+    }
+    int failed = printFile(file, "%s\n", home);
+    freeMemory(home);
+    if (failed) {
+        discardTextFile(file);
+        fatalError("Couldn't create \"%s\".", dataFiles.homeFilePath, STATUS_HOME_CREATE);
+    }
+    if (closeTextFile(file) != 0)
+        fatalError("Couldn't create \"%s\".", dataFiles.homeFilePath, STATUS_HOME_CREATE);
+}
+
+} // namespace
+
+RunState runState = START_STATE;
+
+void resetRunState() { runState = START_STATE; }
+
+int hopMain(int argc, char **argv)
+{
+    searchKey[0] = '\0';
+    runState.startDrive = getDriveNumber();
+    runState.driveSpec[0] = static_cast<char>(64 + runState.startDrive);
+    if (!getWorkingDirectory(dataFiles.startDirectory, HOP_PATH_SIZE))
+        dataFiles.startDirectory[0] = '\0';
+    buildDataFilePaths(argc > 0 ? argv[0] : "");
+    emptyResultBatch();
+    if (runState.startDrive == 0)
+        fatalError("The current directory has no drive letter.", "", STATUS_NO_DRIVE_LETTER);
+    addRequest(&bannerOption, "");
+    parseOptions(optionTable, runState.switchChar, dataFiles.configFilePath, argc, argv);
+
+    while (Request *request = nextRequest()) {
+        switch (request->option->code) {
+        case OPT_INSTALL:
+            writeConfigFile(argc, argv);
+            writeLauncherBatch();
+            return EXIT_NO_SEARCH;
+        case OPT_SEARCH_KEY:
+            takeSearchKey(request->arg);
+            break;
+        case OPT_DISABLE_BACKLOG:
+            runState.backlogDisabled = 1;
+            break;
+        case OPT_BACK:
+            changeToFileLine(dataFiles.backFilePath, STATUS_BACK_OPEN);
+            break;
+        case OPT_DEFINE_HOME:
+            defineHome(request->arg);
+            break;
+        case OPT_HOME:
+            changeToFileLine(dataFiles.homeFilePath, STATUS_HOME_OPEN);
+            break;
+        case OPT_RESCAN:
+            rescanTree();
+            break;
+        case OPT_NORESCAN:
+            runState.noRescan = 1;
+            break;
+        case OPT_CASE_SENSITIVE:
+            runState.caseInsensitive = 0;
+            break;
+        case OPT_EXACT_MATCH:
+            runState.exactOnly = 1;
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (!getWorkingDirectory(currentDirectory, HOP_PATH_SIZE))
+        currentDirectory[0] = '\0';
+    if (isEmptyText(searchKey)) {
+        if (argc == 1)
+            putLine(currentDirectory);
+        return EXIT_NO_SEARCH;
+    }
+    runSearch(searchKey, currentDirectory);
+    return EXIT_SEARCHED;
+}

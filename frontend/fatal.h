@@ -1,0 +1,41 @@
+// The fatal exits through which every error ends the run, and the exit
+// statuses of the program.
+#pragma once
+
+inline constexpr int EXIT_SEARCHED = 0;     // a search run completed
+inline constexpr int EXIT_NO_SEARCH = 127;  // no search was made
+
+inline constexpr int STATUS_NO_TREE_FILE = 1;
+inline constexpr int STATUS_NO_MATCH = 3;
+inline constexpr int STATUS_RESULT_BATCH = 5;
+inline constexpr int STATUS_NO_CURRENT_DIR = 6;
+inline constexpr int STATUS_LAUNCHER_BATCH = 8;
+inline constexpr int STATUS_USER_DIR = 9;
+inline constexpr int STATUS_TREE_DIR = 10;
+inline constexpr int STATUS_DRIVE = 11;
+inline constexpr int STATUS_MEMORY = 16;
+inline constexpr int STATUS_INSTALL_KEY = 19;
+inline constexpr int STATUS_CONFIG_FILE = 20;
+inline constexpr int STATUS_TREE_CREATE = 21;
+inline constexpr int STATUS_HOME_KEY = 22;
+inline constexpr int STATUS_BACK_KEY = 23;
+inline constexpr int STATUS_HOME_CREATE = 24;
+inline constexpr int STATUS_HOME_OPEN = 25;
+inline constexpr int STATUS_BACK_OPEN = 26;
+inline constexpr int STATUS_BACK_CREATE = 27;
+inline constexpr int STATUS_HOME_ARG = 28;
+inline constexpr int STATUS_TOO_MANY_REQUESTS = 100;
+inline constexpr int STATUS_UNKNOWN_OPTION = 101;
+inline constexpr int STATUS_TOO_MANY_OCCURRENCES = 102;
+inline constexpr int STATUS_ARG_TOO_LONG = 103;
+inline constexpr int STATUS_OPTIONS_TOO_LONG = 104;
+inline constexpr int STATUS_KEY_TOO_LONG = 105;
+inline constexpr int STATUS_NO_DRIVE_LETTER = 106;
+inline constexpr int STATUS_BAD_DATA_FILE = 107;
+
+// Writes "hop: " and message (its "%s" filled with arg) on standard error
+// unless the level is mute, then ends the program with status.
+[[noreturn]] void fatalError(const char *message, const char *arg, int status);
+
+// The same for a message whose placeholder is "%c".
+[[noreturn]] void fatalErrorChar(const char *message, char arg, int status);

@@ -1,0 +1,89 @@
+// The option table, the RequestList of actions asked for, and the parser
+// that turns the ConfigFile and the command line into that list.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr int OPT_INSTALL = 0;
+inline constexpr int OPT_BANNER = 8;
+inline constexpr int OPT_VERBOSE = 10;
+inline constexpr int OPT_QUIET = 11;
+inline constexpr int OPT_MUTE = 12;
+inline constexpr int OPT_SEARCH_KEY = 20;
+inline constexpr int OPT_DISABLE_BACKLOG = 26;
+inline constexpr int OPT_BACK = 30;
+inline constexpr int OPT_DEFINE_HOME = 31;
+inline constexpr int OPT_HOME = 32;
+inline constexpr int OPT_RESCAN = 40;
+inline constexpr int OPT_NORESCAN = 41;
+inline constexpr int OPT_HELP = 50;
+inline constexpr int OPT_CASE_SENSITIVE = 60;
+inline constexpr int OPT_EXACT_MATCH = 61;
+
+// Apply-result bits.
+inline constexpr int APPLY_EXCLUDE = 1;  // remove the Requests of the excluded codes
+inline constexpr int APPLY_ADD = 2;      // add a Request for this occurrence
+inline constexpr int APPLY_COUNT = 4;    // count the occurrence
+inline constexpr int APPLY_DONE = 8;     // the option word is finished
+inline constexpr int APPLY_ALL = 15;
+
+inline constexpr int REQUEST_LIMIT = 50;
+inline constexpr int EXCLUDE_SLOTS = 5;
+
+struct OptionSpec;
+struct Request;
+
+using ApplyHook = int (*)(const OptionSpec *spec, const char *arg);
+using CheckHook = int (*)(Request *request);
+
+struct OptionSpec {
+    const char *pattern;      // "r[escan]", "define home $"; "" ends the table
+    const char *description;  // one-line help text
+    const char *argName;      // shown in place of '$'; "" when none
+    int inHelp;               // listed by the help option
+    int code;                 // action code (OPT_*): order and meaning
+    int excludes[EXCLUDE_SLOTS];  // codes removed by an occurrence, ended by 0
+    ApplyHook onApply;        // called when matched; nullptr acts as APPLY_ALL
+    CheckHook onCheck;        // check pass; non-zero removes this code's Requests
+    int maxCount;             // occurrences allowed; -1 = no limit
+    int count;                // occurrences in this run
+};
+
+struct Request {
+    OptionSpec *option;  // not owned
+    char *arg;           // own copy of the argument ("" when none)
+};
+
+struct RequestList {
+    Request items[REQUEST_LIMIT];
+    int count;
+    int cursor;  // next Request handed out by nextRequest
+};
+
+extern OptionSpec optionTable[];
+extern OptionSpec bannerOption;
+extern RequestList requestList;
+
+// Reads the ConfigFile at configPath (if it opens), then argv[1..argc-1],
+// adds their Requests and runs the check pass. Errors end the program.
+void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
+                  int argc, char **argv);
+
+// Applies one occurrence of spec with arg; returns its APPLY_DONE bit or 0.
+int applyOption(OptionSpec *spec, const char *arg);
+
+void addRequest(OptionSpec *spec, const char *arg);
+void removeRequests(int code);
+Request *findRequest(int code);
+Request *nextRequest();
+
+// Empties the list (a new run in the same process); frees the copies.
+void resetRequestList();
+
+// The option as written in help lines and messages: "/r[escan]",
+// "/define home path", "search key". Newly allocated; the caller frees it.
+char *optionDisplayText(const OptionSpec *spec, char switchChar);
+
+// A block of size bytes (1 for 0) whose first byte is 0; ends the program
+// with status 16 when memory is exhausted.
+void *allocOrDie(size_t size);

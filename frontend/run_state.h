@@ -1,0 +1,26 @@
+// RunState: the program-wide settings and flags of one run.
+#pragma once
+
+struct RunState {
+    char driveSpec[3];       // drive being worked on: letter, ':', NUL
+    int explicitDrive;       // drive named by the key's prefix (1 = A), 0 = none
+    int exactOnly;           // ex[act match]: never consider partial matches
+    int trailingWildcard;    // the key ended in wildcard
+    int verbosity;           // -1 until the banner step, then 0, 1 or 2
+    int requestedVerbosity;  // asked for by v/q/m: 0, 1, 2; -1 = none
+    int backlogDisabled;     // disable backlog: leave the BackFile alone
+    int directoryChanged;    // a change was handed on in this search pass
+    int rescanned;           // the TreeFile was rebuilt in this run
+    int noRescan;            // n[orescan]
+    char separator;          // '\\'
+    char wildcard;           // '*'
+    char switchChar;         // '/'
+    int caseInsensitive;     // 1 unless c[ase sensitive]
+    int directMode;          // 0: hand changes to the ResultBatch; 1: change drive itself
+    int startDrive;          // current drive at start (1 = A; 0 = no drive letter)
+};
+
+extern RunState runState;
+
+// Puts every field back to its start value (a new run in the same process).
+void resetRunState();

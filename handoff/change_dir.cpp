@@ -1,0 +1,90 @@
+// Directory change and the ResultBatch and BackFile formats.
+#include "handoff/change_dir.h"
+
+#include "frontend/fatal.h"
+#include "frontend/run_state.h"
+#include "platform/platform.h"
+#include "treedb/data_files.h"
+#include "treedb/text.h"
+
+namespace {
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void writeBackFile()
+{
+    TextFile *file = openTextFile(dataFiles.backFilePath, FileMode::replace);
+    if (!file)
+        fatalError("Couldn't create \"%s\".", dataFiles.backFilePath, STATUS_BACK_CREATE);
+    int failed = printFile(file, "%s\n", dataFiles.startDirectory);
+    if (failed) {
+        discardTextFile(file);
+        fatalError("Couldn't create \"%s\".", dataFiles.backFilePath, STATUS_BACK_CREATE);
+    }
+    if (closeTextFile(file) != 0)
+        fatalError("Couldn't create \"%s\".", dataFiles.backFilePath, STATUS_BACK_CREATE);
+}
+
+void writeResultBatch(const char *path)
+{
+    TextFile *file = openTextFile(dataFiles.resultBatchPath, FileMode::write);
+    if (!file)
+        fatalError("Unable to open %s.\n", dataFiles.resultBatchPath, STATUS_RESULT_BATCH);
+    int failed = writeResultLines(file, path);
+    if (closeTextFile(file) != 0 || failed)
+        fatalError("Unable to open %s.\n", dataFiles.resultBatchPath, STATUS_RESULT_BATCH);
+}
+
+void selectDriveOf(const char *path)
+{
+    if (runState.explicitDrive != 0) {
+        selectDrive(runState.explicitDrive);
+    } else if (textLength(path) >= 2 && path[1] == ':' && isLetter(path[0])) {
+        char letter = path[0] >= 'a' ? static_cast<char>(path[0] - 32) : path[0];
+        selectDrive(letter - 64);
+    }
+}
+
+} // namespace
+
+int writeResultLines(TextFile *file, const char *path)
+{
+    int failed = 0;
+    if (runState.explicitDrive != 0)
+        failed |= printFile(file, "%s\n", runState.driveSpec);
+    else if (textLength(path) >= 2 && path[1] == ':' && isLetter(path[0]))
+        failed |= printFile(file, "%c:\n", path[0]);
+    if (isEmptyText(path))
+        return failed;
+    failed |= writeText(file, "cd \"");
+    for (const char *p = path; *p;) {
+        const char *run = p;
+        while (*p && *p != '%')
+            p++;
+        if (p > run)
+            failed |= printFile(file, "%.*s", static_cast<int>(p - run), run);
+        if (*p == '%') {
+            failed |= writeText(file, "%%");
+            p++;
+        }
+    }
+    failed |= writeText(file, "\"\n");
+    return failed;
+}
+
+void changeDirectory(const char *path, int fromUser)
+{
+    if (!isEmptyText(path) && enterDirectory(path) != 0) {
+        if (fromUser || runState.rescanned || runState.noRescan)
+            fatalError("Unable to change to \"%s\".", path,
+                       fromUser ? STATUS_USER_DIR : STATUS_TREE_DIR);
+        return;
+    }
+    if (!runState.backlogDisabled)
+        writeBackFile();
+    if (runState.directMode)
+        selectDriveOf(path);
+    else
+        writeResultBatch(path);
+    runState.directoryChanged = 1;
+}

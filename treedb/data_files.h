@@ -1,0 +1,25 @@
+// DataFiles: where the program's data files live, computed once at start-up
+// from the program's own path and HOPDATADIR.
+#pragma once
+
+#include "platform/hopconf.h"
+
+struct DataFiles {
+    char programPath[HOP_PATH_SIZE];      // the program's absolute path
+    char resultBatchPath[HOP_PATH_SIZE];  // dohop.bat beside the program
+    char configFilePath[HOP_PATH_SIZE];   // hop.cfg in the data directory
+    char treeFilePath[HOP_PATH_SIZE];     // dirtree.<drive letter>
+    char homeFilePath[HOP_PATH_SIZE];     // home.hop
+    char backFilePath[HOP_PATH_SIZE];     // back.hop
+    char startDirectory[HOP_PATH_SIZE];   // current directory at start
+};
+
+extern DataFiles dataFiles;
+
+// Fills every field but startDirectory from programWord (argv[0]), the
+// environment and runState.startDrive. The data directory is HOPDATADIR when
+// set (a relative value is made absolute against the current directory, so
+// it does not move when the run changes directory), else the program's
+// directory. A path that cannot be formed or does not fit is left empty, so
+// that opening it fails later with that file's own message.
+void buildDataFilePaths(const char *programWord);

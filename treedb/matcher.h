@@ -1,0 +1,24 @@
+// The matcher: judges one TreeFile line at a time against the search key and
+// keeps the best candidate of the pass in MatchState.
+#pragma once
+
+#include "platform/hopconf.h"
+
+struct MatchState {
+    char candidatePath[HOP_PATH_SIZE];  // best directory so far; "" = none
+    int candidateIsPartial;             // shares only a leading part of the key
+    int candidatePrefixLength;          // for a partial candidate: shared length
+    int candidateIsWholeName;           // name equals the key (found before the current dir)
+    int candidateIsAfterCurrent;        // found after the current directory
+};
+
+extern MatchState matchState;
+
+void resetMatchState();
+
+// Judges line (a full path without newline) against key. pastCurrent is 1
+// once the current directory's own line has been read, or from the start at
+// a root. A whole-name match after the current directory is changed to at
+// once (as a search result): the result is then 1 and reading must stop.
+// Otherwise the line may become the candidate, and the result is 0.
+int judgeTreeLine(const char *line, const char *key, int pastCurrent);

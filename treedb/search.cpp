@@ -1,0 +1,102 @@
+// The search run: one or two passes over the TreeFile, with at most one
+// rebuild per run.
+#include "treedb/search.h"
+
+#include "frontend/fatal.h"
+#include "frontend/run_state.h"
+#include "handoff/change_dir.h"
+#include "platform/platform.h"
+#include "treedb/data_files.h"
+#include "treedb/matcher.h"
+#include "treedb/text.h"
+#include "treedb/tree_file.h"
+
+namespace {
+
+TextFile *openTreeFile()
+{
+    TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
+    if (!file && !runState.rescanned) {
+        rescanTree();
+        file = openTextFile(dataFiles.treeFilePath, FileMode::read);
+    }
+    if (!file)
+        fatalErrorChar("Attempt to open %cdirtree.hop failed.", runState.separator,
+                       STATUS_NO_TREE_FILE);
+    return file;
+}
+
+// Reads the next whole line into line (newline removed). A line longer than
+// the buffer is skipped whole; a last line without newline counts as a line.
+bool readTreeLine(TextFile *file, char *line)
+{
+    for (;;) {
+        if (!readTextLine(file, line, HOP_LINE_SIZE))
+            return false;
+        int length = textLength(line);
+        if (length > 0 && line[length - 1] == '\n') {
+            line[length - 1] = '\0';
+            return true;
+        }
+        // No newline: either the file's last line or a chunk of a long one.
+        char rest[HOP_LINE_SIZE];
+        if (!readTextLine(file, rest, HOP_LINE_SIZE))
+            return true;
+        while (textLength(rest) == 0 || rest[textLength(rest) - 1] != '\n')
+            if (!readTextLine(file, rest, HOP_LINE_SIZE))
+                return false;
+    }
+}
+
+bool isRoot(const char *directory)
+{
+    for (const char *p = directory; *p; p++)
+        if (*p == runState.separator)
+            return p[1] == '\0';
+    return false;
+}
+
+} // namespace
+
+void runSearch(const char *searchKey, const char *currentDirectory)
+{
+    char line[HOP_LINE_SIZE];
+    for (;;) {
+        runState.directoryChanged = 0;
+        int pastCurrent = 0;
+        resetMatchState();
+
+        TextFile *file = openTreeFile();
+        if (searchKey[0] == runState.separator || searchKey[0] == '.') {
+            closeTextFile(file);
+            changeDirectory(searchKey, 1);
+            return;
+        }
+        if (isRoot(currentDirectory))
+            pastCurrent = 1;
+        while (readTreeLine(file, line)) {
+            if (judgeTreeLine(line, searchKey, pastCurrent))
+                break;
+            if (!pastCurrent && compareByCase(line, currentDirectory) == 0)
+                pastCurrent = 1;
+        }
+        closeTextFile(file);
+
+        if (!pastCurrent) {
+            if (runState.rescanned || runState.noRescan)
+                fatalError("The current working directory can't be found.", "",
+                           STATUS_NO_CURRENT_DIR);
+            rescanTree();
+            continue;
+        }
+        if (!isEmptyText(matchState.candidatePath))
+            changeDirectory(matchState.candidatePath, 0);
+        if (runState.directoryChanged)
+            return;
+        if (!runState.noRescan && !runState.rescanned) {
+            rescanTree();
+            continue;
+        }
+        fatalError("No match found for \"%s\".", searchKey, STATUS_NO_MATCH);
+    }
+}

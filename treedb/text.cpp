@@ -1,0 +1,95 @@
+// Text helpers shared by the parser, the matcher and the search run.
+#include "treedb/text.h"
+
+#include "frontend/run_state.h"
+
+int textLength(const char *text)
+{
+    int length = 0;
+    if (text)
+        while (text[length])
+            length++;
+    return length;
+}
+
+int copyText(char *dst, int size, const char *src)
+{
+    int length = textLength(src);
+    if (size <= 0)
+        return -1;
+    if (length + 1 > size) {
+        dst[0] = '\0';
+        return -1;
+    }
+    for (int i = 0; i < length; i++)
+        dst[i] = src[i];
+    dst[length] = '\0';
+    return 0;
+}
+
+int appendText(char *dst, int size, const char *src)
+{
+    int at = textLength(dst);
+    int length = textLength(src);
+    if (at + length + 1 > size)
+        return -1;
+    for (int i = 0; i < length; i++)
+        dst[at + i] = src[i];
+    dst[at + length] = '\0';
+    return 0;
+}
+
+bool sameText(const char *a, const char *b)
+{
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
+bool isWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isEmptyText(const char *text) { return !text || !text[0]; }
+
+static char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool sameCharByCase(char c, char d)
+{
+    if (runState.caseInsensitive)
+        return upperAscii(c) == upperAscii(d);
+    return c == d;
+}
+
+int compareByCase(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        if (!sameCharByCase(*a, *b))
+            return 1;
+        if (!*a)
+            return 0;
+    }
+}
+
+int comparePrefixByCase(const char *a, const char *b, int n)
+{
+    for (int i = 0; i < n; i++) {
+        if (!sameCharByCase(a[i], b[i]))
+            return 1;
+        if (!a[i])
+            return 0;  // both ended together
+    }
+    return 0;
+}
+
+const char *lastComponent(const char *path)
+{
+    int length = textLength(path);
+    for (int i = length - 1; i > 0; i--)
+        if (path[i] == runState.separator)
+            return path + i + 1;
+    return path;
+}

@@ -1,0 +1,42 @@
+// Text helpers: plain terminated-text operations and the case-aware
+// comparisons that matching and the search run use.
+#pragma once
+
+// Length of text; 0 for nullptr.
+int textLength(const char *text);
+
+// Copies src into dst of size bytes. Returns 0, or -1 when src does not
+// fit (dst is then empty): a text is never cut silently.
+int copyText(char *dst, int size, const char *src);
+
+// Appends src to the text in dst of size bytes; 0, or -1 when it does not
+// fit (dst is then unchanged).
+int appendText(char *dst, int size, const char *src);
+
+// Exact comparison of two texts: true when equal.
+bool sameText(const char *a, const char *b);
+
+// True for the blank, tab, line feed, vertical tab, form feed and carriage
+// return.
+bool isWhiteSpace(char c);
+
+// True when text is nullptr or has no characters.
+bool isEmptyText(const char *text);
+
+// The case rule: while caseInsensitive is set, the ASCII letters equal their
+// other case and every other byte only itself; otherwise bytes compare as
+// they are. sameCharByCase applies it to two characters.
+bool sameCharByCase(char c, char d);
+
+// 0 when a and b are equal as wholes under the case rule.
+int compareByCase(const char *a, const char *b);
+
+// 0 when the first n characters of a and b are equal under the case rule;
+// texts that end together before n compare equal, a text that ends before
+// the other counts as different.
+int comparePrefixByCase(const char *a, const char *b, int n);
+
+// The part of path after its last separator, searched from the end without
+// examining the first character: C:\SRC\HOP gives HOP, C:\ gives "", HOP
+// gives HOP.
+const char *lastComponent(const char *path);

@@ -1,0 +1,20 @@
+// The directory scan that writes a drive's TreeFile: one line per directory,
+// its full path, in depth-first order.
+#pragma once
+
+struct TextFile;
+
+// Rebuilds the TreeFile of the drive runState.driveSpec at
+// dataFiles.treeFilePath and sets runState.rescanned. The old TreeFile stays
+// until the new one is complete. Ends the program (status 21) when the
+// TreeFile cannot be written.
+void rescanTree();
+
+// Writes to out a line for every directory below runningPath (a drive
+// designator such as "C:" or a directory's full path), subtrees right after
+// their parent's line, and leaves runningPath as it found it. Names starting
+// with '.' are left out with their subtree; so is a directory whose line
+// would not fit a TreeFile line. A directory that cannot be listed, or is a
+// link (reparse point), keeps its line but is not descended. Returns false
+// when a write failed.
+bool scanDirectory(TextFile *out, char *runningPath);
