@@ -1,1 +1,22 @@
-# placeholder: filled in by its owner
+# hopi386.exe: the Windows NT console build, linked against KERNEL32 only and
+# no C runtime; its entry point is platform_nt.cpp's entry().
+
+NT_CXX := i686-w64-mingw32-g++
+NT_DIR := $(BUILD)/nt
+NT_SRCS := $(SHARED_SRCS) platform/platform_nt.cpp
+NT_OBJS := $(patsubst %.cpp,$(NT_DIR)/%.o,$(NT_SRCS))
+NT_CXXFLAGS := -Os -ffreestanding -nostdlib -DHOP_PLATFORM_NT $(CXXSTD) \
+               -fno-asynchronous-unwind-tables -fno-ident -ffunction-sections
+NT_LDFLAGS := -nostdlib -Wl,-e,_entry@0 -mconsole -Wl,--gc-sections -s
+
+$(NT_DIR)/.deps-ok:
+	scripts/ensure-deps.sh nt
+	@mkdir -p $(@D)
+	@touch $@
+
+$(NT_DIR)/%.o: %.cpp $(SHARED_HDRS) | $(NT_DIR)/.deps-ok
+	@mkdir -p $(@D)
+	$(NT_CXX) $(NT_CXXFLAGS) -c $< -o $@
+
+$(BUILD)/hopi386.exe: $(NT_OBJS)
+	$(NT_CXX) $(NT_LDFLAGS) -o $@ $(NT_OBJS) -lkernel32 -lgcc
