@@ -1,1 +1,29 @@
-# placeholder: filled in by its owner
+# The 16-bit real-mode DOS build: hop.exe, a flat image that DOS loads at
+# offset 0x100 (no MZ header), made by the host compiler in -m16 mode, and
+# the test probe runcase.com built the same way.
+
+DOS_CXX := g++
+DOS_CXXFLAGS := -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti \
+                -fno-pie -fno-pic -fno-asynchronous-unwind-tables -nostdlib \
+                -DHOP_PLATFORM_DOS $(CXXSTD)
+DOS_LD := ld -m elf_i386 -T platform/dos.ld
+DOS_PLATFORM_SRCS := platform/format.cpp platform/pathops.cpp platform/platform_dos.cpp
+DOS_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(sort $(SHARED_SRCS) platform/platform_dos.cpp))
+DOS_PROBE_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(DOS_PLATFORM_SRCS) tests/e2e/dosprobe/runcase.cpp)
+
+.PHONY: dos-deps
+dos-deps:
+	@scripts/ensure-deps.sh dos
+
+$(BUILD)/dos/%.o: %.cpp $(SHARED_HDRS) | dos-deps
+	@mkdir -p $(dir $@)
+	$(DOS_CXX) $(DOS_CXXFLAGS) -c $< -o $@
+
+# The link fails when image, .bss and stack reserve exceed 64 KiB (dos.ld).
+$(BUILD)/hop.exe: $(DOS_OBJS) platform/dos.ld
+	$(DOS_LD) -Map=$(BUILD)/dos/hop.map -o $@ $(DOS_OBJS)
+	@echo "hop.exe: $$(stat -c %s $@) bytes image, .bss ends at" \
+	      "$$(awk '/__bss_end = /{print $$1}' $(BUILD)/dos/hop.map) of 0x10000"
+
+$(BUILD)/runcase.com: $(DOS_PROBE_OBJS) platform/dos.ld
+	$(DOS_LD) -o $@ $(DOS_PROBE_OBJS)

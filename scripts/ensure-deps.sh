@@ -9,7 +9,7 @@ i386=0
 for g in "$@"; do
   case "$g" in
     nt)    need i686-w64-mingw32-g++ g++-mingw-w64-i686 ;;
-    dos)   need g++ g++; need ld binutils ;;
+    dos)   need g++ g++; need ld binutils; needpkg libc6-dev-i386 ;;
     host)  need g++ g++; need cmake cmake; needpkg libgtest-dev; needpkg googletest ;;
     test)  need wine wine; i386=1; needpkg wine32:i386; need dosbox dosbox; need mcopy mtools
            need setfattr attr; need i686-w64-mingw32-objdump binutils-mingw-w64-i686

@@ -1,0 +1,32 @@
+/* Links hop.exe (and the test probe) as a flat real-mode image: DOS loads
+   a file without an MZ header at offset 0x100 of one 64 KiB segment that
+   holds code, data, .bss and the stack. */
+OUTPUT_FORMAT(binary)
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+STACK_RESERVE = 8192;   /* bytes kept free above .bss for the stack */
+
+SECTIONS
+{
+    . = 0x100;
+    .text : {
+        *(.text.dosentry)
+        *(.text .text.*)
+    }
+    .rodata : { *(.rodata .rodata.*) }
+    .data : { *(.data .data.* .data.rel.ro*) }
+    .bss (NOLOAD) : ALIGN(4) {
+        __bss_start = .;
+        *(.bss .bss.*)
+        *(COMMON)
+        . = ALIGN(4);
+        __bss_end = .;
+    }
+    __image_end = ADDR(.bss);
+    __psp = 0;
+    /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
+}
+
+ASSERT(__bss_end + STACK_RESERVE <= 0x10000,
+       "image, .bss and the stack reserve do not fit in one 64 KiB segment")

@@ -1,0 +1,820 @@
+// The DOS side of hop.exe: the start code, and every platform operation
+// through int 21h, with a small heap, buffered text files and buffered
+// standard streams, all inside the program's one 64 KiB segment.
+#if defined(HOP_PLATFORM_DOS)
+
+#include "platform/pathops.h"
+#include "platform/platform.h"
+
+// ---- start code ---------------------------------------------------------------
+// DOS enters a flat image at offset 0x100 with CS = DS = ES = SS = the PSP's
+// segment and promises only SP, so the upper half of ESP (through which the
+// compiled code addresses its stack) is cleared first. Then .bss is zeroed
+// and the C++ start-up runs; it never returns.
+asm(R"(
+    .section .text.dosentry, "ax", @progbits
+    .globl _start
+_start:
+    movzwl %sp, %esp
+    cld
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorw %ax, %ax
+    rep stosb
+    calll dosStartup
+0:  hlt
+    jmp 0b
+    .text
+)");
+
+namespace {
+
+using Byte = unsigned char;
+using Word = unsigned short;
+using Address = __UINTPTR_TYPE__;
+
+// The byte at offset 0 of the segment is the first byte of the PSP.
+extern "C" const Byte __psp[];
+
+constexpr int PSP_ENV_SEGMENT = 0x2C;  // word: the environment's segment
+constexpr int PSP_TAIL = 0x80;         // length byte, text, CR
+constexpr int TAIL_SIZE = 128;
+constexpr int ARG_MAX_COUNT = TAIL_SIZE / 2 + 2;
+constexpr int ENV_LIMIT = 0x8000;      // DOS environments are at most 32 KiB
+constexpr int DIR_TEXT_SIZE = 68;      // AH=47h writes at most 64 characters and NUL
+constexpr int INVOCATION_SIZE = 128;
+
+// Registers in and out of one int 21h call.
+struct DosRegs {
+    Word ax, bx, cx, dx, si, di;
+};
+
+// Runs int 21h with r (DS = ES = our segment) and returns the registers
+// DOS gives back in r. true when DOS reports failure (carry set); AX then
+// holds the error code. Every register DOS may change is an output.
+__attribute__((noinline)) bool callDos(DosRegs &r)
+{
+    bool failed;
+    Word ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx, si = r.si, di = r.di;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), "=@ccc"(failed)
+                 :
+                 : "memory");
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    r.si = si;
+    r.di = di;
+    return failed;
+}
+
+// The near offset of an object in our segment.
+Word offsetOf(const void *p) { return static_cast<Word>(reinterpret_cast<Address>(p)); }
+
+bool dosCall(Word ax, DosRegs &r)
+{
+    r.ax = ax;
+    return callDos(r);
+}
+
+bool dosCallDx(Word ax, const void *dx, DosRegs &r)
+{
+    r.dx = offsetOf(dx);
+    return dosCall(ax, r);
+}
+
+// A byte of another segment (the environment).
+Byte peekFar(Word segment, Word offset)
+{
+    Byte value;
+    unsigned address = offset;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                 : "=q"(value)
+                 : "r"(segment), "r"(address)
+                 : "memory");
+    return value;
+}
+
+int textLength(const char *text)
+{
+    int length = 0;
+    while (text[length])
+        length++;
+    return length;
+}
+
+char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// ---- process facts gathered at start-up ------------------------------------------
+
+Word environmentSegment;
+int dosVersion;
+char invocationName[INVOCATION_SIZE];
+char commandTail[TAIL_SIZE];
+char *argumentWords[ARG_MAX_COUNT];
+
+int readDosVersion()
+{
+    DosRegs r{};
+    dosCall(0x3000, r);
+    return (r.ax & 0xFF) * 100 + (r.ax >> 8);
+}
+
+// The program path that DOS 3 and later store behind the environment
+// strings (after their closing empty string and a word count); left empty
+// when absent or longer than the buffer.
+void readInvocationName()
+{
+    invocationName[0] = '\0';
+    if (dosVersion < 300 || environmentSegment == 0)
+        return;
+    int at = 0;
+    while (at < ENV_LIMIT && peekFar(environmentSegment, static_cast<Word>(at)) != 0) {
+        while (at < ENV_LIMIT && peekFar(environmentSegment, static_cast<Word>(at)) != 0)
+            at++;
+        at++;
+    }
+    at += 3;  // the empty string's NUL and the count
+    for (int i = 0; at + i < ENV_LIMIT; i++) {
+        char c = static_cast<char>(peekFar(environmentSegment, static_cast<Word>(at + i)));
+        if (i >= INVOCATION_SIZE) {
+            invocationName[0] = '\0';
+            return;
+        }
+        invocationName[i] = c;
+        if (!c)
+            return;
+    }
+    invocationName[0] = '\0';
+}
+
+// Splits the PSP command tail at blanks and tabs; argument 0 is the
+// program's path. Returns the word count.
+int readArguments()
+{
+    int length = __psp[PSP_TAIL];
+    if (length > TAIL_SIZE - 1)
+        length = TAIL_SIZE - 1;
+    for (int i = 0; i < length; i++) {
+        char c = static_cast<char>(__psp[PSP_TAIL + 1 + i]);
+        if (c == '\r')
+            length = i;
+        else
+            commandTail[i] = c;
+    }
+    commandTail[length] = '\0';
+    int count = 0;
+    argumentWords[count++] = invocationName;
+    char *p = commandTail;
+    while (*p && count < ARG_MAX_COUNT - 1) {
+        while (*p == ' ' || *p == '\t')
+            *p++ = '\0';
+        if (!*p)
+            break;
+        argumentWords[count++] = p;
+        while (*p && *p != ' ' && *p != '\t')
+            p++;
+    }
+    argumentWords[count] = nullptr;
+    return count;
+}
+
+void initHeap();
+void initStreams();
+
+} // namespace
+
+extern "C" [[noreturn]] void dosStartup()
+{
+    environmentSegment = static_cast<Word>(__psp[PSP_ENV_SEGMENT] | __psp[PSP_ENV_SEGMENT + 1] << 8);
+    dosVersion = readDosVersion();
+    readInvocationName();
+    initHeap();
+    initStreams();
+    int argc = readArguments();
+    exitProgram(hopMain(argc, argumentWords));
+}
+
+// ---- freestanding memory helpers (the compiler may call these) ---------------
+// Kept as plain loops the optimizer must not turn back into calls to
+// themselves.
+
+#define HOP_PLAIN_LOOP __attribute__((optimize("no-tree-loop-distribute-patterns")))
+
+extern "C" HOP_PLAIN_LOOP void *memcpy(void *dst, const void *src, size_t n)
+{
+    auto *d = static_cast<Byte *>(dst);
+    auto *s = static_cast<const Byte *>(src);
+    while (n--)
+        *d++ = *s++;
+    return dst;
+}
+
+extern "C" HOP_PLAIN_LOOP void *memmove(void *dst, const void *src, size_t n)
+{
+    auto *d = static_cast<Byte *>(dst);
+    auto *s = static_cast<const Byte *>(src);
+    if (d < s) {
+        while (n--)
+            *d++ = *s++;
+    } else {
+        while (n--)
+            d[n] = s[n];
+    }
+    return dst;
+}
+
+extern "C" HOP_PLAIN_LOOP void *memset(void *dst, int value, size_t n)
+{
+    auto *d = static_cast<Byte *>(dst);
+    while (n--)
+        *d++ = static_cast<Byte>(value);
+    return dst;
+}
+
+extern "C" HOP_PLAIN_LOOP int memcmp(const void *a, const void *b, size_t n)
+{
+    auto *p = static_cast<const Byte *>(a);
+    auto *q = static_cast<const Byte *>(b);
+    for (; n; n--, p++, q++)
+        if (*p != *q)
+            return *p < *q ? -1 : 1;
+    return 0;
+}
+
+// ---- memory: first fit over a static array -------------------------------------
+
+namespace {
+
+constexpr size_t HEAP_SIZE = 4096;
+constexpr size_t HEAP_ALIGN = 4;
+
+// Each block starts with its header; size counts the payload bytes behind it.
+struct BlockHeader {
+    Word size;
+    Word used;
+};
+constexpr size_t HEADER_SIZE = sizeof(BlockHeader);
+
+alignas(HEAP_ALIGN) Byte heap[HEAP_SIZE];
+
+BlockHeader *blockAt(size_t offset) { return reinterpret_cast<BlockHeader *>(heap + offset); }
+
+void initHeap()
+{
+    blockAt(0)->size = static_cast<Word>(HEAP_SIZE - HEADER_SIZE);
+    blockAt(0)->used = 0;
+}
+
+// Joins every run of neighbouring free blocks into one.
+void coalesceFreeBlocks()
+{
+    size_t at = 0;
+    while (at < HEAP_SIZE) {
+        BlockHeader *block = blockAt(at);
+        size_t next = at + HEADER_SIZE + block->size;
+        if (!block->used && next < HEAP_SIZE && !blockAt(next)->used) {
+            block->size = static_cast<Word>(block->size + HEADER_SIZE + blockAt(next)->size);
+            continue;
+        }
+        at = next;
+    }
+}
+
+} // namespace
+
+void *allocMemory(size_t size)
+{
+    if (size == 0)
+        size = 1;
+    if (size > HEAP_SIZE)
+        return nullptr;
+    size = (size + HEAP_ALIGN - 1) & ~(HEAP_ALIGN - 1);
+    for (size_t at = 0; at < HEAP_SIZE;) {
+        BlockHeader *block = blockAt(at);
+        if (!block->used && block->size >= size) {
+            if (block->size >= size + HEADER_SIZE + HEAP_ALIGN) {
+                BlockHeader *rest = blockAt(at + HEADER_SIZE + size);
+                rest->size = static_cast<Word>(block->size - size - HEADER_SIZE);
+                rest->used = 0;
+                block->size = static_cast<Word>(size);
+            }
+            block->used = 1;
+            return heap + at + HEADER_SIZE;
+        }
+        at += HEADER_SIZE + block->size;
+    }
+    return nullptr;
+}
+
+void freeMemory(void *block)
+{
+    if (!block)
+        return;
+    auto *header = reinterpret_cast<BlockHeader *>(static_cast<Byte *>(block) - HEADER_SIZE);
+    header->used = 0;
+    coalesceFreeBlocks();
+}
+
+// ---- drives and directories --------------------------------------------------
+
+namespace {
+
+// The current directory of drive (0 = current, 1 = A) as "X:\DIR" into
+// out of size bytes; false when the drive is invalid or it does not fit.
+bool readDriveDirectory(int drive, char *out, int size)
+{
+    char text[DIR_TEXT_SIZE];
+    DosRegs r{};
+    r.dx = static_cast<Word>(drive);
+    r.si = offsetOf(text);
+    if (dosCall(0x4700, r))
+        return false;
+    int letter = drive ? drive : getDriveNumber();
+    int length = textLength(text);
+    if (length + 4 > size)
+        return false;
+    out[0] = static_cast<char>(64 + letter);
+    out[1] = ':';
+    out[2] = '\\';
+    for (int i = 0; i <= length; i++)
+        out[3 + i] = text[i];
+    return true;
+}
+
+} // namespace
+
+int getDriveNumber()
+{
+    DosRegs r{};
+    dosCall(0x1900, r);
+    return (r.ax & 0xFF) + 1;
+}
+
+int selectDrive(int drive)
+{
+    if (drive < 1 || drive > 26)
+        return -1;
+    DosRegs r{};
+    r.dx = static_cast<Word>(drive - 1);
+    dosCall(0x0E00, r);
+    return getDriveNumber() == drive ? 0 : -1;
+}
+
+int enterDirectory(const char *path)
+{
+    DosRegs r{};
+    return dosCallDx(0x3B00, path, r) ? -1 : 0;
+}
+
+char *getWorkingDirectory(char *buf, int size)
+{
+    return readDriveDirectory(0, buf, size) ? buf : nullptr;
+}
+
+char *absolutePath(char *buf, const char *path, int size)
+{
+    constexpr int WORK_SIZE = 256;  // longest result made without a buffer
+    if (!path || size < 1)
+        return nullptr;
+    int drive = 0;
+    const char *rest = path;
+    if (path[0] && path[1] == ':') {
+        char letter = upperCase(path[0]);
+        if (letter < 'A' || letter > 'Z')
+            return nullptr;
+        drive = letter - 64;
+        rest = path + 2;
+    }
+    char base[DIR_TEXT_SIZE + 4];
+    if (!readDriveDirectory(drive, base, sizeof base))
+        return nullptr;
+    if (buf)
+        return resolvePath(buf, size, base, rest, '/') == 0 ? buf : nullptr;
+    char work[WORK_SIZE];
+    if (resolvePath(work, size < WORK_SIZE ? size : WORK_SIZE, base, rest, '/') != 0)
+        return nullptr;
+    int length = textLength(work);
+    auto *result = static_cast<char *>(allocMemory(static_cast<size_t>(length) + 1));
+    if (result)
+        memcpy(result, work, static_cast<size_t>(length) + 1);
+    return result;
+}
+
+// ---- directory listing --------------------------------------------------------
+
+namespace {
+
+constexpr int DTA_ATTRIBUTES = 0x15;
+constexpr int DTA_NAME = 0x1E;
+constexpr int DTA_NAME_SIZE = 13;
+constexpr Word FIND_DIRECTORIES = 0x10;
+static_assert(HOP_FIND_STATE_SIZE >= 43, "the disk transfer area of a search has 43 bytes");
+static_assert(HOP_NAME_SIZE >= DTA_NAME_SIZE, "an 8.3 name needs 13 bytes");
+
+// Makes entry's state the disk transfer area and runs the search call ax.
+int findWithState(Word ax, const char *pattern, DirEntry *entry)
+{
+    DosRegs r{};
+    dosCallDx(0x1A00, entry->state, r);
+    r = DosRegs{};
+    r.cx = FIND_DIRECTORIES;
+    if (dosCallDx(ax, pattern, r))
+        return -1;
+    entry->attributes = entry->state[DTA_ATTRIBUTES];
+    int i = 0;
+    for (; i < DTA_NAME_SIZE - 1 && entry->state[DTA_NAME + i]; i++)
+        entry->name[i] = static_cast<char>(entry->state[DTA_NAME + i]);
+    entry->name[i] = '\0';
+    return 0;
+}
+
+} // namespace
+
+int findFirstEntry(const char *pattern, DirEntry *entry)
+{
+    return findWithState(0x4E00, pattern, entry);
+}
+
+int findNextEntry(DirEntry *entry) { return findWithState(0x4F00, nullptr, entry); }
+
+void endFind(DirEntry *) {}
+
+// ---- environment and own name ------------------------------------------------
+
+const char *getEnvValue(const char *name)
+{
+    if (!name || !name[0] || environmentSegment == 0)
+        return nullptr;
+    int nameLength = textLength(name);
+    int at = 0;
+    while (at < ENV_LIMIT && peekFar(environmentSegment, static_cast<Word>(at)) != 0) {
+        int i = 0;
+        while (i < nameLength &&
+               peekFar(environmentSegment, static_cast<Word>(at + i)) == static_cast<Byte>(name[i]))
+            i++;
+        if (i == nameLength && peekFar(environmentSegment, static_cast<Word>(at + i)) == '=') {
+            // Found: the value is copied into our segment and stays for the run.
+            int start = at + i + 1;
+            int length = 0;
+            while (start + length < ENV_LIMIT &&
+                   peekFar(environmentSegment, static_cast<Word>(start + length)) != 0)
+                length++;
+            auto *value = static_cast<char *>(allocMemory(static_cast<size_t>(length) + 1));
+            if (!value)
+                return nullptr;
+            for (int k = 0; k < length; k++)
+                value[k] = static_cast<char>(peekFar(environmentSegment, static_cast<Word>(start + k)));
+            value[length] = '\0';
+            return value;
+        }
+        while (at < ENV_LIMIT && peekFar(environmentSegment, static_cast<Word>(at)) != 0)
+            at++;
+        at++;
+    }
+    return nullptr;
+}
+
+const char *getInvocationName() { return invocationName; }
+
+int getDosVersion() { return dosVersion; }
+
+// ---- text files ----------------------------------------------------------------
+
+namespace {
+
+constexpr int FILE_COUNT = 4;
+constexpr int FILE_BUFFER_SIZE = 512;
+constexpr Byte END_OF_TEXT = 0x1A;  // Ctrl-Z: the end of a DOS text file
+
+} // namespace
+
+struct TextFile {
+    bool open;
+    bool failed;   // a read, write or close went wrong
+    bool atEnd;    // reading: nothing more to come
+    FileMode mode;
+    Word handle;
+    int position;  // reading: next byte in buffer
+    int length;    // reading: bytes in buffer; writing: bytes waiting
+    char buffer[FILE_BUFFER_SIZE];
+    char target[HOP_PATH_SIZE];  // replace: the file put in place at close
+    char temp[HOP_PATH_SIZE];    // replace: the file written meanwhile
+};
+
+namespace {
+
+TextFile files[FILE_COUNT];
+
+bool deleteFile(const char *path)
+{
+    DosRegs r{};
+    return !dosCallDx(0x4100, path, r);
+}
+
+bool closeHandle(Word handle)
+{
+    DosRegs r{};
+    r.bx = handle;
+    return !dosCall(0x3E00, r);
+}
+
+// Writes length bytes of data to handle; false unless all were written.
+bool writeHandle(Word handle, const char *data, int length)
+{
+    if (length <= 0)
+        return true;
+    DosRegs r{};
+    r.bx = handle;
+    r.cx = static_cast<Word>(length);
+    if (dosCallDx(0x4000, data, r))
+        return false;
+    return r.ax == length;
+}
+
+// The temporary name beside target: its extension's last character becomes
+// '~' ("HOP.CFG" gives "HOP.CF~"), a name without one gets ".~". false when
+// it does not fit.
+bool makeTempName(const char *target, char *temp)
+{
+    int length = textLength(target);
+    int nameStart = 0;
+    for (int i = 0; i < length; i++)
+        if (target[i] == '\\' || target[i] == '/' || target[i] == ':')
+            nameStart = i + 1;
+    int dot = -1;
+    for (int i = nameStart; i < length; i++)
+        if (target[i] == '.')
+            dot = i;
+    const char *suffix = dot < 0 ? ".~" : dot == length - 1 ? "~" : "";
+    int suffixLength = textLength(suffix);
+    if (length + suffixLength + 1 > HOP_PATH_SIZE || length == nameStart)
+        return false;
+    memcpy(temp, target, static_cast<size_t>(length));
+    memcpy(temp + length, suffix, static_cast<size_t>(suffixLength) + 1);
+    if (!suffixLength)
+        temp[length - 1] = target[length - 1] == '~' ? '$' : '~';
+    return true;
+}
+
+int fillBuffer(TextFile *file)
+{
+    DosRegs r{};
+    r.bx = file->handle;
+    r.cx = FILE_BUFFER_SIZE;
+    if (dosCallDx(0x3F00, file->buffer, r)) {
+        file->failed = true;
+        r.ax = 0;
+    }
+    file->position = 0;
+    file->length = r.ax;
+    if (file->length == 0)
+        file->atEnd = true;
+    return file->length;
+}
+
+// The next byte of the file without taking it; -1 at its end.
+int peekByte(TextFile *file)
+{
+    if (file->atEnd || (file->position == file->length && fillBuffer(file) == 0))
+        return -1;
+    Byte c = static_cast<Byte>(file->buffer[file->position]);
+    if (c == END_OF_TEXT) {
+        file->atEnd = true;
+        return -1;
+    }
+    return c;
+}
+
+int readByte(TextFile *file)
+{
+    int c = peekByte(file);
+    if (c >= 0)
+        file->position++;
+    return c;
+}
+
+bool flushFile(TextFile *file)
+{
+    if (file->length > 0 && !writeHandle(file->handle, file->buffer, file->length))
+        file->failed = true;
+    file->length = 0;
+    return !file->failed;
+}
+
+void putFileByte(TextFile *file, char c)
+{
+    if (file->length == FILE_BUFFER_SIZE)
+        flushFile(file);
+    file->buffer[file->length++] = c;
+}
+
+// Writes length bytes of text, each '\n' as CR LF.
+void sinkToFile(void *context, const char *text, size_t length)
+{
+    auto *file = static_cast<TextFile *>(context);
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '\n')
+            putFileByte(file, '\r');
+        putFileByte(file, text[i]);
+    }
+}
+
+bool isWriting(const TextFile *file) { return file->mode != FileMode::read; }
+
+} // namespace
+
+TextFile *openTextFile(const char *path, FileMode mode)
+{
+    if (!path || !path[0])
+        return nullptr;
+    TextFile *file = nullptr;
+    for (TextFile &slot : files)
+        if (!slot.open) {
+            file = &slot;
+            break;
+        }
+    if (!file)
+        return nullptr;
+    const char *name = path;
+    if (mode == FileMode::replace) {
+        int length = textLength(path);
+        if (length + 1 > HOP_PATH_SIZE || !makeTempName(path, file->temp))
+            return nullptr;
+        memcpy(file->target, path, static_cast<size_t>(length) + 1);
+        name = file->temp;
+    }
+    DosRegs r{};
+    r.cx = 0;  // ordinary attributes for a new file
+    if (dosCallDx(mode == FileMode::read ? 0x3D00 : 0x3C00, name, r))
+        return nullptr;
+    file->open = true;
+    file->failed = false;
+    file->atEnd = false;
+    file->mode = mode;
+    file->handle = r.ax;
+    file->position = 0;
+    file->length = 0;
+    return file;
+}
+
+char *readTextLine(TextFile *file, char *buf, int size)
+{
+    if (!file || !file->open || isWriting(file) || size < 2)
+        return nullptr;
+    int count = 0;
+    while (count < size - 1) {
+        int c = readByte(file);
+        if (c < 0)
+            break;
+        if (c == '\r' && peekByte(file) == '\n')
+            c = readByte(file);
+        buf[count++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    if (count == 0)
+        return nullptr;
+    buf[count] = '\0';
+    return buf;
+}
+
+int writeText(TextFile *file, const char *text)
+{
+    if (!file || !file->open || !isWriting(file))
+        return -1;
+    sinkToFile(file, text, static_cast<size_t>(textLength(text)));
+    return file->failed ? -1 : 0;
+}
+
+int printFile(TextFile *file, const char *format, ...)
+{
+    if (!file || !file->open || !isWriting(file))
+        return -1;
+    va_list args;
+    va_start(args, format);
+    formatTo(sinkToFile, file, format, args);
+    va_end(args);
+    return file->failed ? -1 : 0;
+}
+
+int closeTextFile(TextFile *file)
+{
+    if (!file || !file->open)
+        return -1;
+    if (isWriting(file))
+        flushFile(file);
+    if (!closeHandle(file->handle))
+        file->failed = true;
+    file->open = false;
+    if (file->mode != FileMode::replace)
+        return file->failed ? -1 : 0;
+    if (file->failed) {
+        deleteFile(file->temp);
+        return -1;
+    }
+    deleteFile(file->target);  // absent at the first write
+    DosRegs r{};
+    r.di = offsetOf(file->target);
+    return dosCallDx(0x5600, file->temp, r) ? -1 : 0;
+}
+
+void discardTextFile(TextFile *file)
+{
+    if (!file || !file->open)
+        return;
+    closeHandle(file->handle);
+    file->open = false;
+    if (file->mode == FileMode::replace)
+        deleteFile(file->temp);
+}
+
+// ---- standard streams --------------------------------------------------------
+
+namespace {
+
+constexpr int STREAM_BUFFER_SIZE = 256;
+
+struct OutStream {
+    Word handle;
+    int length;
+    char buffer[STREAM_BUFFER_SIZE];
+};
+
+OutStream standardOutput;  // handle 1, set at start-up
+OutStream standardError;   // handle 2
+
+void initStreams()
+{
+    standardOutput.handle = 1;
+    standardError.handle = 2;
+}
+
+void flushStream(OutStream *stream)
+{
+    writeHandle(stream->handle, stream->buffer, stream->length);
+    stream->length = 0;
+}
+
+void sinkToStream(void *context, const char *text, size_t length)
+{
+    auto *stream = static_cast<OutStream *>(context);
+    for (size_t i = 0; i < length; i++) {
+        if (stream->length + 2 > STREAM_BUFFER_SIZE)
+            flushStream(stream);
+        if (text[i] == '\n')
+            stream->buffer[stream->length++] = '\r';
+        stream->buffer[stream->length++] = text[i];
+    }
+}
+
+} // namespace
+
+void putLine(const char *text)
+{
+    sinkToStream(&standardOutput, text, static_cast<size_t>(textLength(text)));
+    sinkToStream(&standardOutput, "\n", 1);
+}
+
+void printOut(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    formatTo(sinkToStream, &standardOutput, format, args);
+    va_end(args);
+}
+
+// Standard error goes out at once, after what standard output holds, so the
+// two keep their order on a shared console.
+void printErr(const char *format, ...)
+{
+    flushStream(&standardOutput);
+    va_list args;
+    va_start(args, format);
+    formatTo(sinkToStream, &standardError, format, args);
+    va_end(args);
+    flushStream(&standardError);
+}
+
+// ---- exit ----------------------------------------------------------------------
+
+void exitProgram(int status)
+{
+    flushStream(&standardOutput);
+    flushStream(&standardError);
+    for (TextFile &file : files) {
+        if (!file.open)
+            continue;
+        if (file.mode == FileMode::replace)
+            discardTextFile(&file);
+        else
+            closeTextFile(&file);
+    }
+    Word ax = static_cast<Word>(0x4C00 | (status & 0xFF));
+    asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    __builtin_unreachable();
+}
+
+#endif  // HOP_PLATFORM_DOS

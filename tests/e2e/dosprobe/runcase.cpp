@@ -1,0 +1,215 @@
+// runcase.com: the DOSBox test bed's probe. It runs one program the way the
+// shell would, with its standard output and error sent to files, and records
+// what COMMAND.COM cannot show: the exit code, and the current drive and
+// directories afterwards.
+//
+//   RUNCASE Y:\C001     reads Y:\C001.CMD, three lines:
+//     1. the program's full path (a .COM, a flat .EXE or Z:\COMMAND.COM)
+//     2. its command tail exactly as typed (may be empty)
+//     3. drive letters whose current directories to record (may be empty)
+//   and writes Y:\C001.OUT and Y:\C001.ERR (the program's handles 1 and 2)
+//   and Y:\C001.ST: the exit code ("EXEC n" when DOS could not start it),
+//   the current directory ("C:\SRC"), then one line per drive asked for
+//   (its directory, or "-" for a drive that cannot be read).
+#include "platform/platform.h"
+
+namespace {
+
+using Word = unsigned short;
+using Address = __UINTPTR_TYPE__;
+
+constexpr int LINE_SIZE = 132;
+constexpr int TAIL_MAX = 126;  // DOS command tails hold 126 characters and CR
+constexpr int NAME_SIZE = 96;
+
+struct ExecBlock {
+    Word environment;  // 0: a copy of ours
+    Word tailOffset, tailSegment;
+    Word fcb1Offset, fcb1Segment;
+    Word fcb2Offset, fcb2Segment;
+} __attribute__((packed));
+
+struct Regs {
+    Word ax, bx, cx, dx;
+};
+
+Word offsetOf(const void *p) { return static_cast<Word>(reinterpret_cast<Address>(p)); }
+
+// int 21h with AX..DX; true when DOS reports failure (carry set).
+__attribute__((noinline)) bool dos(Regs &r)
+{
+    bool failed;
+    Word ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)
+                 :
+                 : "si", "di", "memory");
+    r = Regs{ax, bx, cx, dx};
+    return failed;
+}
+
+Word ourSegment()
+{
+    Word segment;
+    asm("movw %%ds, %0" : "=r"(segment));
+    return segment;
+}
+
+int length(const char *text)
+{
+    int n = 0;
+    while (text[n])
+        n++;
+    return n;
+}
+
+void chomp(char *line)
+{
+    int n = length(line);
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+        line[--n] = '\0';
+}
+
+bool readLine(TextFile *file, char *line)
+{
+    line[0] = '\0';
+    if (!readTextLine(file, line, LINE_SIZE))
+        return false;
+    chomp(line);
+    return true;
+}
+
+// Points handle target (1 or 2) at a new file path; returns the saved
+// original handle, or -1.
+int redirect(Word target, const char *path)
+{
+    Regs r{0x3C00, 0, 0, offsetOf(path)};
+    if (dos(r))
+        return -1;
+    Word file = r.ax;
+    r = Regs{0x4500, target, 0, 0};
+    if (dos(r))
+        return -1;
+    Word saved = r.ax;
+    r = Regs{0x4600, file, target, 0};
+    dos(r);
+    r = Regs{0x3E00, file, 0, 0};
+    dos(r);
+    return saved;
+}
+
+void restore(Word target, int saved)
+{
+    if (saved < 0)
+        return;
+    Regs r{0x4600, static_cast<Word>(saved), target, 0};
+    dos(r);
+    r = Regs{0x3E00, static_cast<Word>(saved), 0, 0};
+    dos(r);
+}
+
+} // namespace
+
+// Loads and runs path with block (AX=4B00h). DOS may change every register,
+// the stack included, so they are rebuilt from CS afterwards. Returns 0, or
+// minus DOS's error code.
+extern "C" int execProgram(const char *path, const ExecBlock *block);
+asm(R"(
+    .text
+    .globl execProgram
+execProgram:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    movl 20(%esp), %edx
+    movl 24(%esp), %ebx
+    movl %esp, %cs:execSavedStack
+    movw $0x4b00, %ax
+    int $0x21
+    movw %cs, %bp
+    cli
+    movw %bp, %ss
+    movl %cs:execSavedStack, %esp
+    sti
+    movw %bp, %ds
+    movw %bp, %es
+    jc 1f
+    xorl %eax, %eax
+    jmp 2f
+1:  movzwl %ax, %eax
+    negl %eax
+2:  popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    retl
+execSavedStack:
+    .long 0
+)");
+
+int hopMain(int argc, char **argv)
+{
+    static char program[LINE_SIZE], tail[LINE_SIZE], drives[LINE_SIZE], name[NAME_SIZE];
+    static char execTail[TAIL_MAX + 2];
+    static unsigned char blankFcb[16] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    if (argc < 2 || length(argv[1]) + 5 > NAME_SIZE) {
+        printErr("usage: RUNCASE prefix\n");
+        return 2;
+    }
+    const char *prefix = argv[1];
+    formatText(name, NAME_SIZE, "%s.CMD", prefix);
+    TextFile *command = openTextFile(name, FileMode::read);
+    if (!command) {
+        printErr("RUNCASE: cannot open %s\n", name);
+        return 2;
+    }
+    readLine(command, program);
+    readLine(command, tail);
+    readLine(command, drives);
+    closeTextFile(command);
+    int tailLength = length(tail);
+    if (tailLength > TAIL_MAX) {
+        printErr("RUNCASE: command tail too long\n");
+        return 2;
+    }
+    execTail[0] = static_cast<char>(tailLength);
+    for (int i = 0; i < tailLength; i++)
+        execTail[1 + i] = tail[i];
+    execTail[1 + tailLength] = '\r';
+
+    // A .COM program owns all memory: give back all but our own segment.
+    Regs r{0x4A00, 0x1000, 0, 0};
+    dos(r);
+
+    Word segment = ourSegment();
+    ExecBlock block = {0, offsetOf(execTail), segment, offsetOf(blankFcb), segment,
+                       offsetOf(blankFcb), segment};
+    formatText(name, NAME_SIZE, "%s.OUT", prefix);
+    int savedOut = redirect(1, name);
+    formatText(name, NAME_SIZE, "%s.ERR", prefix);
+    int savedErr = redirect(2, name);
+    int started = execProgram(program, &block);
+    restore(2, savedErr);
+    restore(1, savedOut);
+
+    r = Regs{0x4D00, 0, 0, 0};
+    dos(r);
+    int code = r.ax & 0xFF;
+
+    formatText(name, NAME_SIZE, "%s.ST", prefix);
+    TextFile *status = openTextFile(name, FileMode::write);
+    if (!status)
+        return 2;
+    if (started < 0)
+        printFile(status, "EXEC %d\n", -started);
+    else
+        printFile(status, "%d\n", code);
+    char where[LINE_SIZE];
+    printFile(status, "%s\n", getWorkingDirectory(where, LINE_SIZE) ? where : "-");
+    for (const char *d = drives; *d; d++) {
+        char spec[3] = {*d, ':', '\0'};
+        printFile(status, "%s\n", absolutePath(where, spec, LINE_SIZE) ? where : "-");
+    }
+    return closeTextFile(status) == 0 ? 0 : 2;
+}
