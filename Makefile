@@ -20,6 +20,7 @@ include mk/nt.mk
 include mk/dos.mk
 include mk/host.mk
 include mk/e2e.mk
+include mk/bench.mk
 
 test: all check-freestanding test-unit test-e2e test-fuzz
 
