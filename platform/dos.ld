@@ -23,10 +23,10 @@ SECTIONS
         . = ALIGN(4);
         __bss_end = .;
     }
-    __image_end = ADDR(.bss);
     __psp = 0;
+    __stack_floor = __bss_end + STACK_RESERVE;  /* lowest start SP accepted */
     /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
 }
 
-ASSERT(__bss_end + STACK_RESERVE <= 0x10000,
+ASSERT(__stack_floor <= 0xFFFE,
        "image, .bss and the stack reserve do not fit in one 64 KiB segment")

@@ -9,22 +9,34 @@
 // ---- start code ---------------------------------------------------------------
 // DOS enters a flat image at offset 0x100 with CS = DS = ES = SS = the PSP's
 // segment and promises only SP, so the upper half of ESP (through which the
-// compiled code addresses its stack) is cleared first. Then .bss is zeroed
-// and the C++ start-up runs; it never returns.
+// compiled code addresses its stack) is cleared first. A segment too small
+// for .bss and the stack reserve (DOS gives less than 64 KiB when memory is
+// short) ends the program with the memory status 16. Then .bss is zeroed and
+// the C++ start-up runs; it never returns.
 asm(R"(
     .section .text.dosentry, "ax", @progbits
     .globl _start
 _start:
     movzwl %sp, %esp
     cld
+    cmpw $__stack_floor, %sp
+    jb 1f
     movw $__bss_start, %di
     movw $__bss_end, %cx
     subw %di, %cx
     xorw %ax, %ax
     rep stosb
     calll dosStartup
-0:  hlt
-    jmp 0b
+1:  movw $0x4000, %ax
+    movw $2, %bx
+    movw $noMemoryMessageEnd - noMemoryMessage, %cx
+    movw $noMemoryMessage, %dx
+    int $0x21
+    movw $0x4c10, %ax
+    int $0x21
+noMemoryMessage:
+    .ascii "hop: Couldn't allocate memory\r\n"
+noMemoryMessageEnd:
     .text
 )");
 

@@ -50,7 +50,7 @@ def test_image_is_flat_and_leaves_room_for_the_stack():
     link_map = (REPO / "build" / "dos" / "hop.map").read_text()
     bss_end = int(re.search(r"(0x[0-9a-f]+)\s+__bss_end = ", link_map).group(1), 16)
     assert 0x100 + len(image) <= bss_end
-    assert bss_end + STACK_RESERVE <= 0x10000
+    assert bss_end + STACK_RESERVE <= 0xFFFE  # DOS starts SP at 0xFFFE at most
 
 
 def test_defined_home_uses_each_drives_own_directory(dos_bed):

@@ -208,8 +208,8 @@ int hopMain(int argc, char **argv)
     char where[LINE_SIZE];
     printFile(status, "%s\n", getWorkingDirectory(where, LINE_SIZE) ? where : "-");
     for (const char *d = drives; *d; d++) {
-        char spec[3] = {*d, ':', '\0'};
-        printFile(status, "%s\n", absolutePath(where, spec, LINE_SIZE) ? where : "-");
+        char designator[3] = {*d, ':', '\0'};
+        printFile(status, "%s\n", absolutePath(where, designator, LINE_SIZE) ? where : "-");
     }
     return closeTextFile(status) == 0 ? 0 : 2;
 }
