@@ -1,0 +1,705 @@
+// The platform operations on a Linux host, for the unit tests, fuzzers and
+// the native benchmark build: DOS-style drives are simulated on top of Unix
+// directories and behave as they do on Windows NT (per-drive current
+// directories, case-blind names, listings sorted as Wine sorts them, CR LF
+// text files).
+#if defined(HOP_PLATFORM_HOST)
+
+#include "platform/platform_host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/pathops.h"
+#include "platform/platform.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr int DRIVE_COUNT = 26;
+constexpr const char *DEFAULT_INVOCATION_NAME = "C:\\hopi386.exe";
+constexpr int DEFAULT_DRIVE = 3;  // C
+
+struct Drive {
+    std::string unixRoot;  // "" = not mapped
+    std::string current;   // "C:\" or "C:\DIR\SUB"
+};
+
+struct Listing {
+    std::vector<std::pair<std::string, unsigned>> entries;  // name, attributes
+    size_t next = 0;
+};
+
+struct HostState {
+    Drive drives[DRIVE_COUNT + 1];  // index 1 = A
+    int currentDrive = DEFAULT_DRIVE;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string invocationName = DEFAULT_INVOCATION_NAME;
+    HostExitHook exitHook = nullptr;
+    bool capture = false;
+    std::string capturedOut;
+    std::string capturedErr;
+    std::unordered_set<void *> blocks;
+    std::unordered_set<Listing *> listings;
+    std::vector<TextFile *> files;
+};
+
+HostState host;
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool equalIgnoringCase(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (upperAscii(a[i]) != upperAscii(b[i]))
+            return false;
+    return true;
+}
+
+std::string rootOf(int drive)
+{
+    return std::string{static_cast<char>('A' + drive - 1), ':', '\\'};
+}
+
+void resetDrives()
+{
+    for (int d = 1; d <= DRIVE_COUNT; d++) {
+        host.drives[d].unixRoot.clear();
+        host.drives[d].current = rootOf(d);
+    }
+    host.currentDrive = DEFAULT_DRIVE;
+}
+
+struct DrivesAtStart {
+    DrivesAtStart() { resetDrives(); }
+} drivesAtStart;
+
+bool isDirectory(const std::string &unixPath)
+{
+    struct stat info;
+    return stat(unixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The entry of directory dir whose name equals name ignoring ASCII case
+// (an exact match first); "" when there is none.
+std::string findEntryName(const std::string &dir, const std::string &name)
+{
+    struct stat info;
+    if (lstat((dir + "/" + name).c_str(), &info) == 0)
+        return name;
+    DIR *handle = opendir(dir.c_str());
+    if (!handle)
+        return "";
+    std::string found;
+    while (dirent *entry = readdir(handle)) {
+        if (equalIgnoringCase(entry->d_name, name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(handle);
+    return found;
+}
+
+// ---- streams -------------------------------------------------------------------
+
+void writeStream(int fd, const char *text, size_t length)
+{
+    if (host.capture) {
+        (fd == 1 ? host.capturedOut : host.capturedErr).append(text, length);
+        return;
+    }
+    while (length > 0) {
+        ssize_t written = write(fd, text, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+// Writes text with every '\n' as CR LF.
+void writeStreamText(int fd, const char *text, size_t length)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] != '\n')
+            continue;
+        writeStream(fd, text + start, i - start);
+        writeStream(fd, "\r\n", 2);
+        start = i + 1;
+    }
+    writeStream(fd, text + start, length - start);
+}
+
+void sinkToStream(void *context, const char *text, size_t length)
+{
+    writeStreamText(*static_cast<int *>(context), text, length);
+}
+
+} // namespace
+
+// ---- text files ---------------------------------------------------------------------
+
+struct TextFile {
+    FILE *stream;
+    FileMode mode;
+    std::string unixPath;
+    std::string tempPath;  // FileMode::replace: the file being written
+    bool failed;           // a write failed
+};
+
+namespace {
+
+void forgetFile(TextFile *file)
+{
+    auto &files = host.files;
+    files.erase(std::remove(files.begin(), files.end(), file), files.end());
+}
+
+bool isOpenFile(TextFile *file)
+{
+    return file && std::find(host.files.begin(), host.files.end(), file) != host.files.end();
+}
+
+void putFileChars(TextFile *file, const char *text, size_t length)
+{
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '\n' && fputc('\r', file->stream) == EOF)
+            file->failed = true;
+        if (fputc(text[i], file->stream) == EOF)
+            file->failed = true;
+    }
+}
+
+void sinkToFile(void *context, const char *text, size_t length)
+{
+    putFileChars(static_cast<TextFile *>(context), text, length);
+}
+
+// The next character in memory: CR LF on disk reads as '\n'. EOF at the end.
+int getFileChar(TextFile *file)
+{
+    int c = getc(file->stream);
+    if (c != '\r')
+        return c;
+    int next = getc(file->stream);
+    if (next == '\n')
+        return '\n';
+    if (next != EOF)
+        ungetc(next, file->stream);
+    return c;
+}
+
+} // namespace
+
+TextFile *openTextFile(const char *path, FileMode mode)
+{
+    if (!path || !path[0])
+        return nullptr;
+    std::string unixPath = hostUnixPath(path);
+    if (unixPath.empty() || isDirectory(unixPath))
+        return nullptr;
+    std::string tempPath;
+    FILE *stream = nullptr;
+    if (mode == FileMode::read) {
+        stream = fopen(unixPath.c_str(), "rb");
+    } else if (mode == FileMode::write) {
+        stream = fopen(unixPath.c_str(), "wb");
+    } else {
+        tempPath = unixPath + ".hop-new";
+        stream = fopen(tempPath.c_str(), "wb");
+    }
+    if (!stream)
+        return nullptr;
+    auto *file = new TextFile{stream, mode, unixPath, tempPath, false};
+    host.files.push_back(file);
+    return file;
+}
+
+char *readTextLine(TextFile *file, char *buf, int size)
+{
+    if (!isOpenFile(file) || file->mode != FileMode::read || size < 2)
+        return nullptr;
+    int length = 0;
+    while (length < size - 1) {
+        int c = getFileChar(file);
+        if (c == EOF)
+            break;
+        buf[length++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    if (length == 0)
+        return nullptr;
+    buf[length] = '\0';
+    return buf;
+}
+
+int writeText(TextFile *file, const char *text)
+{
+    if (!isOpenFile(file) || file->mode == FileMode::read || !text)
+        return -1;
+    bool before = file->failed;
+    file->failed = false;
+    putFileChars(file, text, strlen(text));
+    bool failedNow = file->failed;
+    file->failed = before || failedNow;
+    return failedNow ? -1 : 0;
+}
+
+int printFile(TextFile *file, const char *format, ...)
+{
+    if (!isOpenFile(file) || file->mode == FileMode::read)
+        return -1;
+    bool before = file->failed;
+    file->failed = false;
+    va_list args;
+    va_start(args, format);
+    formatTo(sinkToFile, file, format, args);
+    va_end(args);
+    bool failedNow = file->failed;
+    file->failed = before || failedNow;
+    return failedNow ? -1 : 0;
+}
+
+int closeTextFile(TextFile *file)
+{
+    if (!isOpenFile(file))
+        return -1;
+    forgetFile(file);
+    bool failed = file->failed;
+    if (fflush(file->stream) != 0)
+        failed = true;
+    if (fclose(file->stream) != 0)
+        failed = true;
+    if (file->mode == FileMode::replace) {
+        if (failed || rename(file->tempPath.c_str(), file->unixPath.c_str()) != 0) {
+            remove(file->tempPath.c_str());
+            failed = true;
+        }
+    }
+    delete file;
+    return failed ? -1 : 0;
+}
+
+void discardTextFile(TextFile *file)
+{
+    if (!isOpenFile(file))
+        return;
+    forgetFile(file);
+    fclose(file->stream);
+    if (file->mode == FileMode::replace)
+        remove(file->tempPath.c_str());
+    delete file;
+}
+
+// ---- drives and directories -----------------------------------------------------------
+
+int getDriveNumber() { return host.currentDrive; }
+
+int selectDrive(int drive)
+{
+    if (drive < 1 || drive > DRIVE_COUNT || host.drives[drive].unixRoot.empty())
+        return -1;
+    // As on NT, the drive's own directory is entered; it may have gone.
+    if (!isDirectory(hostUnixPath(host.drives[drive].current.c_str())))
+        return -1;
+    host.currentDrive = drive;
+    return 0;
+}
+
+int enterDirectory(const char *path)
+{
+    char absolute[HOP_PATH_SIZE];
+    if (!path || !absolutePath(absolute, path, HOP_PATH_SIZE))
+        return -1;
+    int drive = absolute[0] - 'A' + 1;
+    if (!isDirectory(hostUnixPath(absolute)))
+        return -1;
+    host.drives[drive].current = absolute;
+    host.currentDrive = drive;
+    return 0;
+}
+
+char *getWorkingDirectory(char *buf, int size)
+{
+    const std::string &current = host.drives[host.currentDrive].current;
+    if (!buf || static_cast<int>(current.size()) + 1 > size)
+        return nullptr;
+    memcpy(buf, current.c_str(), current.size() + 1);
+    return buf;
+}
+
+char *absolutePath(char *buf, const char *path, int size)
+{
+    if (!path || size <= 0)
+        return nullptr;
+    int drive = host.currentDrive;
+    const char *rest = path;
+    if (path[0] && path[1] == ':') {
+        if (!isLetter(path[0]))
+            return nullptr;
+        drive = upperAscii(path[0]) - 'A' + 1;
+        rest = path + 2;
+    }
+    std::vector<char> out(static_cast<size_t>(size));
+    if (resolvePath(out.data(), size, host.drives[drive].current.c_str(), rest, '\\') != 0)
+        return nullptr;
+    size_t length = strlen(out.data());
+    if (!buf) {
+        buf = static_cast<char *>(allocMemory(length + 1));
+        if (!buf)
+            return nullptr;
+    }
+    memcpy(buf, out.data(), length + 1);
+    return buf;
+}
+
+// ---- directory listing ------------------------------------------------------------------
+
+namespace {
+
+static_assert(sizeof(Listing *) <= HOP_FIND_STATE_SIZE, "listing handle must fit DirEntry");
+
+Listing *listingOf(const DirEntry *entry)
+{
+    Listing *listing;
+    memcpy(&listing, entry->state, sizeof listing);
+    return host.listings.count(listing) ? listing : nullptr;
+}
+
+void setListing(DirEntry *entry, Listing *listing)
+{
+    memcpy(entry->state, &listing, sizeof listing);
+}
+
+// DOS wildcards, ignoring ASCII case: '*' any run, '?' one character;
+// "*.*" also matches names without a dot.
+bool matchesPattern(const char *name, const char *pattern)
+{
+    if (strcmp(pattern, "*.*") == 0 || strcmp(pattern, "*") == 0)
+        return true;
+    if (!*pattern)
+        return !*name;
+    if (*pattern == '*')
+        return matchesPattern(name, pattern + 1) || (*name && matchesPattern(name + 1, pattern));
+    if (!*name)
+        return false;
+    if (*pattern != '?' && upperAscii(*pattern) != upperAscii(*name))
+        return false;
+    return matchesPattern(name + 1, pattern + 1);
+}
+
+// Attributes as Wine reports them; false for an entry Wine leaves out
+// (a dangling link or a link loop).
+bool attributesOf(const std::string &unixPath, const char *name, unsigned *attributes)
+{
+    struct stat info;
+    if (lstat(unixPath.c_str(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode)) {
+        if (stat(unixPath.c_str(), &info) != 0)
+            return false;
+        *attributes = S_ISDIR(info.st_mode) ? ATTR_DIRECTORY | ATTR_REPARSE_POINT : 0x20u;
+    } else {
+        *attributes = S_ISDIR(info.st_mode) ? ATTR_DIRECTORY : 0x20u;
+    }
+    if (name[0] == '.')
+        *attributes |= ATTR_HIDDEN;
+    return true;
+}
+
+bool fillEntry(DirEntry *entry, Listing *listing)
+{
+    if (listing->next >= listing->entries.size())
+        return false;
+    const auto &[name, attributes] = listing->entries[listing->next++];
+    entry->attributes = attributes;
+    memcpy(entry->name, name.c_str(), name.size() + 1);
+    return true;
+}
+
+} // namespace
+
+int findFirstEntry(const char *pattern, DirEntry *entry)
+{
+    setListing(entry, nullptr);
+    if (!pattern)
+        return 1;
+    std::string text = pattern;
+    size_t separator = text.find_last_of("\\/");
+    std::string dirPart;
+    std::string namePart;
+    if (separator == std::string::npos) {
+        size_t driveLength = text.size() >= 2 && text[1] == ':' ? 2 : 0;
+        dirPart = text.substr(0, driveLength);
+        namePart = text.substr(driveLength);
+    } else {
+        dirPart = text.substr(0, separator);
+        namePart = text.substr(separator + 1);
+        if (dirPart.empty() || dirPart.back() == ':')
+            dirPart += '\\';
+    }
+    char directory[HOP_PATH_SIZE];
+    if (!absolutePath(directory, dirPart.c_str(), HOP_PATH_SIZE))
+        return 1;
+    std::string unixDir = hostUnixPath(directory);
+    DIR *handle = unixDir.empty() ? nullptr : opendir(unixDir.c_str());
+    if (!handle)
+        return 1;
+    auto *listing = new Listing;
+    while (dirent *item = readdir(handle)) {
+        const char *name = item->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+            continue;
+        unsigned attributes;
+        if (strlen(name) + 1 > static_cast<size_t>(HOP_NAME_SIZE) ||
+            !matchesPattern(name, namePart.c_str()) ||
+            !attributesOf(unixDir + "/" + name, name, &attributes))
+            continue;
+        listing->entries.emplace_back(name, attributes);
+    }
+    closedir(handle);
+    std::sort(listing->entries.begin(), listing->entries.end(), [](const auto &a, const auto &b) {
+        const std::string &x = a.first;
+        const std::string &y = b.first;
+        for (size_t i = 0; i < x.size() && i < y.size(); i++)
+            if (upperAscii(x[i]) != upperAscii(y[i]))
+                return static_cast<unsigned char>(upperAscii(x[i])) <
+                       static_cast<unsigned char>(upperAscii(y[i]));
+        return x.size() != y.size() ? x.size() < y.size() : x < y;
+    });
+    bool root = strlen(directory) == 3;
+    if (!root) {  // below a root "." and ".." come first, as on NT
+        for (const char *dots : {"..", "."})
+            if (matchesPattern(dots, namePart.c_str()))
+                listing->entries.insert(listing->entries.begin(), {dots, ATTR_DIRECTORY});
+    }
+    host.listings.insert(listing);
+    setListing(entry, listing);
+    return fillEntry(entry, listing) ? 0 : 1;
+}
+
+int findNextEntry(DirEntry *entry)
+{
+    Listing *listing = entry ? listingOf(entry) : nullptr;
+    return listing && fillEntry(entry, listing) ? 0 : 1;
+}
+
+void endFind(DirEntry *entry)
+{
+    Listing *listing = entry ? listingOf(entry) : nullptr;
+    if (listing) {
+        host.listings.erase(listing);
+        delete listing;
+    }
+    if (entry)
+        setListing(entry, nullptr);
+}
+
+// ---- environment and own name ---------------------------------------------------------
+
+const char *getEnvValue(const char *name)
+{
+    if (!name)
+        return nullptr;
+    for (const auto &[key, value] : host.environment)
+        if (equalIgnoringCase(key, name))
+            return value.c_str();
+    return nullptr;
+}
+
+const char *getInvocationName() { return host.invocationName.c_str(); }
+
+int getDosVersion() { return 0; }
+
+// ---- standard streams -------------------------------------------------------------------
+
+void putLine(const char *text)
+{
+    writeStreamText(1, text, strlen(text));
+    writeStream(1, "\r\n", 2);
+}
+
+void printOut(const char *format, ...)
+{
+    int fd = 1;
+    va_list args;
+    va_start(args, format);
+    formatTo(sinkToStream, &fd, format, args);
+    va_end(args);
+}
+
+void printErr(const char *format, ...)
+{
+    int fd = 2;
+    va_list args;
+    va_start(args, format);
+    formatTo(sinkToStream, &fd, format, args);
+    va_end(args);
+}
+
+// ---- memory and exit ----------------------------------------------------------------------
+
+void *allocMemory(size_t size)
+{
+    void *block = malloc(size ? size : 1);
+    if (block)
+        host.blocks.insert(block);
+    return block;
+}
+
+void freeMemory(void *block)
+{
+    if (!block)
+        return;
+    host.blocks.erase(block);
+    free(block);
+}
+
+namespace {
+
+void closeAllFiles()
+{
+    while (!host.files.empty()) {
+        TextFile *file = host.files.back();
+        if (file->mode == FileMode::replace)
+            discardTextFile(file);
+        else
+            closeTextFile(file);
+    }
+}
+
+} // namespace
+
+void exitProgram(int status)
+{
+    closeAllFiles();
+    if (host.exitHook)
+        host.exitHook(status);
+    _exit(status);
+}
+
+// ---- the test controls ------------------------------------------------------------------------
+
+int hostMapDrive(char letter, const char *unixDir)
+{
+    if (!isLetter(letter))
+        return -1;
+    int drive = upperAscii(letter) - 'A' + 1;
+    Drive &target = host.drives[drive];
+    if (!unixDir || !unixDir[0]) {
+        target.unixRoot.clear();
+        target.current = rootOf(drive);
+        return 0;
+    }
+    if (!isDirectory(unixDir))
+        return -1;
+    std::string root = unixDir;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    if (root == "/")
+        root.clear();  // components are appended as "/NAME"
+    target.unixRoot = root.empty() ? "/" : root;
+    target.current = rootOf(drive);
+    return 0;
+}
+
+int hostSetCurrent(const char *dosPath) { return enterDirectory(dosPath); }
+
+std::string hostUnixPath(const char *dosPath)
+{
+    char absolute[HOP_PATH_SIZE * 4];
+    if (!dosPath || !absolutePath(absolute, dosPath, static_cast<int>(sizeof absolute)))
+        return "";
+    int drive = absolute[0] - 'A' + 1;
+    std::string path = host.drives[drive].unixRoot;
+    if (path.empty())
+        return "";
+    if (path == "/")
+        path.clear();
+    const char *p = absolute + 3;  // past "C:\"
+    while (*p) {
+        const char *end = strchr(p, '\\');
+        std::string component = end ? std::string(p, end) : std::string(p);
+        bool last = !end || !end[1];
+        std::string found = findEntryName(path.empty() ? "/" : path, component);
+        if (found.empty() && !last)
+            return "";
+        path += "/" + (found.empty() ? component : found);
+        p = end ? end + 1 : p + component.size();
+    }
+    return path.empty() ? "/" : path;
+}
+
+void hostSetEnv(const char *name, const char *value)
+{
+    for (auto &[key, current] : host.environment)
+        if (equalIgnoringCase(key, name)) {
+            current = value;
+            return;
+        }
+    host.environment.emplace_back(name, value);
+}
+
+void hostClearEnv() { host.environment.clear(); }
+
+void hostLoadProcessEnvironment()
+{
+    for (char **entry = environ; entry && *entry; entry++) {
+        const char *equals = strchr(*entry, '=');
+        if (equals && equals != *entry)
+            hostSetEnv(std::string(*entry, static_cast<size_t>(equals - *entry)).c_str(), equals + 1);
+    }
+}
+
+void hostSetInvocationName(const char *name) { host.invocationName = name ? name : ""; }
+
+void hostSetExitHook(HostExitHook hook) { host.exitHook = hook; }
+
+void hostCaptureOutput(bool capture) { host.capture = capture; }
+
+std::string hostTakeStdout() { return std::exchange(host.capturedOut, std::string()); }
+
+std::string hostTakeStderr() { return std::exchange(host.capturedErr, std::string()); }
+
+int hostOpenBlocks() { return static_cast<int>(host.blocks.size()); }
+
+int hostOpenFiles() { return static_cast<int>(host.files.size() + host.listings.size()); }
+
+void hostReset()
+{
+    closeAllFiles();
+    for (Listing *listing : host.listings)
+        delete listing;
+    host.listings.clear();
+    for (void *block : host.blocks)
+        free(block);
+    host.blocks.clear();
+    resetDrives();
+    host.environment.clear();
+    host.invocationName = DEFAULT_INVOCATION_NAME;
+    host.exitHook = nullptr;
+    host.capture = false;
+    host.capturedOut.clear();
+    host.capturedErr.clear();
+}
+
+#endif  // HOP_PLATFORM_HOST

@@ -1,0 +1,52 @@
+// The host (Linux) platform's control panel: simulated DOS drives mapped onto
+// Unix directories, the environment, the program's own name, the exit path
+// and captured standard streams, for the unit tests, fuzzers and the native
+// benchmark build. Host builds only.
+#pragma once
+
+#include <string>
+
+// Maps drive letter (A to Z, either case) onto unixDir, with its current
+// directory at the root; nullptr or "" unmaps it. 0 = success, -1 when the
+// letter is not a letter or unixDir is not a directory.
+int hostMapDrive(char letter, const char *unixDir);
+
+// Makes the drive of dosPath ("C:\SRC") current with dosPath as its current
+// directory (a path without a drive uses the current drive). The directory
+// must exist. 0 = success, -1 = failure.
+int hostSetCurrent(const char *dosPath);
+
+// The Unix path that dosPath names ("" when its drive is not mapped or a
+// directory on the way does not exist; the last component may be missing).
+std::string hostUnixPath(const char *dosPath);
+
+// The environment that getEnvValue reads (names compared ignoring the case of
+// ASCII letters, as on NT).
+void hostSetEnv(const char *name, const char *value);
+void hostClearEnv();
+void hostLoadProcessEnvironment();  // copies the process's own environment
+
+// What getInvocationName returns (default "C:\hopi386.exe").
+void hostSetInvocationName(const char *name);
+
+// Called by exitProgram, after every file is closed, instead of ending the
+// process; it must not return (a test longjmps out of it). nullptr restores
+// the default: flush and _exit(status).
+using HostExitHook = void (*)(int status);
+void hostSetExitHook(HostExitHook hook);
+
+// With capture on, standard output and standard error go into strings (CR LF
+// line ends, as written) instead of file descriptors 1 and 2.
+void hostCaptureOutput(bool capture);
+std::string hostTakeStdout();  // returns what was captured and empties it
+std::string hostTakeStderr();
+
+// Number of memory blocks and listings currently held (for leak checks).
+int hostOpenBlocks();
+int hostOpenFiles();
+
+// Closes every open file (discarding unfinished replacements), ends every
+// listing, frees every block still allocated, unmaps all drives, empties
+// the environment and the captures, and restores every default: drive C
+// current, invocation name, exit hook, capture off.
+void hostReset();

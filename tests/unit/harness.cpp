@@ -1,0 +1,157 @@
+// The test fixture: temporary drives, guarded runs of hop, file helpers.
+#include "harness.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frontend/options.h"
+#include "frontend/run_state.h"
+#include "platform/platform.h"
+#include "treedb/matcher.h"
+
+namespace fs = std::filesystem;
+
+namespace harness {
+std::jmp_buf exitJump;
+int exitStatus;
+
+void catchExit(int status)
+{
+    exitStatus = status;
+    std::longjmp(exitJump, 1);
+}
+} // namespace harness
+
+const std::vector<std::string> SAMPLE_DIRS = {
+    "DOS", "SRC", "SRC/HOP", "SRC/HOPPER", "SRC/TOOLS", "SRC/TOOLS/HOP",
+    "TMP", "USERS", "USERS/ANNA", "USERS/ANNA/HOPS",
+};
+
+std::string sampleTreeFile()
+{
+    std::string text;
+    for (const std::string &dir : SAMPLE_DIRS) {
+        std::string line = "C:\\" + dir;
+        for (char &c : line)
+            if (c == '/')
+                c = '\\';
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string crlf(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void resetCore()
+{
+    resetRequestList();
+    resetRunState();
+    resetMatchState();
+}
+
+namespace {
+
+std::string makeTempDir()
+{
+    const char *base = getenv("TMPDIR");
+    std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/hop-unit-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data()))
+        return "";
+    return name.data();
+}
+
+} // namespace
+
+void HopTest::SetUp()
+{
+    resetCore();
+    hostReset();
+    hostCaptureOutput(true);
+    hostSetExitHook(harness::catchExit);
+    root_ = makeTempDir();
+    ASSERT_FALSE(root_.empty());
+    ASSERT_EQ(hostMapDrive('C', root_.c_str()), 0);
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+}
+
+void HopTest::TearDown()
+{
+    resetCore();
+    hostReset();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+    for (const std::string &extra : extraRoots_)
+        fs::remove_all(extra, ignored);
+}
+
+std::string HopTest::unix(const std::string &relative) const { return root_ + "/" + relative; }
+
+void HopTest::makeDirs(const std::vector<std::string> &relatives) const
+{
+    for (const std::string &relative : relatives)
+        fs::create_directories(unix(relative));
+}
+
+void HopTest::writeDosFile(const std::string &relative, const std::string &text) const
+{
+    writeRawFile(relative, crlf(text));
+}
+
+void HopTest::writeRawFile(const std::string &relative, const std::string &bytes) const
+{
+    std::ofstream(unix(relative), std::ios::binary) << bytes;
+}
+
+std::string HopTest::readRawFile(const std::string &relative) const
+{
+    std::ifstream in(unix(relative), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool HopTest::exists(const std::string &relative) const { return fs::exists(unix(relative)); }
+
+std::string HopTest::mapExtraDrive(char letter)
+{
+    std::string dir = makeTempDir();
+    extraRoots_.push_back(dir);
+    EXPECT_EQ(hostMapDrive(letter, dir.c_str()), 0);
+    return dir;
+}
+
+Outcome HopTest::run(const std::vector<std::string> &words, const std::string &program)
+{
+    resetCore();
+    hostTakeStdout();
+    hostTakeStderr();
+    std::vector<std::string> texts = {program};
+    texts.insert(texts.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(texts.size());
+    char **args = argv.data();
+    int status = runGuarded([argc, args] { exitProgram(hopMain(argc, args)); });
+    return {status, hostTakeStdout(), hostTakeStderr()};
+}
+
+std::string HopTest::currentDirectory() const
+{
+    char buffer[HOP_PATH_SIZE];
+    return getWorkingDirectory(buffer, HOP_PATH_SIZE) ? buffer : "";
+}

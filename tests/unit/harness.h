@@ -1,0 +1,84 @@
+// Test harness for the host build: a fixture that gives each test its own
+// drive C on a fresh temporary directory, runs hop (or one of its parts)
+// with the exit path caught, and reads back files and captured output.
+#pragma once
+
+#include <csetjmp>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/hopconf.h"
+#include "platform/platform_host.h"
+
+// Status that runGuarded reports when the code returned instead of exiting.
+inline constexpr int RETURNED = -1;
+
+namespace harness {
+extern std::jmp_buf exitJump;
+extern int exitStatus;
+void catchExit(int status);  // exit hook: records status, jumps back
+}
+
+// Runs fn; returns the status that exitProgram was called with, or RETURNED.
+// fn must hold nothing that needs destroying when exitProgram jumps out.
+template <class Fn>
+int runGuarded(Fn &&fn)
+{
+    hostSetExitHook(harness::catchExit);
+    if (setjmp(harness::exitJump) == 0) {
+        fn();
+        return RETURNED;
+    }
+    return harness::exitStatus;
+}
+
+// One run of the program: its exit status and what it wrote.
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Puts the program-wide records of the core back to their start values.
+void resetCore();
+
+class HopTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The Unix path of a path relative to drive C's directory ("SRC/HOP").
+    std::string unix(const std::string &relative) const;
+    void makeDirs(const std::vector<std::string> &relatives) const;
+    // Writes text with each '\n' as CR LF, as the programs write files.
+    void writeDosFile(const std::string &relative, const std::string &text) const;
+    void writeRawFile(const std::string &relative, const std::string &bytes) const;
+    std::string readRawFile(const std::string &relative) const;
+    bool exists(const std::string &relative) const;
+
+    // Maps another drive letter onto a fresh directory; returns its Unix path.
+    std::string mapExtraDrive(char letter);
+
+    // Runs hopMain with argv[0] = program and the given words, from the
+    // current directory as the host platform holds it; resets the core
+    // records first.
+    Outcome run(const std::vector<std::string> &words,
+                const std::string &program = "C:\\hopi386.exe");
+
+    // The current directory of the host platform ("C:\SRC").
+    std::string currentDirectory() const;
+
+    std::string root_;  // Unix directory of drive C
+    std::vector<std::string> extraRoots_;
+};
+
+// "a\nb\n" with every '\n' as CR LF.
+std::string crlf(const std::string &text);
+
+// The sample drive of the matcher's examples, in the order of its TreeFile.
+extern const std::vector<std::string> SAMPLE_DIRS;
+std::string sampleTreeFile();  // its TreeFile text, '\n' line ends

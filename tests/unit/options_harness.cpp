@@ -1,0 +1,34 @@
+// The parser fixture: writes the ConfigFile, runs parseOptions guarded.
+#include "options_harness.h"
+
+#include <filesystem>
+
+#include "frontend/options.h"
+#include "frontend/run_state.h"
+
+Parsed ParserTest::parse(const std::vector<std::string> &words, const char *config, bool banner)
+{
+    resetCore();
+    hostTakeStdout();
+    hostTakeStderr();
+    std::filesystem::remove(unix("hop.cfg"));
+    if (config)
+        writeDosFile("hop.cfg", config);
+    std::vector<std::string> texts = {"C:\\hopi386.exe"};
+    texts.insert(texts.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(texts.size());
+    char **args = argv.data();
+    int status = runGuarded([argc, args, banner] {
+        if (banner)
+            addRequest(&bannerOption, "");
+        parseOptions(optionTable, runState.switchChar, "C:\\hop.cfg", argc, args);
+    });
+    Parsed parsed{status, {}, hostTakeStdout(), hostTakeStderr()};
+    for (int i = 0; i < requestList.count; i++)
+        parsed.requests.emplace_back(requestList.items[i].option->code, requestList.items[i].arg);
+    return parsed;
+}

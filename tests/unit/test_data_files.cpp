@@ -1,0 +1,109 @@
+// Where the data files live: beside the program, or in HOPDATADIR.
+#include "frontend/run_state.h"
+#include "harness.h"
+#include "platform/platform.h"
+#include "treedb/data_files.h"
+
+namespace {
+
+struct DataFilesCase {
+    const char *name;
+    const char *current;     // current directory at start
+    const char *program;     // argv[0]
+    const char *envName;     // nullptr: HOPDATADIR not set
+    const char *envValue;
+    const char *resultBatch;
+    const char *dataDir;     // prefix of hop.cfg, home.hop, back.hop, dirtree.X
+    char treeLetter;
+};
+
+class DataFilesTest : public HopTest {
+protected:
+    void SetUp() override
+    {
+        HopTest::SetUp();
+        makeDirs({"WORK", "TOOLS"});
+        std::string e = mapExtraDrive('E');
+        std::filesystem::create_directories(e + "/PROJ");
+    }
+};
+
+TEST_F(DataFilesTest, PathTable)
+{
+    const DataFilesCase cases[] = {
+        {"beside the program", "C:\\WORK", "C:\\tools\\hopi386.exe", nullptr, nullptr,
+         "C:\\tools\\dohop.bat", "C:\\tools\\", 'C'},
+        {"data directory", "C:\\WORK", "C:\\tools\\hopi386.exe", "HOPDATADIR", "C:\\data",
+         "C:\\tools\\dohop.bat", "C:\\data\\", 'C'},
+        {"trailing separator", "C:\\WORK", "C:\\tools\\hopi386.exe", "HOPDATADIR", "C:\\data\\",
+         "C:\\tools\\dohop.bat", "C:\\data\\", 'C'},
+        {"bare drive", "C:\\WORK", "C:\\tools\\hopi386.exe", "HOPDATADIR", "D:",
+         "C:\\tools\\dohop.bat", "D:\\", 'C'},
+        // A relative value is made absolute once, against the start
+        // directory, so that the files do not move when the run changes
+        // directory.
+        {"relative value", "C:\\WORK", "C:\\tools\\hopi386.exe", "HOPDATADIR", "data",
+         "C:\\tools\\dohop.bat", "C:\\WORK\\data\\", 'C'},
+        {"relative with dots", "C:\\WORK", "C:\\tools\\hopi386.exe", "HOPDATADIR", "..\\data",
+         "C:\\tools\\dohop.bat", "C:\\data\\", 'C'},
+        {"name in other case", "C:\\WORK", "C:\\tools\\hopi386.exe", "HopDataDir", "C:\\d",
+         "C:\\tools\\dohop.bat", "C:\\d\\", 'C'},
+        {"drive E current", "E:\\PROJ", "C:\\tools\\hopi386.exe", nullptr, nullptr,
+         "C:\\tools\\dohop.bat", "C:\\tools\\", 'E'},
+        {"relative program word", "C:\\TOOLS", "hopi386.exe", nullptr, nullptr,
+         "C:\\TOOLS\\dohop.bat", "C:\\TOOLS\\", 'C'},
+    };
+    for (const DataFilesCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCore();
+        hostClearEnv();
+        if (c.envName)
+            hostSetEnv(c.envName, c.envValue);
+        ASSERT_EQ(hostSetCurrent(c.current), 0);
+        runState.startDrive = getDriveNumber();
+        buildDataFilePaths(c.program);
+        std::string dir = c.dataDir;
+        EXPECT_STREQ(dataFiles.resultBatchPath, c.resultBatch);
+        EXPECT_EQ(std::string(dataFiles.configFilePath), dir + "hop.cfg");
+        EXPECT_EQ(std::string(dataFiles.homeFilePath), dir + "home.hop");
+        EXPECT_EQ(std::string(dataFiles.backFilePath), dir + "back.hop");
+        EXPECT_EQ(std::string(dataFiles.treeFilePath), dir + "dirtree." + c.treeLetter);
+    }
+}
+
+TEST_F(DataFilesTest, ProgramPathIsAbsolute)
+{
+    ASSERT_EQ(hostSetCurrent("C:\\TOOLS"), 0);
+    runState.startDrive = getDriveNumber();
+    buildDataFilePaths("..\\TOOLS\\hopi386.exe");
+    EXPECT_STREQ(dataFiles.programPath, "C:\\TOOLS\\hopi386.exe");
+}
+
+TEST_F(DataFilesTest, AKeyWithADrivePrefixUsesThatDrivesTreeFile)
+{
+    // Started on drive E, the key d:proj builds and reads dirtree.D.
+    std::string d = mapExtraDrive('D');
+    std::filesystem::create_directories(d + "/PROJ");
+    ASSERT_EQ(hostSetCurrent("E:\\PROJ"), 0);
+    Outcome outcome = run({"/q", "d:proj"}, "C:\\TOOLS\\hopi386.exe");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(exists("TOOLS/dirtree.D"));
+    EXPECT_FALSE(exists("TOOLS/dirtree.E"));
+    EXPECT_EQ(readRawFile("TOOLS/dirtree.D"), crlf("D:\\PROJ\n"));
+    EXPECT_EQ(currentDirectory(), "D:\\PROJ");
+}
+
+TEST_F(DataFilesTest, ARelativeDataDirectoryStaysWhereTheRunStarted)
+{
+    // The BackFile is written after the path key has been entered; a
+    // relative data directory must still mean the start directory's.
+    makeDirs({"WORK/data"});
+    hostSetEnv("HOPDATADIR", "data");
+    ASSERT_EQ(hostSetCurrent("C:\\WORK"), 0);
+    Outcome outcome = run({"/q", "/define", "home", "C:\\TOOLS", "\\TOOLS"}, "C:\\TOOLS\\hopi386.exe");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readRawFile("WORK/data/home.hop"), crlf("C:\\TOOLS\n"));
+    EXPECT_EQ(readRawFile("WORK/data/back.hop"), crlf("C:\\WORK\n"));
+}
+
+} // namespace
