@@ -727,10 +727,17 @@ int closeTextFile(TextFile *file)
         deleteFile(file->temp);
         return -1;
     }
-    deleteFile(file->target);  // absent at the first write
+    // The old file goes only once the new one is whole. When the new one
+    // cannot take its name, the temporary file is deleted too, unless the
+    // old file is already gone and it holds the only copy.
+    bool oldDeleted = deleteFile(file->target);
     DosRegs r{};
     r.di = offsetOf(file->target);
-    return dosCallDx(0x5600, file->temp, r) ? -1 : 0;
+    if (!dosCallDx(0x5600, file->temp, r))
+        return 0;
+    if (!oldDeleted)
+        deleteFile(file->temp);
+    return -1;
 }
 
 void discardTextFile(TextFile *file)
@@ -770,16 +777,23 @@ void flushStream(OutStream *stream)
     stream->length = 0;
 }
 
+// Buffers text, each '\n' as CR LF; a finished line goes out at once, so a
+// message shows before a long step (a rescan) that follows it.
 void sinkToStream(void *context, const char *text, size_t length)
 {
     auto *stream = static_cast<OutStream *>(context);
+    bool lineEnded = false;
     for (size_t i = 0; i < length; i++) {
         if (stream->length + 2 > STREAM_BUFFER_SIZE)
             flushStream(stream);
-        if (text[i] == '\n')
+        if (text[i] == '\n') {
             stream->buffer[stream->length++] = '\r';
+            lineEnded = true;
+        }
         stream->buffer[stream->length++] = text[i];
     }
+    if (lineEnded)
+        flushStream(stream);
 }
 
 } // namespace

@@ -22,9 +22,10 @@ Drives:
   folder(letter, entries)  a Linux folder mounted with `mount` (names show
                            upper-case 8.3, "." and ".." even at the root, no
                            hidden attributes).
-  image(letter, entries, hidden=, system=)  a FAT hard-disk image made with
-                           mtools and mounted with `imgmount`: real DOS
-                           listing order and attributes.
+  image(letter, entries, hidden=, system=, readonly=)  a FAT hard-disk
+                           image made with mtools and mounted with `imgmount`:
+                           real DOS listing order and attributes. (DOSBox
+                           reports no error for writes to a full image.)
   entries maps a path ("SRC/HOP/" or "TOOLS/HOP.CFG", '/' between names) to
   None (a directory), str or bytes (file content, written as given: put
   "\\r\\n" in yourself for DOS text) or a pathlib.Path (copied).
@@ -67,6 +68,9 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 import pytest
+
+__all__ = ["DosBed", "DosCase", "DosResult", "DosBedError", "DosBedTimeout", "HOP_EXE",
+           "PROBE", "dos_bed", "make_image"]
 
 REPO = Path(__file__).resolve().parents[2]
 HOP_EXE = REPO / "build" / "hop.exe"
@@ -184,9 +188,10 @@ def _mtools(*args: str) -> bytes:
     return done.stdout
 
 
-def make_image(path: Path, entries: dict, hidden=(), system=()) -> None:
+def make_image(path: Path, entries: dict, hidden=(), system=(), readonly=()) -> None:
     """A partitioned FAT hard-disk image holding entries (see the module
-    text); hidden and system name paths that get those attributes."""
+    text); hidden, system and readonly name paths that get those
+    attributes."""
     with open(path, "wb") as f:
         f.truncate(TOTAL_SECTORS * SECTOR)
         mbr = bytearray(SECTOR)
@@ -213,7 +218,7 @@ def make_image(path: Path, entries: dict, hidden=(), system=()) -> None:
         local = staging / "f"
         _write_tree(staging, {"f": content})
         _mtools("mcopy", "-o", "-i", image, str(local), dos)
-    for flag, names in (("+h", hidden), ("+s", system)):
+    for flag, names in (("+h", hidden), ("+s", system), ("+r", readonly)):
         for name in names:
             _mtools("mattrib", "-i", image, flag, "::/" + name.strip("/"))
     shutil.rmtree(staging, ignore_errors=True)
@@ -259,11 +264,13 @@ class DosBed:
         self.folders[letter] = path
         return path
 
-    def image(self, letter: str, entries: dict | None = None, hidden=(), system=()) -> Path:
-        """Mounts a new FAT hard-disk image as drive letter; returns it."""
+    def image(self, letter: str, entries: dict | None = None, hidden=(), system=(),
+              readonly=()) -> Path:
+        """Mounts a new FAT hard-disk image as drive letter; returns the
+        image file."""
         letter = self._check_letter(letter)
         path = self.root / f"drive_{letter}.img"
-        make_image(path, entries or {}, hidden, system)
+        make_image(path, entries or {}, hidden, system, readonly)
         self.images[letter] = path
         return path
 

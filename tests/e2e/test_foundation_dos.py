@@ -99,3 +99,20 @@ def test_config_file_is_read_as_dos_text(dos_bed):
     result, = dos_bed.run([DosCase(HOP, cwd=r"C:\SRC")])
     assert result.status == 127, result.stderr
     assert result.out == b"C:\\SRC\r\n"  # quiet: no banner
+
+
+
+
+def test_tree_file_that_cannot_be_replaced_leaves_nothing_behind(dos_bed):
+    # The TreeFile's name is taken by a directory, which cannot be deleted
+    # to make room: the rescan fails, the directory stays, and no temporary
+    # file is left beside it.
+    tools_drive(dos_bed, **{"DATA/DIRTREE.C/KEEP.TXT": "x\r\n"})
+    dos_bed.image("D", {"SRC/": None, "DATA/DIRTREE.D/KEEP.TXT": "x\r\n"})
+    results = dos_bed.run([DosCase(HOP, "/r", cwd=cwd, env={"HOPDATADIR": data})
+                           for cwd, data in ((r"C:\SRC", r"C:\DATA"), (r"D:\SRC", r"D:\DATA"))])
+    for letter, result in zip("CD", results):
+        assert result.status == 21, letter
+        assert f"DIRTREE.{letter}" in result.stderr.upper(), letter
+        assert dos_bed.read(letter, rf"DATA\DIRTREE.{letter}\KEEP.TXT") == b"x\r\n", letter
+        assert not dos_bed.exists(letter, r"DATA\DIRTREE.~"), letter
