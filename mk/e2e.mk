@@ -1,1 +1,7 @@
-# placeholder: filled in by its owner
+# End-to-end tests: the real programs under Wine (tests/e2e/winebed.py) and
+# DOSBox (tests/e2e/dosbed.py), driven by pytest.
+
+.PHONY: test-e2e
+test-e2e: all
+	scripts/ensure-deps.sh test
+	/usr/bin/python3 -m pytest -q tests/e2e
