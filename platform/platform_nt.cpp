@@ -26,7 +26,7 @@ struct FindDataA {  // WIN32_FIND_DATAA
 };
 
 extern "C" {
-#define KERNEL32_API __declspec(dllimport) __stdcall
+#define KERNEL32_API __attribute__((dllimport, stdcall))
 DWORD KERNEL32_API GetCurrentDirectoryA(DWORD size, char *buffer);
 BOOL KERNEL32_API SetCurrentDirectoryA(const char *path);
 DWORD KERNEL32_API GetEnvironmentVariableA(const char *name, char *buffer, DWORD size);

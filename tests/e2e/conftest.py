@@ -1,9 +1,10 @@
 """Shared fixtures of the end-to-end tests: each bed module defines its own
 (winebed.py: wine_bed, wine; dosbed.py: its DOSBox fixtures)."""
 
-import importlib.util
-
 from winebed import wine, wine_bed  # noqa: F401
 
-if importlib.util.find_spec("dosbed") is not None:
+try:
     from dosbed import *  # noqa: F401,F403
+except ModuleNotFoundError as missing:
+    if missing.name != "dosbed":
+        raise

@@ -2,13 +2,14 @@
 reads back everything it leaves.
 
     def test_something(wine):                        # a fresh WineDrive per test
-        wine.tree({"SRC/HOP/": None, "DATA/hop.cfg": "/q\\r\\n"})
+        wine.tree({"SRC/HOP/": None, "TOOLS/hop.cfg": "/q\\r\\n"})
         r = wine.run("hop", cwd="SRC")               # wine M:\\TOOLS\\hopi386.exe hop
         assert r.status == 0 and r.stdout == ""
         assert r.result_batch.lines == ["M:", 'cd "M:\\\\SRC\\\\HOP"']
         assert r.back_file.lines == ["M:\\\\SRC"]
 
-        s = wine.shell([r"M:\\TOOLS\\hopi386.exe hop", "cd"], cwd="SRC")
+        s = wine.shell([r"M:\\TOOLS\\hopi386.exe hop",
+                        r"call M:\\TOOLS\\dohop.bat", "cd"], cwd="SRC")
         assert s.lines[-1] == r"M:\\SRC\\HOP"        # cmd.exe's own output
 
 Fixtures (tests/e2e/conftest.py imports them):
@@ -17,7 +18,8 @@ Fixtures (tests/e2e/conftest.py imports them):
              build/wineprefix (wineboot, about 10 s); each session then runs
              in a hard-linked copy of it under build/wine-sessions/, so
              parallel sessions never share drive letters.
-  wine       per test: a WineDrive, letter M, on a folder under tmp_path,
+  wine       per test: a WineDrive, letter M, on a folder under tmp_path
+             (C: is Wine's and W: the bed's own; no other letter is mapped),
              with build/hopi386.exe copied to M:\\TOOLS\\hopi386.exe (the
              program's path as the LauncherBatch names it). The session runs
              `make build/hopi386.exe` once before the first test, unless
