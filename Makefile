@@ -26,3 +26,7 @@ test: all check-freestanding test-unit test-e2e test-fuzz
 
 clean:
 	rm -rf $(BUILD)
+
+demo: all
+	@scripts/ensure-deps.sh test
+	@sh scripts/demo.sh

@@ -12,16 +12,20 @@ mkdir -p "$DEMO"
 
 make_drive() {  # a sample drive with a few directories named alike
   mkdir -p "$1/TOOLS" "$1/DOS" "$1/SRC/HOP" "$1/SRC/HOPPER" "$1/SRC/TOOLS/HOP" \
-           "$1/TMP" "$1/USERS/ANNA/HOPS" "$1/.cache/HOP"
+           "$1/TMP" "$1/USERS/ANNA/HOPS"
 }
 
 # ---- Windows: hopi386.exe under Wine's cmd.exe --------------------------------
-export WINEPREFIX="$ROOT/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 make_drive "$DEMO/m"
 mkdir -p "$DEMO/n/PROJ/SRC"
 cp build/hopi386.exe build/hop.exe "$DEMO/m/TOOLS/"
-[ -d "$WINEPREFIX/dosdevices" ] || wineboot -i >/dev/null 2>&1 || true
-wineserver -p >/dev/null 2>&1 || true
+# A private copy of the test beds' Wine prefix (made once, about 10 s).
+/usr/bin/python3 -c 'import sys; sys.path.insert(0, "tests/e2e"); import winebed; winebed._ensure_template()'
+export WINEPREFIX="$DEMO/prefix"
+cp -al build/wineprefix "$WINEPREFIX"
+for reg in "$WINEPREFIX"/*.reg; do rm -f "$reg"; cp build/wineprefix/"${reg##*/}" "$reg"; done
+find "$WINEPREFIX/dosdevices" -mindepth 1 -maxdepth 1 ! -name c: -exec rm -f {} +
 ln -sfn "$DEMO/m" "$WINEPREFIX/dosdevices/m:"
 ln -sfn "$DEMO/n" "$WINEPREFIX/dosdevices/n:"
 
@@ -44,7 +48,9 @@ hop newdir'
   echo "$steps_nt" | while IFS= read -r step; do
     printf 'echo typed: %s\r\n' "$step"
     case "$step" in
-      hop*) printf 'call %s\r\n' "$step" ;;
+      # Wine's cmd.exe finds a batch file through PATH only by its full
+      # name when call is given arguments.
+      hop*) printf 'call hop.bat %s\r\n' "${step#hop }" ;;
       *)    printf '%s\r\n' "$step" ;;
     esac
     printf 'cd\r\n'
@@ -52,7 +58,10 @@ hop newdir'
 } > "$DEMO/m/demo.bat"
 echo "== hopi386.exe in Wine's cmd.exe (drive M: and N: are generated sample drives)"
 ( cd "$DEMO/m" && wine cmd /c 'M:\demo.bat' > "$DEMO/nt.out" 2> "$DEMO/nt.err" ) || true
-tr -d '\r' < "$DEMO/nt.out"
+wineserver -k 2>/dev/null || true
+tr -d '\r' < "$DEMO/nt.out" | sed '/^typed:/!s/^/    now in /'
+echo "-- M:\\TOOLS\\hop.bat as install wrote it:"
+tr -d '\r' < "$DEMO/m/TOOLS/hop.bat" | sed 's/^/    /'
 
 # ---- DOS: hop.exe under DOSBox's shell -------------------------------------------
 make_drive "$DEMO/c"
@@ -74,7 +83,6 @@ LOG='C:\DEMO.LOG'
       hop*) echo "call $step" ;;
       *)    echo "$step" ;;
     esac
-    echo "echo now in: >> $LOG"
     echo "cd >> $LOG"
   done
   echo 'exit'
@@ -83,4 +91,6 @@ echo
 echo "== hop.exe in DOSBox (drive C: and D: are generated sample folders)"
 HOME="$DEMO" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   timeout 60 dosbox -conf "$DEMO/dosbox.conf" > "$DEMO/dosbox.out" 2>&1 || true
-tr -d '\r' < "$DEMO/c/DEMO.LOG" | sed 's/^now in: *$/  now in:/' | paste -d' ' - - - 2>/dev/null || tr -d '\r' < "$DEMO/c/DEMO.LOG"
+tr -d '\r' < "$DEMO/c/DEMO.LOG" | sed 's/ *$//; /^typed:/!s/^/    now in /'
+echo "-- C:\\TOOLS\\HOP.BAT as install wrote it:"
+tr -d '\r' < "$DEMO/c/TOOLS/HOP.BAT" | sed 's/^/    /'
