@@ -34,28 +34,26 @@ int failWith(char *out, int size)
     return -1;
 }
 
-} // namespace
+// A resolution in progress: out holds the drive designator and the
+// components that fit; hidden counts the components below them that did
+// not, which a later '..' takes back first. The path fits only if none is
+// left hidden at the end.
+struct Resolution {
+    char *out;
+    int size;
+    int at;
+    int hidden;
+    char slash;
+};
 
-int resolvePath(char *out, int size, const char *base, const char *rest, char slash)
+// Adds the components of text to r; false when a '..' climbs above the root.
+bool addComponents(Resolution &r, const char *text)
 {
-    int at = 0;
-    if (size < 4 || textLength(base) < 2 || base[1] != ':')
-        return failWith(out, size);
-    appendChars(out, size, &at, base, 2);
-    if (!isSlash(rest[0])) {
-        // Relative: start from the drive's current directory, unless that
-        // is the root.
-        const char *dirs = base + 2;
-        if (isSlash(dirs[0]) && dirs[1] && !appendChars(out, size, &at, dirs, textLength(dirs)))
-            return failWith(out, size);
-        while (at > 2 && isSlash(out[at - 1]))  // a base never ends in a separator
-            out[--at] = '\0';
-    }
-    const char *p = rest;
+    const char *p = text;
     char before = '\\';  // separator written in front of the next component
     while (*p) {
         if (isSlash(*p)) {
-            before = slash == '/' ? *p : '\\';
+            before = r.slash == '/' ? *p : '\\';
             p++;
             continue;
         }
@@ -66,21 +64,45 @@ int resolvePath(char *out, int size, const char *base, const char *rest, char sl
         if (length == 1 && start[0] == '.')
             continue;
         if (length == 2 && start[0] == '.' && start[1] == '.') {
-            if (at <= 2)
-                return failWith(out, size);  // above the root
-            while (at > 2 && !isSlash(out[at - 1]))
-                at--;
-            at--;  // the separator itself
-            out[at] = '\0';
+            if (r.hidden > 0) {
+                r.hidden--;
+                continue;
+            }
+            if (r.at <= 2)
+                return false;  // above the root
+            while (r.at > 2 && !isSlash(r.out[r.at - 1]))
+                r.at--;
+            r.at--;  // the separator itself
+            r.out[r.at] = '\0';
             continue;
         }
-        if (!appendChars(out, size, &at, &before, 1) ||
-            !appendChars(out, size, &at, start, length))
-            return failWith(out, size);
+        if (r.hidden > 0 || r.at + 1 + length + 1 > r.size) {
+            r.hidden++;
+        } else {
+            appendChars(r.out, r.size, &r.at, &before, 1);
+            appendChars(r.out, r.size, &r.at, start, length);
+        }
         before = '\\';
     }
-    if (at == 2 && !appendChars(out, size, &at, "\\", 1))
+    return true;
+}
+
+} // namespace
+
+int resolvePath(char *out, int size, const char *base, const char *rest, char slash)
+{
+    int at = 0;
+    if (size < 4 || textLength(base) < 2 || base[1] != ':')
         return failWith(out, size);
+    appendChars(out, size, &at, base, 2);
+    Resolution r{out, size, at, 0, slash};
+    // Relative: start from the drive's current directory.
+    if (!isSlash(rest[0]) && !addComponents(r, base + 2))
+        return failWith(out, size);
+    if (!addComponents(r, rest) || r.hidden > 0)
+        return failWith(out, size);
+    if (r.at == 2)
+        appendChars(out, size, &r.at, "\\", 1);
     return 0;
 }
 

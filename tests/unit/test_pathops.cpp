@@ -71,7 +71,7 @@ TEST_F(PathTest, AbsolutePathFromTwoLevelsBelowTheRootCannotClimbThreeLevels)
     EXPECT_EQ(absolutePath(buffer, "..\\..", HOP_PATH_SIZE), nullptr);
 }
 
-TEST_F(PathTest, AbsolutePathFailsWhenTheResultDoesNotFit)
+TEST_F(PathTest, AbsolutePathFailsOnlyWhenTheResultDoesNotFit)
 {
     // "C:\SRC\HOP\abc" has 14 characters: it needs 15 bytes.
     char buffer[32];
@@ -80,6 +80,14 @@ TEST_F(PathTest, AbsolutePathFailsWhenTheResultDoesNotFit)
     std::string longName(HOP_PATH_SIZE, 'x');
     char big[HOP_PATH_SIZE];
     EXPECT_EQ(absolutePath(big, longName.c_str(), HOP_PATH_SIZE), nullptr);
+    // What is taken back by '..' need not fit on the way: neither a long
+    // name of the path nor a current directory longer than the result.
+    EXPECT_STREQ(absolutePath(big, (longName + "\\..\\x").c_str(), HOP_PATH_SIZE), "C:\\SRC\\HOP\\x");
+    EXPECT_STREQ(absolutePath(buffer, "\\0123456789abcdef\\..\\x", 8), "C:\\x");
+    EXPECT_STREQ(absolutePath(buffer, "..\\..", 4), "C:\\");
+    EXPECT_STREQ(absolutePath(buffer, "..\\X", 9), "C:\\SRC\\X");
+    EXPECT_EQ(absolutePath(buffer, "..\\XY", 9), nullptr);
+    EXPECT_EQ(absolutePath(big, (longName + "\\..\\..\\..\\..").c_str(), HOP_PATH_SIZE), nullptr);
 }
 
 TEST_F(PathTest, AbsolutePathWithoutBufferAllocatesTheResult)
