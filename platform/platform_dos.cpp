@@ -40,6 +40,29 @@ noMemoryMessageEnd:
     .text
 )");
 
+// The Ctrl-C and Ctrl-Break handler (int 23h). DOS calls it at a service
+// call, on our stack; DS and ES are set again and ESP's upper half cleared
+// before the C++ part runs. While the program holds breaks off (breakHeld)
+// the break is only noted and the handler returns with IRET, so that DOS
+// carries on with the service call; the program takes it when it lets
+// breaks in again.
+asm(R"(
+    .text
+    .globl dosBreakEntry
+dosBreakEntry:
+    cmpb $0, %cs:breakHeld
+    je 1f
+    movb $1, %cs:breakPending
+    iretw
+1:  movb $1, %cs:breakHeld
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movzwl %sp, %esp
+    cld
+    calll dosBreak
+)");
+
 namespace {
 
 using Byte = unsigned char;
@@ -54,7 +77,9 @@ constexpr int PSP_TAIL = 0x80;         // length byte, text, CR
 constexpr int TAIL_SIZE = 128;
 constexpr int ARG_MAX_COUNT = TAIL_SIZE / 2 + 2;
 constexpr int ENV_LIMIT = 0x8000;      // DOS environments are at most 32 KiB
-constexpr int DIR_TEXT_SIZE = 68;      // AH=47h writes at most 64 characters and NUL
+// AH=47h writes at most 64 characters and NUL under DOS, but DOSBox keeps
+// and writes directories of up to 79 characters.
+constexpr int DIR_TEXT_SIZE = 80;
 constexpr int INVOCATION_SIZE = 128;
 
 // Registers in and out of one int 21h call.
@@ -195,6 +220,7 @@ int readArguments()
 
 void initHeap();
 void initStreams();
+void initBreak();
 
 } // namespace
 
@@ -205,6 +231,7 @@ extern "C" [[noreturn]] void dosStartup()
     readInvocationName();
     initHeap();
     initStreams();
+    initBreak();
     int argc = readArguments();
     exitProgram(hopMain(argc, argumentWords));
 }
@@ -356,6 +383,38 @@ bool readDriveDirectory(int drive, char *out, int size)
     return true;
 }
 
+// Where the run started: DOS keeps the current drive and each drive's
+// directory for the whole system, so an interrupted run puts them back.
+// startPlaces holds, for each drive whose directory the run has changed,
+// that directory ("C:\SRC") as it was before; empty for the others.
+constexpr int DRIVE_COUNT = 26;
+constexpr int PLACE_SIZE = DIR_TEXT_SIZE + 3;  // "X:\" and the directory text
+int startDrive;
+char startPlaces[DRIVE_COUNT][PLACE_SIZE];
+
+// Notes drive's directory (1 = A) before the run first changes it.
+void recordStartPlace(int drive)
+{
+    if (drive < 1 || drive > DRIVE_COUNT || startPlaces[drive - 1][0])
+        return;
+    if (!readDriveDirectory(drive, startPlaces[drive - 1], PLACE_SIZE))
+        startPlaces[drive - 1][0] = '\0';
+}
+
+void restoreStartPlaces()
+{
+    for (const char *place : startPlaces)
+        if (place[0]) {
+            DosRegs r{};
+            dosCallDx(0x3B00, place, r);
+        }
+    if (startDrive) {
+        DosRegs r{};
+        r.dx = static_cast<Word>(startDrive - 1);
+        dosCall(0x0E00, r);
+    }
+}
+
 } // namespace
 
 int getDriveNumber()
@@ -377,6 +436,11 @@ int selectDrive(int drive)
 
 int enterDirectory(const char *path)
 {
+    if (!path)
+        return -1;
+    char letter = upperCase(path[0]);
+    bool hasDrive = letter >= 'A' && letter <= 'Z' && path[1] == ':';
+    recordStartPlace(hasDrive ? letter - 64 : getDriveNumber());
     DosRegs r{};
     return dosCallDx(0x3B00, path, r) ? -1 : 0;
 }
