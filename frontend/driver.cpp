@@ -46,6 +46,10 @@ void takeSearchKey(const char *arg)
         if (selectDrive(runState.explicitDrive) != 0)
             fatalError("Attempt to change to drive %s failed.", runState.driveSpec, STATUS_DRIVE);
         if (!arg[2]) {
+            // The change is handed on now, before the disable backlog
+            // Request's turn in code order: that Request counts already.
+            if (findRequest(OPT_DISABLE_BACKLOG))
+                runState.backlogDisabled = 1;
             changeDirectory("", 1);
             return;
         }
