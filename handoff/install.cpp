@@ -12,13 +12,14 @@ namespace {
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-bool equalsIgnoringCase(const char *a, const char *b)
+// True when text begins with prefix, ASCII letters compared without case.
+bool beginsIgnoringCase(const char *text, const char *prefix)
 {
-    while (*a && upperAscii(*a) == upperAscii(*b)) {
-        a++;
-        b++;
+    while (*prefix && upperAscii(*text) == upperAscii(*prefix)) {
+        text++;
+        prefix++;
     }
-    return !*a && !*b;
+    return !*prefix;
 }
 
 bool isOptionWord(const char *word)
@@ -26,11 +27,22 @@ bool isOptionWord(const char *word)
     return word[0] == runState.switchChar || (runState.switchChar == '/' && word[0] == '-');
 }
 
-// The forms in which the parser accepts the install option.
-bool isInstallWord(const char *word)
+// For a word that begins with the install option in a form the parser
+// accepts, the rest of the word after it and any white space: empty for the
+// bare option, "/q" for "/install/q" (which the parser reads as /install,
+// then /q). Nothing when the word does not begin with the install option.
+const char *afterInstallWord(const char *word)
 {
-    return isOptionWord(word) &&
-           (equalsIgnoringCase(word + 1, "install") || equalsIgnoringCase(word + 1, "inst"));
+    if (!isOptionWord(word))
+        return nullptr;
+    const char *rest = nullptr;
+    if (beginsIgnoringCase(word + 1, "install"))
+        rest = word + 8;
+    else if (beginsIgnoringCase(word + 1, "inst") && (!word[5] || isWhiteSpace(word[5])))
+        rest = word + 5;
+    while (rest && isWhiteSpace(*rest))
+        rest++;
+    return rest;
 }
 
 // A path that cmd.exe would split or expand is quoted, with '%' doubled.
@@ -73,16 +85,18 @@ void writeConfigFile(int argc, char **argv)
     if (runState.verbosity < 1)
         putLine("hop: Creating new hop.cfg");
     int failed = 0;
-    int installSeen = 0;
+    int written = 0;
     for (int i = 1; i < argc; i++) {
         const char *word = argv[i];
-        if (isInstallWord(word)) {
-            installSeen = 1;
-            continue;
+        if (const char *rest = afterInstallWord(word)) {
+            if (!*rest)
+                continue;
+            word = rest;  // options run on after the install option
         }
-        if (isOptionWord(word) && i > installSeen + 1)
+        if (isOptionWord(word) && written)
             failed |= writeText(file, "\n");
         failed |= printFile(file, "%s ", word);
+        written = 1;
     }
     if (argc > 2)
         failed |= writeText(file, "\n");
