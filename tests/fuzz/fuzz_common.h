@@ -1,0 +1,57 @@
+// Shared ground of the fuzz targets: one temporary drive C per process with
+// a small directory tree, the exit path caught, and the core's program-wide
+// records put back before and after each input.
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+inline constexpr int RETURNED = -1;
+
+extern std::jmp_buf exitJump;
+extern int exitStatus;
+
+// Drive C's Unix directory: DOS, SRC\HOP, SRC\HOPPER, SRC\TOOLS\HOP, TMP,
+// USERS\ANNA\HOPS. Made on first use, removed at exit.
+const std::string &driveRoot();
+
+// Core records and host platform to their start values, drive C mapped,
+// current directory C:\, output captured, exit hook set.
+void beginInput();
+// Frees what the input's run left (blocks, files) and resets again.
+void endInput();
+
+void writeFile(const std::string &relative, const std::string &bytes);
+
+// The input cut at its zero bytes (the last piece may be empty).
+std::vector<std::string> splitAtZeros(const uint8_t *data, size_t size);
+
+} // namespace fuzz
+
+// Runs fn; returns the status exitProgram was called with, or RETURNED. fn
+// must hold nothing that needs destroying when exitProgram jumps out.
+template <class Fn>
+int runGuarded(Fn &&fn)
+{
+    if (setjmp(fuzz::exitJump) == 0) {
+        fn();
+        return fuzz::RETURNED;
+    }
+    return fuzz::exitStatus;
+}
+
+// A broken property ends the run as a crash, with the reason.
+#define FUZZ_CHECK(condition)                                                          \
+    do {                                                                               \
+        if (!(condition)) {                                                            \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            abort();                                                                   \
+        }                                                                              \
+    } while (0)

@@ -1,0 +1,131 @@
+// Fuzzes the matcher and the search run over arbitrary TreeFile bytes:
+// byte 0 holds the options (bit 0 no-rescan, 1 case sensitive, 2 exact
+// match, 3 trailing wildcard, 4 already rescanned), then come the search
+// key and the current directory, each ended by a zero byte, and the rest is
+// the TreeFile. The fixture drive's directories exist, so some lines can be
+// changed to.
+#include <cstring>
+
+#include "fuzz_common.h"
+#include "frontend/fatal.h"
+#include "frontend/run_state.h"
+#include "platform/platform.h"
+#include "platform/platform_host.h"
+#include "treedb/data_files.h"
+#include "treedb/matcher.h"
+#include "treedb/search.h"
+#include "treedb/text.h"
+
+namespace {
+
+bool hasSeparator(const std::string &text)
+{
+    return text.find_first_of("\\/") != std::string::npos;
+}
+
+// True when every line is a plain full path on drive C: no '/', no '.'
+// component, no doubled separator, no zero byte. Entering such a line
+// leaves the platform in a directory of the same last component.
+bool isPlainTree(const std::string &tree)
+{
+    size_t start = 0;
+    while (start < tree.size()) {
+        size_t end = tree.find('\n', start);
+        if (end == std::string::npos)
+            end = tree.size();
+        std::string line = tree.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        start = end + 1;
+        if (line.empty())
+            continue;
+        if (line.compare(0, 3, "C:\\") != 0 || line.find_first_of(std::string("/\r\0", 3)) != std::string::npos ||
+            line.find("\\.") != std::string::npos || line.find("\\\\") != std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t options = data[0];
+    std::vector<std::string> pieces = fuzz::splitAtZeros(data + 1, size - 1);
+    if (pieces.size() < 3)
+        return 0;
+    const std::string key = pieces[0];
+    const std::string current = pieces[1];
+    // The rest, zero bytes and all, is the TreeFile.
+    size_t treeStart = 1 + key.size() + 1 + current.size() + 1;
+    std::string tree(reinterpret_cast<const char *>(data) + treeStart, size - treeStart);
+    // The driver hands over a non-empty key and a directory that fit a path.
+    if (key.empty() || key.size() >= static_cast<size_t>(HOP_PATH_SIZE) ||
+        current.size() >= static_cast<size_t>(HOP_PATH_SIZE))
+        return 0;
+
+    fuzz::beginInput();
+    fuzz::writeFile("dirtree.C", tree);
+    // The current directory as the platform holds it, when the text names
+    // an existing one.
+    hostSetCurrent(current.c_str());
+    runState.startDrive = 3;
+    runState.driveSpec[0] = 'C';
+    runState.verbosity = 0;
+    runState.noRescan = options & 1;
+    runState.caseInsensitive = options & 2 ? 0 : 1;
+    runState.exactOnly = options & 4 ? 1 : 0;
+    runState.trailingWildcard = options & 8 ? 1 : 0;
+    runState.rescanned = options & 16 ? 1 : 0;
+    buildDataFilePaths("C:\\hopi386.exe");
+    getWorkingDirectory(dataFiles.startDirectory, HOP_PATH_SIZE);
+
+    const char *keyText = key.c_str();
+    const char *currentText = current.c_str();
+    int status = runGuarded([keyText, currentText] { runSearch(keyText, currentText); });
+    std::string err = hostTakeStderr();
+
+    if (status == fuzz::RETURNED) {
+        FUZZ_CHECK(runState.directoryChanged == 1);
+        FUZZ_CHECK(err.empty());
+        FUZZ_CHECK(matchState.candidatePrefixLength >= 0 &&
+                   matchState.candidatePrefixLength <= static_cast<int>(key.size()));
+        // A directory found by name begins with the key's first character
+        // (every kind of match shares at least that one), unless the
+        // TreeFile's lines were not plain paths.
+        bool pathKey = key[0] == '\\' || key[0] == '.';
+        bool rebuilt = !(options & 16) && runState.rescanned;
+        if (!pathKey && !hasSeparator(key) && (rebuilt || isPlainTree(tree))) {
+            char directory[HOP_PATH_SIZE];
+            FUZZ_CHECK(getWorkingDirectory(directory, HOP_PATH_SIZE));
+            const char *name = lastComponent(directory);
+            FUZZ_CHECK(name[0] != '\0');
+            if (runState.caseInsensitive)
+                FUZZ_CHECK(upperAscii(name[0]) == upperAscii(key[0]));
+            else
+                FUZZ_CHECK(name[0] == key[0]);
+        }
+    } else {
+        const int allowed[] = {STATUS_NO_TREE_FILE, STATUS_NO_MATCH,   STATUS_RESULT_BATCH,
+                               STATUS_NO_CURRENT_DIR, STATUS_USER_DIR, STATUS_TREE_DIR,
+                               STATUS_TREE_CREATE,  STATUS_BACK_CREATE};
+        bool known = false;
+        for (int code : allowed)
+            known |= code == status;
+        FUZZ_CHECK(known);
+        FUZZ_CHECK(err.compare(0, 5, "hop: ") == 0);
+        if (status == STATUS_NO_MATCH) {
+            // Standard error is written in text mode: each '\n' as CR LF.
+            std::string expected;
+            for (char c : "hop: No match found for \"" + key + "\".\n")
+                expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            FUZZ_CHECK(err == expected);
+        }
+    }
+    fuzz::endInput();
+    return 0;
+}
