@@ -77,8 +77,8 @@ void changeToFileLine(const char *path, int openStatus)
     }
     int length = textLength(line);
     bool whole = length > 0 && line[length - 1] == '\n';
-    char probe[2];
-    if (!whole && readTextLine(file, probe, sizeof probe)) {
+    char probe[2];  // a newline right after a full buffer still ends a whole line
+    if (!whole && readTextLine(file, probe, sizeof probe) && probe[0] != '\n') {
         closeTextFile(file);  // a line longer than any path: never used cut
         fatalError("The first line of \"%s\" is too long.", path, STATUS_BAD_DATA_FILE);
     }
