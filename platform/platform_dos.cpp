@@ -40,29 +40,6 @@ noMemoryMessageEnd:
     .text
 )");
 
-// The Ctrl-C and Ctrl-Break handler (int 23h). DOS calls it at a service
-// call, on our stack; DS and ES are set again and ESP's upper half cleared
-// before the C++ part runs. While the program holds breaks off (breakHeld)
-// the break is only noted and the handler returns with IRET, so that DOS
-// carries on with the service call; the program takes it when it lets
-// breaks in again.
-asm(R"(
-    .text
-    .globl dosBreakEntry
-dosBreakEntry:
-    cmpb $0, %cs:breakHeld
-    je 1f
-    movb $1, %cs:breakPending
-    iretw
-1:  movb $1, %cs:breakHeld
-    movw %cs, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    movzwl %sp, %esp
-    cld
-    calll dosBreak
-)");
-
 namespace {
 
 using Byte = unsigned char;
@@ -220,7 +197,6 @@ int readArguments()
 
 void initHeap();
 void initStreams();
-void initBreak();
 
 } // namespace
 
@@ -231,7 +207,6 @@ extern "C" [[noreturn]] void dosStartup()
     readInvocationName();
     initHeap();
     initStreams();
-    initBreak();
     int argc = readArguments();
     exitProgram(hopMain(argc, argumentWords));
 }
@@ -383,38 +358,6 @@ bool readDriveDirectory(int drive, char *out, int size)
     return true;
 }
 
-// Where the run started: DOS keeps the current drive and each drive's
-// directory for the whole system, so an interrupted run puts them back.
-// startPlaces holds, for each drive whose directory the run has changed,
-// that directory ("C:\SRC") as it was before; empty for the others.
-constexpr int DRIVE_COUNT = 26;
-constexpr int PLACE_SIZE = DIR_TEXT_SIZE + 3;  // "X:\" and the directory text
-int startDrive;
-char startPlaces[DRIVE_COUNT][PLACE_SIZE];
-
-// Notes drive's directory (1 = A) before the run first changes it.
-void recordStartPlace(int drive)
-{
-    if (drive < 1 || drive > DRIVE_COUNT || startPlaces[drive - 1][0])
-        return;
-    if (!readDriveDirectory(drive, startPlaces[drive - 1], PLACE_SIZE))
-        startPlaces[drive - 1][0] = '\0';
-}
-
-void restoreStartPlaces()
-{
-    for (const char *place : startPlaces)
-        if (place[0]) {
-            DosRegs r{};
-            dosCallDx(0x3B00, place, r);
-        }
-    if (startDrive) {
-        DosRegs r{};
-        r.dx = static_cast<Word>(startDrive - 1);
-        dosCall(0x0E00, r);
-    }
-}
-
 } // namespace
 
 int getDriveNumber()
@@ -436,11 +379,6 @@ int selectDrive(int drive)
 
 int enterDirectory(const char *path)
 {
-    if (!path)
-        return -1;
-    char letter = upperCase(path[0]);
-    bool hasDrive = letter >= 'A' && letter <= 'Z' && path[1] == ':';
-    recordStartPlace(hasDrive ? letter - 64 : getDriveNumber());
     DosRegs r{};
     return dosCallDx(0x3B00, path, r) ? -1 : 0;
 }
