@@ -15,6 +15,7 @@ inline constexpr int HOP_NAME_SIZE = 13;          // one 8.3 directory entry nam
 inline constexpr int HOP_FIND_STATE_SIZE = 48;    // the listing's disk transfer area
 inline constexpr int HOP_DIRECT_MODE = 1;         // change drive and directory itself
 inline constexpr bool HOP_DOS_BUILD = true;       // writes the DOS launcher variant
+inline constexpr const char *HOP_ALL_ENTRIES = "*.*";  // find-first pattern for every entry
 
 #elif defined(HOP_PLATFORM_NT) || defined(HOP_PLATFORM_HOST)
 
@@ -29,6 +30,9 @@ inline constexpr int HOP_NAME_SIZE = 260;
 inline constexpr int HOP_FIND_STATE_SIZE = 16;
 inline constexpr int HOP_DIRECT_MODE = 0;         // hand the change to the ResultBatch
 inline constexpr bool HOP_DOS_BUILD = false;
+// "*" lists every entry on NT: two characters shorter than "*.*", so every
+// directory whose children's paths can still fit a line can be listed.
+inline constexpr const char *HOP_ALL_ENTRIES = "*";
 
 #else
 #error "define one of HOP_PLATFORM_NT, HOP_PLATFORM_DOS, HOP_PLATFORM_HOST"

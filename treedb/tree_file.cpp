@@ -21,8 +21,8 @@ bool scanDirectory(TextFile *out, char *runningPath)
 {
     int length = textLength(runningPath);
     char pattern[HOP_PATH_SIZE];
-    if (formatText(pattern, HOP_PATH_SIZE, "%s%c*.*", runningPath, runState.separator) >=
-        HOP_PATH_SIZE)
+    if (formatText(pattern, HOP_PATH_SIZE, "%s%c%s", runningPath, runState.separator,
+                   HOP_ALL_ENTRIES) >= HOP_PATH_SIZE)
         return true;  // cannot be listed: not descended
     bool written = true;
     DirEntry entry;
