@@ -37,8 +37,8 @@ HELP = "".join(line + "\r\n" for line in [
 SHOW_RESULT_BATCH = DosCase.shell(r"type C:\TOOLS\DOHOP.BAT", cwd="Y:\\")
 
 # Eight levels of 8-character names and one of 4 on drive D: a path of 79
-# characters, the longest that DOSBox keeps as a current directory and that
-# fits hop.exe's buffers.
+# characters, the longest that fits hop.exe's 80-byte buffers. DOSBox, unlike
+# DOS, keeps such a current directory.
 DEEP = "/".join(f"DEPTH{n:02d}X" for n in range(1, 9)) + "/ABCD"
 DEEP_DOS = "D:\\" + DEEP.replace("/", "\\")
 
@@ -55,9 +55,10 @@ def tools_drive(bed, **more):
 
 
 def test_inputs_beyond_the_dos_sizes_end_with_their_own_status(dos_bed):
-    # The limits lie beyond what a DOS command tail (126 characters) can
-    # carry, so hop.cfg supplies the rest; each case has a data directory of
-    # its own.
+    # The joined text's limit lies beyond what a DOS command tail (126
+    # characters) can carry, so hop.cfg supplies the rest; each case has a
+    # data directory of its own. No word reaching the parser can exceed the
+    # argument limit of 160: hop.cfg lines are read in pieces of 159.
     filler = "/n\r\n" * ((JOINED_MAX - 3) // 3)  # "/n " each: 396 characters joined
     home = "C:\\" + "\\".join(["HOMEDIRX"] * 8)  # 74 characters
     table = [

@@ -165,8 +165,8 @@ def test_paths_longer_than_a_tree_file_line_are_left_out_never_cut(dos_bed):
     # A chain of 8-character names: level n has a path of 2 + 9n characters.
     # A TreeFile line holds at most 78: level 8 (74) and its child ABC (78)
     # get lines, its child ABCD (79) and level 9 (83) with its subtree do
-    # not, and the walk goes on after them. DOSBox enters paths longer than
-    # DOS's 64 characters, up to 79 after "D:\\".
+    # not, and the walk goes on after them. DOSBox, unlike DOS, enters paths
+    # of more than 64 characters after "D:\\" (up to 78).
     chain = [f"DEPTH{n:02d}X" for n in range(1, 11)]
     levels = ["/".join(chain[:n]) for n in range(1, 11)]
     tools_drive(dos_bed)
