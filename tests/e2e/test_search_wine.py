@@ -158,20 +158,32 @@ def test_a_directory_at_the_longest_line_is_found_and_entered(wine):
 
 LONG_HEAD = b"M:\\SUB\\TARGET" + b"X" * 300     # its first 259 bytes would be a prefix match
 LONG_TAIL = b"M:\\" + b"Y" * 300 + b"\\TARGET"  # its last bytes would be a whole-name match
-AT_258 = "LIMIT\\" + "P" * (258 - len("M:\\LIMIT\\") - len("\\TARGET")) + "\\TARGET"
+
+
+def limit_path(length):
+    """A directory M:\\LIMIT\\...\\TARGET whose full path has `length` characters."""
+    return "LIMIT\\" + "P" * (length - len("M:\\LIMIT\\") - len("\\TARGET")) + "\\TARGET"
+
+
+# A line of 258 characters is the longest that fits with its newline; Wine
+# could enter a directory of 259, so only the reading keeps it out.
+FIRST = b"M:\\REAL\\TARGETS\r\n"
 
 
 @pytest.mark.parametrize("content, target", [
-    (LONG_HEAD + b"\r\nM:\\REAL\\TARGETS\r\n", "REAL\\TARGETS"),
-    (LONG_TAIL + b"\r\nM:\\REAL\\TARGETS\r\n", "REAL\\TARGETS"),
-    (b"M:\\REAL\\TARGETS\r\n" + LONG_TAIL, "REAL\\TARGETS"),      # over-long, no newline
-    (b"M:\\REAL\\TARGETS\r\nM:\\REAL\\TARGET", "REAL\\TARGET"),   # last line, no newline
-    (b"M:\\REAL\\TARGETS\r\nM:\\" + AT_258.encode() + b"\r\n", AT_258),
-], ids=["long line head", "long line tail", "long last line", "last line unended",
-        "line of 258"])
+    (LONG_HEAD + b"\r\n" + FIRST, "REAL\\TARGETS"),
+    (LONG_TAIL + b"\r\n" + FIRST, "REAL\\TARGETS"),
+    (FIRST + LONG_TAIL, "REAL\\TARGETS"),
+    (FIRST + b"M:\\REAL\\TARGET", "REAL\\TARGET"),
+    (FIRST + b"M:\\" + limit_path(258).encode() + b"\r\n", limit_path(258)),
+    (FIRST + b"M:\\" + limit_path(258).encode(), limit_path(258)),
+    (FIRST + b"M:\\" + limit_path(259).encode() + b"\r\n", "REAL\\TARGETS"),
+    (FIRST + b"M:\\" + limit_path(259).encode(), "REAL\\TARGETS"),
+], ids=["long line head", "long line tail", "long last line unended", "last line unended",
+        "258", "258 unended", "259", "259 unended"])
 def test_an_over_long_line_is_skipped_whole_and_a_last_line_counts(wine, content, target):
-    wine.tree({"REAL/TARGETS/": None, "REAL/TARGET/": None,
-               AT_258.replace("\\", "/") + "/": None, "TOOLS/dirtree.M": content})
+    wine.tree({"REAL/TARGETS/": None, "REAL/TARGET/": None, "TOOLS/dirtree.M": content})
+    wine.tree({limit_path(n).replace("\\", "/") + "/": None for n in (258, 259)})
     r = wine.run("/n", "target")
     assert (r.status, r.err) == (0, b"")
     assert landed(r) == target
