@@ -43,16 +43,23 @@ void emitField(FormatSink sink, void *context, const char *text, int length,
         emitPadding(sink, context, padding);
 }
 
+// Widths and precisions beyond any buffer of the program are held to this.
+constexpr int FIELD_MAX = 4096;
+
 int readNumber(const char *&p, va_list &args)
 {
     if (*p == '*') {
         p++;
-        return va_arg(args, int);
+        int value = va_arg(args, int);
+        return value < -FIELD_MAX ? -FIELD_MAX : value > FIELD_MAX ? FIELD_MAX : value;
     }
     int value = 0;
-    while (*p >= '0' && *p <= '9')
-        value = value * 10 + (*p++ - '0');
-    return value;
+    while (*p >= '0' && *p <= '9') {
+        if (value < FIELD_MAX)
+            value = value * 10 + (*p - '0');
+        p++;
+    }
+    return value < FIELD_MAX ? value : FIELD_MAX;
 }
 
 } // namespace
