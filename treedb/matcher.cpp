@@ -22,6 +22,39 @@ namespace {
 
 enum class MatchKind { wholeName, prefix, partial };
 
+// Every line of a pass goes through the next three, so they live here,
+// where the compiler keeps them inline.
+
+// The case rule of sameCharByCase, applied to one character.
+char foldedByCase(char c)
+{
+    return runState.caseInsensitive && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// Where the last component of a text of known length starts, by
+// lastComponent's rule (searched from the end, the first character not
+// examined): the index after the last separator, or 0.
+int lastComponentStart(const char *text, int length)
+{
+    for (int i = length - 1; i > 0; i--)
+        if (text[i] == runState.separator)
+            return i + 1;
+    return 0;
+}
+
+// The length of key; *nameStart receives lastComponentStart of it.
+int measureKey(const char *key, int *nameStart)
+{
+    *nameStart = 0;
+    if (!key[0])
+        return 0;
+    int length = 1;
+    for (; key[length]; length++)
+        if (key[length] == runState.separator)
+            *nameStart = length + 1;
+    return length;
+}
+
 void storeCandidate(const char *line, MatchKind kind, int prefixLength)
 {
     MatchState &m = matchState;
@@ -34,18 +67,27 @@ void storeCandidate(const char *line, MatchKind kind, int prefixLength)
 
 int judgeTreeLine(const char *line, const char *key, int pastCurrent)
 {
+    return judgeTreeLineOfLength(line, textLength(line), key, pastCurrent);
+}
+
+int judgeTreeLineOfLength(const char *line, int lineLength, const char *key, int pastCurrent)
+{
     MatchState &m = matchState;
     const RunState &run = runState;
     bool partialAllowed = (run.rescanned || run.noRescan) && !run.exactOnly &&
                           !m.candidateIsWholeName &&
                           (m.candidateIsPartial || isEmptyText(m.candidatePath));
 
-    const char *name = lastComponent(line);
-    const char *keyName = lastComponent(key);
-    int nameLength = textLength(name);
-    int keyNameLength = textLength(keyName);
-    int keyLength = textLength(key);
-    int lineLength = textLength(line);
+    int keyNameStart;
+    int keyLength = measureKey(key, &keyNameStart);
+    const char *name = line + lastComponentStart(line, lineLength);
+    const char *keyName = key + keyNameStart;
+    // Every match shares at least the key's first character: most lines of
+    // a pass end here. (A key with a separator is aligned further down.)
+    if (keyName == key && keyLength > 0 && foldedByCase(name[0]) != foldedByCase(key[0]))
+        return 0;
+    int nameLength = lineLength - static_cast<int>(name - line);
+    int keyNameLength = keyLength - static_cast<int>(keyName - key);
     if (nameLength == 0)
         return 0;
     if (!partialAllowed && nameLength < keyNameLength)

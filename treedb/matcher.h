@@ -22,3 +22,7 @@ void resetMatchState();
 // once (as a search result): the result is then 1 and reading must stop.
 // Otherwise the line may become the candidate, and the result is 0.
 int judgeTreeLine(const char *line, const char *key, int pastCurrent);
+
+// The same for a line whose length (without newline) is already known, as
+// the search run knows it for every line it reads.
+int judgeTreeLineOfLength(const char *line, int lineLength, const char *key, int pastCurrent);
