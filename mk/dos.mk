@@ -27,3 +27,8 @@ $(BUILD)/hop.exe: $(DOS_OBJS) platform/dos.ld
 
 $(BUILD)/runcase.com: $(DOS_PROBE_OBJS) platform/dos.ld
 	$(DOS_LD) -o $@ $(DOS_PROBE_OBJS)
+
+# The probe that breaks into a program as Ctrl-C does (tests/e2e/dosprobe/breakin.cpp).
+DOS_BREAK_PROBE_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(DOS_PLATFORM_SRCS) tests/e2e/dosprobe/breakin.cpp)
+$(BUILD)/breakin.com: $(DOS_BREAK_PROBE_OBJS) platform/dos.ld
+	$(DOS_LD) -o $@ $(DOS_BREAK_PROBE_OBJS)

@@ -132,6 +132,13 @@ void freeMemory(void *block);
 // then ends the process with status.
 [[noreturn]] void exitProgram(int status);
 
+// The status of a run ended by Ctrl-C or Ctrl-Break. The NT and DOS layers
+// catch both themselves: every unfinished replacement is discarded (the old
+// file stays), a file being written is closed as it stands on disk, DOS is
+// put back in the drive and directories the run started from, and the
+// process ends with this status.
+inline constexpr int STATUS_INTERRUPTED = 130;
+
 // ---- shared helpers used by every platform (format.cpp, pathops.cpp) ---------
 
 // The formatter behind printFile, printOut and printErr: %s, %c, %d, %%, and

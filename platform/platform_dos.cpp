@@ -40,6 +40,29 @@ noMemoryMessageEnd:
     .text
 )");
 
+// The Ctrl-C and Ctrl-Break handler (int 23h). DOS calls it at a service
+// call, on our stack; DS and ES are set again and ESP's upper half cleared
+// before the C++ part runs. While the program holds breaks off (breakHeld)
+// the break is only noted and the handler returns with IRET, so that DOS
+// carries on with the service call; the program takes it when it lets
+// breaks in again.
+asm(R"(
+    .text
+    .globl dosBreakEntry
+dosBreakEntry:
+    cmpb $0, %cs:breakHeld
+    je 1f
+    movb $1, %cs:breakPending
+    iretw
+1:  movb $1, %cs:breakHeld
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movzwl %sp, %esp
+    cld
+    calll dosBreak
+)");
+
 namespace {
 
 using Byte = unsigned char;
@@ -121,6 +144,34 @@ int textLength(const char *text)
 
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
+// ---- breaks held off ------------------------------------------------------------
+// Ctrl-C and Ctrl-Break (dosBreakEntry, dosBreak) are held off while a file
+// is being closed or put in place, so that the delete and rename of a
+// replacement never stop half way, and while the program exits.
+
+} // namespace
+
+extern "C" {
+__attribute__((used)) volatile unsigned char breakHeld;     // 1: a break is only noted
+__attribute__((used)) volatile unsigned char breakPending;  // a break came while held
+[[noreturn]] void dosBreak();
+void dosBreakEntry();
+}
+
+namespace {
+
+void holdBreaks() { breakHeld = 1; }
+
+// Lets breaks in again, and takes one that came while they were held.
+void letBreaksIn()
+{
+    if (breakPending) {
+        breakPending = 0;
+        dosBreak();  // stays held: the handler runs only once
+    }
+    breakHeld = 0;
+}
+
 // ---- process facts gathered at start-up ------------------------------------------
 
 Word environmentSegment;
@@ -197,6 +248,7 @@ int readArguments()
 
 void initHeap();
 void initStreams();
+void initBreak();
 
 } // namespace
 
@@ -207,6 +259,7 @@ extern "C" [[noreturn]] void dosStartup()
     readInvocationName();
     initHeap();
     initStreams();
+    initBreak();
     int argc = readArguments();
     exitProgram(hopMain(argc, argumentWords));
 }
@@ -358,6 +411,38 @@ bool readDriveDirectory(int drive, char *out, int size)
     return true;
 }
 
+// Where the run started: DOS keeps the current drive and each drive's
+// directory for the whole system, so an interrupted run puts them back.
+// startPlaces holds, for each drive whose directory the run has changed,
+// that directory ("C:\SRC") as it was before; empty for the others.
+constexpr int DRIVE_COUNT = 26;
+constexpr int PLACE_SIZE = DIR_TEXT_SIZE + 3;  // "X:\" and the directory text
+int startDrive;
+char startPlaces[DRIVE_COUNT][PLACE_SIZE];
+
+// Notes drive's directory (1 = A) before the run first changes it.
+void recordStartPlace(int drive)
+{
+    if (drive < 1 || drive > DRIVE_COUNT || startPlaces[drive - 1][0])
+        return;
+    if (!readDriveDirectory(drive, startPlaces[drive - 1], PLACE_SIZE))
+        startPlaces[drive - 1][0] = '\0';
+}
+
+void restoreStartPlaces()
+{
+    for (const char *place : startPlaces)
+        if (place[0]) {
+            DosRegs r{};
+            dosCallDx(0x3B00, place, r);
+        }
+    if (startDrive) {
+        DosRegs r{};
+        r.dx = static_cast<Word>(startDrive - 1);
+        dosCall(0x0E00, r);
+    }
+}
+
 } // namespace
 
 int getDriveNumber()
@@ -379,6 +464,11 @@ int selectDrive(int drive)
 
 int enterDirectory(const char *path)
 {
+    if (!path)
+        return -1;
+    char letter = upperCase(path[0]);
+    bool hasDrive = letter >= 'A' && letter <= 'Z' && path[1] == ':';
+    recordStartPlace(hasDrive ? letter - 64 : getDriveNumber());
     DosRegs r{};
     return dosCallDx(0x3B00, path, r) ? -1 : 0;
 }
@@ -714,7 +804,9 @@ int printFile(TextFile *file, const char *format, ...)
     return file->failed ? -1 : 0;
 }
 
-int closeTextFile(TextFile *file)
+namespace {
+
+int closeHeld(TextFile *file)
 {
     if (!file || !file->open)
         return -1;
@@ -742,7 +834,7 @@ int closeTextFile(TextFile *file)
     return -1;
 }
 
-void discardTextFile(TextFile *file)
+void discardHeld(TextFile *file)
 {
     if (!file || !file->open)
         return;
@@ -750,6 +842,25 @@ void discardTextFile(TextFile *file)
     file->open = false;
     if (file->mode == FileMode::replace)
         deleteFile(file->temp);
+}
+
+} // namespace
+
+int closeTextFile(TextFile *file)
+{
+    if (file && file->open && isWriting(file))
+        flushFile(file);  // a break here still finds the replacement unfinished
+    holdBreaks();
+    int result = closeHeld(file);
+    letBreaksIn();
+    return result;
+}
+
+void discardTextFile(TextFile *file)
+{
+    holdBreaks();
+    discardHeld(file);
+    letBreaksIn();
 }
 
 // ---- standard streams --------------------------------------------------------
@@ -826,23 +937,84 @@ void printErr(const char *format, ...)
     flushStream(&standardError);
 }
 
+// ---- Ctrl-C and Ctrl-Break ------------------------------------------------------
+
+namespace {
+
+constexpr Word BREAK_VECTOR = 0x23;
+Byte startBreakCheck;  // DOS's extended break checking (BREAK) as the run found it
+
+// Sets DOS's extended break checking: with it on, DOS notices a break at
+// every service call, so a rescan can be stopped while it lists the drive.
+void setBreakCheck(Byte on)
+{
+    DosRegs r{};
+    r.dx = on;
+    dosCall(0x3301, r);
+}
+
+[[noreturn]] void terminate(int status)
+{
+    Word ax = static_cast<Word>(0x4C00 | (status & 0xFF));
+    asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    __builtin_unreachable();
+}
+
+// Notes where the run starts, turns break checking on for the run and
+// installs dosBreakEntry as the break handler (DOS puts the old one back
+// from our PSP when the program ends).
+void initBreak()
+{
+    startDrive = getDriveNumber();
+    recordStartPlace(startDrive);
+    DosRegs r{};
+    dosCall(0x3300, r);
+    startBreakCheck = static_cast<Byte>(r.dx & 0xFF);
+    setBreakCheck(1);
+    r = DosRegs{};
+    dosCallDx(0x2500 | BREAK_VECTOR, reinterpret_cast<const void *>(&dosBreakEntry), r);
+}
+
+} // namespace
+
+// The break itself, with breaks held: each unfinished replacement's
+// temporary file is closed and deleted (the old file stays), every other
+// open file is closed as it stands, the drive and directories the run
+// started from are put back, and the program ends with STATUS_INTERRUPTED.
+extern "C" void dosBreak()
+{
+    for (TextFile &file : files) {
+        if (!file.open)
+            continue;
+        if (file.mode == FileMode::replace) {
+            discardHeld(&file);
+        } else {
+            closeHandle(file.handle);
+            file.open = false;
+        }
+    }
+    restoreStartPlaces();
+    setBreakCheck(startBreakCheck);
+    terminate(STATUS_INTERRUPTED);
+}
+
 // ---- exit ----------------------------------------------------------------------
 
 void exitProgram(int status)
 {
+    holdBreaks();  // never let in again: a break now is too late to matter
     flushStream(&standardOutput);
     flushStream(&standardError);
     for (TextFile &file : files) {
         if (!file.open)
             continue;
         if (file.mode == FileMode::replace)
-            discardTextFile(&file);
+            discardHeld(&file);
         else
-            closeTextFile(&file);
+            closeHeld(&file);
     }
-    Word ax = static_cast<Word>(0x4C00 | (status & 0xFF));
-    asm volatile("int $0x21" : "+a"(ax) : : "memory");
-    __builtin_unreachable();
+    setBreakCheck(startBreakCheck);
+    terminate(status);
 }
 
 #endif  // HOP_PLATFORM_DOS

@@ -50,6 +50,19 @@ HANDLE KERNEL32_API GetStdHandle(DWORD which);
 void *KERNEL32_API LocalAlloc(unsigned flags, size_t size);
 void *KERNEL32_API LocalFree(void *block);
 [[noreturn]] void KERNEL32_API ExitProcess(unsigned status);
+struct CriticalSection {  // CRITICAL_SECTION
+    void *debugInfo;
+    long lockCount;
+    long recursionCount;
+    HANDLE owningThread;
+    HANDLE lockSemaphore;
+    unsigned long spinCount;
+};
+void KERNEL32_API InitializeCriticalSection(CriticalSection *section);
+void KERNEL32_API EnterCriticalSection(CriticalSection *section);
+void KERNEL32_API LeaveCriticalSection(CriticalSection *section);
+using ConsoleHandler = BOOL(__stdcall *)(DWORD event);
+BOOL KERNEL32_API SetConsoleCtrlHandler(ConsoleHandler handler, BOOL add);
 #undef KERNEL32_API
 }
 
@@ -69,6 +82,8 @@ constexpr DWORD MOVEFILE_REPLACE_EXISTING = 1;
 constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
 constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
 constexpr unsigned LMEM_FIXED = 0;
+constexpr DWORD CTRL_C_EVENT = 0;
+constexpr DWORD CTRL_BREAK_EVENT = 1;
 
 // ---- small text helpers ------------------------------------------------------
 
@@ -243,6 +258,19 @@ namespace {
 
 TextFile filePool[FILE_POOL_SIZE];
 
+// Ctrl-C and Ctrl-Break reach the process on a thread of their own
+// (onConsoleControl). This lock keeps that thread and the program's one
+// thread apart wherever a file of the pool is opened, written, put in place
+// or closed, so the interrupt sees every file either unfinished or done.
+CriticalSection fileLock;
+
+struct FileLockHeld {
+    FileLockHeld() { EnterCriticalSection(&fileLock); }
+    ~FileLockHeld() { LeaveCriticalSection(&fileLock); }
+    FileLockHeld(const FileLockHeld &) = delete;
+    FileLockHeld &operator=(const FileLockHeld &) = delete;
+};
+
 // The temporary name beside path for a replacement: the extension's first
 // character becomes '~' ("home.hop" -> "home.~op"), a shorter extension gets
 // '~' in front ("dirtree.C" -> "dirtree.~C"), a name without one gets ".~".
@@ -285,6 +313,7 @@ bool makeTempPath(char *out, const char *path)
 
 bool flushFile(TextFile *file)
 {
+    FileLockHeld held;
     if (file->length > 0) {
         DWORD done = 0;
         if (!WriteFile(file->handle, file->data, static_cast<DWORD>(file->length), &done,
@@ -345,6 +374,7 @@ TextFile *openTextFile(const char *path, FileMode mode)
 {
     if (!path || !path[0])
         return nullptr;
+    FileLockHeld held;
     TextFile *file = nullptr;
     for (TextFile &slot : filePool)
         if (!slot.inUse) {
@@ -422,6 +452,7 @@ int printFile(TextFile *file, const char *format, ...)
 
 int closeTextFile(TextFile *file)
 {
+    FileLockHeld held;
     if (!file || !file->inUse)
         return -1;
     if (file->mode != FileMode::read)
@@ -442,6 +473,7 @@ int closeTextFile(TextFile *file)
 
 void discardTextFile(TextFile *file)
 {
+    FileLockHeld held;
     if (!file || !file->inUse)
         return;
     if (file->mode == FileMode::write)
@@ -672,6 +704,7 @@ void exitProgram(int status)
 {
     flushStream(&standardOutput);
     flushStream(&standardError);
+    EnterCriticalSection(&fileLock);  // kept: an interrupt from now on waits for the exit
     for (TextFile &file : filePool) {
         if (!file.inUse)
             continue;
@@ -686,6 +719,29 @@ void exitProgram(int status)
 // ---- start-up -------------------------------------------------------------------------------
 
 namespace {
+
+// Ctrl-C and Ctrl-Break, on the thread the system starts for them: once the
+// program's thread is out of every file operation, each unfinished
+// replacement's temporary file is closed and deleted (the old file stays),
+// every other open file is closed as it stands on disk (its buffer is
+// dropped: a ResultBatch, written at its close, stays empty), and the process
+// ends with STATUS_INTERRUPTED. Other events go on to the system's handler.
+BOOL __stdcall onConsoleControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return 0;
+    EnterCriticalSection(&fileLock);  // kept until the process has ended
+    for (TextFile &file : filePool) {
+        if (!file.inUse)
+            continue;
+        CloseHandle(file.handle);
+        if (file.mode == FileMode::replace)
+            DeleteFileA(file.tempPath);
+        file.handle = INVALID_HANDLE;
+        file.inUse = false;
+    }
+    ExitProcess(STATUS_INTERRUPTED);
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -762,6 +818,8 @@ extern "C" void __stdcall entry()
 {
     for (TextFile &file : filePool)
         file.handle = INVALID_HANDLE;
+    InitializeCriticalSection(&fileLock);
+    SetConsoleCtrlHandler(onConsoleControl, 1);
     standardOutput.handle = GetStdHandle(STD_OUTPUT_HANDLE);
     standardError.handle = GetStdHandle(STD_ERROR_HANDLE);
     copyEnvironment();

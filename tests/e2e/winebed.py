@@ -47,6 +47,13 @@ WineDrive:
                            runtime's rules). cwd is the start directory on
                            this drive ("SRC\\HOP"). env adds variables; a value
                            of None removes one. HOPDATADIR is never inherited.
+  start(*words, cwd=, env=, program=)
+                           starts the program like run() without waiting:
+                           returns a Started, whose pid is the Windows
+                           process's own Linux process (kill -INT there is
+                           Ctrl-C: Wine calls the console control handlers),
+                           and finish(timeout=60) waits and gives the
+                           RunResult
   shell(lines, cwd="\\\\", env=None, echo=False, timeout=60)
                            writes the lines into W:\\run.bat (after "@echo
                            off" unless echo) and runs `wine cmd /c W:\\run.bat`:
@@ -233,8 +240,8 @@ class WineBed:
         link = self.prefix / "dosdevices" / (letter.lower() + ":")
         return Path(os.readlink(link)) if link.is_symlink() else None
 
-    def execute(self, argv, cwd: Path, env: dict | None, out: Path, err: Path,
-                timeout: float) -> int:
+    def spawn(self, argv, cwd: Path, env: dict | None, out: Path,
+              err: Path) -> subprocess.Popen:
         run_env = dict(self.env)
         for name, value in (env or {}).items():
             for existing in [n for n in run_env if n.upper() == name.upper()]:
@@ -242,12 +249,21 @@ class WineBed:
             if value is not None:
                 run_env[name] = value
         with open(out, "wb") as out_file, open(err, "wb") as err_file:
-            try:
-                return subprocess.run(argv, cwd=cwd, env=run_env, stdin=subprocess.DEVNULL,
-                                      stdout=out_file, stderr=err_file,
-                                      timeout=timeout).returncode
-            except subprocess.TimeoutExpired:
-                pytest.fail(f"{argv} did not end within {timeout} s")
+            return subprocess.Popen(argv, cwd=cwd, env=run_env, stdin=subprocess.DEVNULL,
+                                    stdout=out_file, stderr=err_file)
+
+    @staticmethod
+    def wait(proc: subprocess.Popen, timeout: float) -> int:
+        try:
+            return proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            pytest.fail(f"{proc.args} did not end within {timeout} s")
+
+    def execute(self, argv, cwd: Path, env: dict | None, out: Path, err: Path,
+                timeout: float) -> int:
+        return self.wait(self.spawn(argv, cwd, env, out, err), timeout)
 
 
 def _ensure_template() -> None:
@@ -368,12 +384,25 @@ class WineDrive:
         argv = ["wine", "cmd", "/c", f"{SCRATCH_LETTER}:\\run.bat"]
         return self._execute(argv, cwd, env, timeout)
 
-    def _execute(self, argv, cwd: str, env: dict | None, timeout: float) -> RunResult:
-        cwd_path = self.path(cwd)
+    def start(self, *words: str, cwd: str = "\\", env: dict | None = None,
+              program: str | None = None) -> "Started":
+        argv = ["wine", program or self.program, *words]
+        out, err = self._output_files()
+        proc = self.bed.spawn(argv, self.path(cwd), env, out, err)
+        return Started(proc, lambda status: self._result(status, cwd, env, out, err))
+
+    def _output_files(self) -> tuple[Path, Path]:
         stamp = f"{time.monotonic_ns()}"
-        out = self._scratch / f"out-{stamp}.txt"
-        err = self._scratch / f"err-{stamp}.txt"
-        status = self.bed.execute(argv, cwd_path, env, out, err, timeout)
+        return self._scratch / f"out-{stamp}.txt", self._scratch / f"err-{stamp}.txt"
+
+    def _execute(self, argv, cwd: str, env: dict | None, timeout: float) -> RunResult:
+        out, err = self._output_files()
+        status = self.bed.execute(argv, self.path(cwd), env, out, err, timeout)
+        return self._result(status, cwd, env, out, err)
+
+    def _result(self, status: int, cwd: str, env: dict | None, out: Path,
+                err: Path) -> RunResult:
+        cwd_path = self.path(cwd)
         data_dir = self._data_dir(env, cwd_path)
         files = {}
         wanted = [self.root / "TOOLS" / "dohop.bat", cwd_path / "hop.bat"]
@@ -399,6 +428,18 @@ class WineDrive:
             return self.path(value if letter else f"{self.letter}:{value}")
         except ValueError:
             return None
+
+
+class Started:
+    """A program that WineDrive.start left running."""
+
+    def __init__(self, proc: subprocess.Popen, result):
+        self.proc = proc
+        self.pid = proc.pid
+        self._result = result
+
+    def finish(self, timeout: float = 60) -> RunResult:
+        return self._result(WineBed.wait(self.proc, timeout))
 
 
 @pytest.fixture(scope="session")
