@@ -70,13 +70,13 @@ void changeToFileLine(const char *path, int openStatus)
     TextFile *file = openTextFile(path, FileMode::read);
     if (!file)
         fatalError("Couldn't open \"%s\".", path, openStatus);
-    char *line = readTextLine(file, lineBuffer, HOP_LINE_SIZE);
+    int length;
+    char *line = readTextLine(file, lineBuffer, HOP_LINE_SIZE, &length);
     if (!line) {
         closeTextFile(file);
         return;
     }
-    int length = textLength(line);
-    bool whole = length > 0 && line[length - 1] == '\n';
+    bool whole = line[length - 1] == '\n';
     char probe[2];  // a newline right after a full buffer still ends a whole line
     if (!whole && readTextLine(file, probe, sizeof probe) && probe[0] != '\n') {
         closeTextFile(file);  // a line longer than any path: never used cut
@@ -84,7 +84,9 @@ void changeToFileLine(const char *path, int openStatus)
     }
     closeTextFile(file);
     if (whole)
-        line[length - 1] = '\0';
+        line[--length] = '\0';
+    if (textLength(line) != length)  // the text would end early: never used cut
+        fatalError("The first line of \"%s\" holds a NUL byte.", path, STATUS_BAD_DATA_FILE);
     changeDirectory(line, 1);
 }
 

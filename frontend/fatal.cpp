@@ -3,6 +3,24 @@
 
 #include "frontend/run_state.h"
 #include "platform/platform.h"
+#include "treedb/data_files.h"
+
+namespace {
+
+// In direct mode the program's own drive and directory are the user's, and
+// they outlast it: a run that ends in error before it has handed on a change
+// goes back to where it started (the drive switch of a key's drive prefix,
+// a directory entered before the BackFile could be written), just as the
+// shell of the ResultBatch mode stays where it was.
+void undoUnfinishedChange()
+{
+    if (!runState.directMode || runState.directoryChanged || runState.startDrive == 0)
+        return;
+    enterDirectory(dataFiles.startDirectory);
+    selectDrive(runState.startDrive);
+}
+
+} // namespace
 
 void fatalError(const char *message, const char *arg, int status)
 {
@@ -11,6 +29,7 @@ void fatalError(const char *message, const char *arg, int status)
         printErr(message, arg ? arg : "");
         printErr("\n");
     }
+    undoUnfinishedChange();
     exitProgram(status);
 }
 
@@ -21,5 +40,6 @@ void fatalErrorChar(const char *message, char arg, int status)
         printErr(message, arg);
         printErr("\n");
     }
+    undoUnfinishedChange();
     exitProgram(status);
 }

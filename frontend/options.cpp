@@ -183,28 +183,49 @@ bool matchesIgnoringCase(const char *text, const char *pattern, int count)
     return true;
 }
 
-// Appends text and one blank to the joined option text; a joined text over
-// its capacity ends the run rather than losing words.
-void appendWord(char *joined, const char *text)
+// Appends text to the joined option text, and one blank after it when it
+// ends a word; a joined text over its capacity ends the run rather than
+// losing words.
+void appendWord(char *joined, const char *text, bool endsWord = true)
 {
     if (appendText(joined, HOP_OPTION_TEXT_SIZE, text) != 0 ||
-        appendText(joined, HOP_OPTION_TEXT_SIZE, " ") != 0)
+        (endsWord && appendText(joined, HOP_OPTION_TEXT_SIZE, " ") != 0))
         fatalError("The options of hop.cfg and the command line are too long.", "",
                    STATUS_OPTIONS_TOO_LONG);
 }
 
+// Ends a ConfigFile line in the joined text: its trailing white space gives
+// way to one blank.
+void endConfigLine(char *joined)
+{
+    int length = textLength(joined);
+    while (length > 0 && isWhiteSpace(joined[length - 1]))
+        joined[--length] = '\0';
+    appendWord(joined, "");
+}
+
+// A line longer than the line buffer comes in chunks, which are joined
+// again, so that no word is split where a chunk ends.
 void readConfigFile(char *joined, const char *configPath)
 {
     TextFile *file = isEmptyText(configPath) ? nullptr : openTextFile(configPath, FileMode::read);
     if (!file)
         return;
     char line[HOP_CONFIG_LINE_SIZE];
-    while (readTextLine(file, line, HOP_CONFIG_LINE_SIZE)) {
-        int length = textLength(line);
-        while (length > 0 && isWhiteSpace(line[length - 1]))
-            line[--length] = '\0';
-        appendWord(joined, line);
+    int length;
+    bool lineOpen = false;  // the last chunk did not end its line
+    while (readTextLine(file, line, HOP_CONFIG_LINE_SIZE, &length)) {
+        if (textLength(line) != length) {  // the text would end early: never used cut
+            closeTextFile(file);
+            fatalError("A line of \"%s\" holds a NUL byte.", configPath, STATUS_BAD_DATA_FILE);
+        }
+        appendWord(joined, line, false);
+        lineOpen = line[length - 1] != '\n';
+        if (!lineOpen)
+            endConfigLine(joined);
     }
+    if (lineOpen)
+        endConfigLine(joined);
     closeTextFile(file);
 }
 

@@ -74,7 +74,13 @@ int writeResultLines(TextFile *file, const char *path)
 
 void changeDirectory(const char *path, int fromUser)
 {
-    if (!isEmptyText(path) && enterDirectory(path) != 0) {
+    // The path as cmd.exe reads it from the ResultBatch: a name that cannot
+    // be written in its code page is a directory the shell cannot be taken to.
+    char batchPath[HOP_PATH_SIZE];
+    bool entered = isEmptyText(path) || enterDirectory(path) == 0;
+    if (entered && !runState.directMode)
+        entered = toBatchText(batchPath, HOP_PATH_SIZE, path);
+    if (!entered) {
         if (fromUser || runState.rescanned || runState.noRescan)
             fatalError("Unable to change to \"%s\".", path,
                        fromUser ? STATUS_USER_DIR : STATUS_TREE_DIR);
@@ -85,6 +91,6 @@ void changeDirectory(const char *path, int fromUser)
     if (runState.directMode)
         selectDriveOf(path);
     else
-        writeResultBatch(path);
+        writeResultBatch(batchPath);
     runState.directoryChanged = 1;
 }

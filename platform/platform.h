@@ -101,9 +101,11 @@ enum class FileMode {
 TextFile *openTextFile(const char *path, FileMode mode);
 
 // Reads at most size - 1 characters of the next line into buf, keeping its
-// '\n' (fgets rules: a longer line comes in several chunks). nullptr at the
-// end of the file.
-char *readTextLine(TextFile *file, char *buf, int size);
+// '\n' (fgets rules: a longer line comes in several chunks). CR LF, LF and a
+// lone CR each end a line and read as '\n'. nullptr at the end of the file.
+// length, when given, receives the number of characters stored: more than
+// the text's length when the line holds a NUL byte.
+char *readTextLine(TextFile *file, char *buf, int size, int *length = nullptr);
 
 // 0 = text written (no newline added); non-zero = a write failed.
 int writeText(TextFile *file, const char *text);
@@ -116,6 +118,12 @@ int closeTextFile(TextFile *file);
 
 // Closes a file opened with FileMode::replace without putting it in place.
 void discardTextFile(TextFile *file);
+
+// The text in the code page in which the command interpreter reads the
+// ResultBatch (NT: the console's, or the OEM code page without a console;
+// elsewhere unchanged) into out of size bytes. false when a character has no
+// equivalent there or the result does not fit.
+bool toBatchText(char *out, int size, const char *text);
 
 // ---- standard streams (text mode: '\n' is written as CR LF) ------------------
 

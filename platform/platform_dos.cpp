@@ -764,7 +764,7 @@ TextFile *openTextFile(const char *path, FileMode mode)
     return file;
 }
 
-char *readTextLine(TextFile *file, char *buf, int size)
+char *readTextLine(TextFile *file, char *buf, int size, int *length)
 {
     if (!file || !file->open || isWriting(file) || size < 2)
         return nullptr;
@@ -773,12 +773,17 @@ char *readTextLine(TextFile *file, char *buf, int size)
         int c = readByte(file);
         if (c < 0)
             break;
-        if (c == '\r' && peekByte(file) == '\n')
-            c = readByte(file);
+        if (c == '\r') {
+            if (peekByte(file) == '\n')
+                readByte(file);
+            c = '\n';
+        }
         buf[count++] = static_cast<char>(c);
         if (c == '\n')
             break;
     }
+    if (length)
+        *length = count;
     if (count == 0)
         return nullptr;
     buf[count] = '\0';
@@ -861,6 +866,16 @@ void discardTextFile(TextFile *file)
     holdBreaks();
     discardHeld(file);
     letBreaksIn();
+}
+
+bool toBatchText(char *out, int size, const char *text)
+{
+    // DOS hands no change to a batch file; names stay as they are.
+    int length = textLength(text);
+    if (length + 1 > size)
+        return false;
+    memcpy(out, text, static_cast<size_t>(length) + 1);
+    return true;
 }
 
 // ---- standard streams --------------------------------------------------------

@@ -193,18 +193,17 @@ void sinkToFile(void *context, const char *text, size_t length)
     putFileChars(static_cast<TextFile *>(context), text, length);
 }
 
-// The next character in memory: CR LF on disk reads as '\n'. EOF at the end.
+// The next character in memory: CR LF and a lone CR on disk read as '\n'.
+// EOF at the end.
 int getFileChar(TextFile *file)
 {
     int c = getc(file->stream);
     if (c != '\r')
         return c;
     int next = getc(file->stream);
-    if (next == '\n')
-        return '\n';
-    if (next != EOF)
+    if (next != '\n' && next != EOF)
         ungetc(next, file->stream);
-    return c;
+    return '\n';
 }
 
 } // namespace
@@ -233,7 +232,7 @@ TextFile *openTextFile(const char *path, FileMode mode)
     return file;
 }
 
-char *readTextLine(TextFile *file, char *buf, int size)
+char *readTextLine(TextFile *file, char *buf, int size, int *stored)
 {
     if (!isOpenFile(file) || file->mode != FileMode::read || size < 2)
         return nullptr;
@@ -246,6 +245,8 @@ char *readTextLine(TextFile *file, char *buf, int size)
         if (c == '\n')
             break;
     }
+    if (stored)
+        *stored = length;
     if (length == 0)
         return nullptr;
     buf[length] = '\0';
@@ -308,6 +309,15 @@ void discardTextFile(TextFile *file)
     if (file->mode == FileMode::replace)
         remove(file->tempPath.c_str());
     delete file;
+}
+
+bool toBatchText(char *out, int size, const char *text)
+{
+    size_t length = strlen(text);
+    if (length + 1 > static_cast<size_t>(size))
+        return false;
+    memcpy(out, text, length + 1);
+    return true;
 }
 
 // ---- drives and directories -----------------------------------------------------------

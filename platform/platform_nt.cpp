@@ -46,6 +46,12 @@ BOOL KERNEL32_API WriteFile(HANDLE file, const void *buffer, DWORD size, DWORD *
 BOOL KERNEL32_API CloseHandle(HANDLE handle);
 BOOL KERNEL32_API DeleteFileA(const char *path);
 BOOL KERNEL32_API MoveFileExA(const char *from, const char *to, DWORD flags);
+int KERNEL32_API MultiByteToWideChar(unsigned page, DWORD flags, const char *text, int length,
+                                     unsigned short *wide, int wideSize);
+int KERNEL32_API WideCharToMultiByte(unsigned page, DWORD flags, const unsigned short *wide,
+                                     int length, char *text, int size, const char *defaultChar,
+                                     BOOL *usedDefault);
+unsigned KERNEL32_API GetConsoleOutputCP();
 HANDLE KERNEL32_API GetStdHandle(DWORD which);
 void *KERNEL32_API LocalAlloc(unsigned flags, size_t size);
 void *KERNEL32_API LocalFree(void *block);
@@ -79,6 +85,11 @@ constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 1;
+constexpr unsigned CP_ACP = 0;
+constexpr unsigned CP_OEMCP = 1;
+constexpr unsigned CP_UTF8 = 65001;
+constexpr DWORD MB_ERR_INVALID_CHARS = 8;
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
 constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
 constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
 constexpr unsigned LMEM_FIXED = 0;
@@ -409,7 +420,7 @@ TextFile *openTextFile(const char *path, FileMode mode)
     return file;
 }
 
-char *readTextLine(TextFile *file, char *buf, int size)
+char *readTextLine(TextFile *file, char *buf, int size, int *length)
 {
     if (!file || file->mode != FileMode::read || size < 2)
         return nullptr;
@@ -419,8 +430,9 @@ char *readTextLine(TextFile *file, char *buf, int size)
         if (c < 0)
             break;
         file->position++;
-        if (c == '\r' && peekFileByte(file) == '\n') {
-            file->position++;
+        if (c == '\r') {
+            if (peekFileByte(file) == '\n')
+                file->position++;
             c = '\n';
         }
         buf[count++] = static_cast<char>(c);
@@ -428,6 +440,8 @@ char *readTextLine(TextFile *file, char *buf, int size)
             break;
     }
     buf[count] = '\0';
+    if (length)
+        *length = count;
     return count > 0 ? buf : nullptr;
 }
 
@@ -481,6 +495,24 @@ void discardTextFile(TextFile *file)
     releaseFile(file);
     if (file->mode == FileMode::replace)
         DeleteFileA(file->tempPath);
+}
+
+bool toBatchText(char *out, int size, const char *text)
+{
+    // cmd.exe reads a batch file in the console's code page; the "A"
+    // functions give names in the ANSI code page.
+    unsigned page = GetConsoleOutputCP();
+    if (page == 0)
+        page = CP_OEMCP;
+    unsigned short wide[HOP_PATH_SIZE];
+    int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, wide, HOP_PATH_SIZE);
+    if (count == 0)
+        return false;
+    BOOL lost = 0;
+    bool utf8 = page == CP_UTF8;  // takes neither flags nor a default character
+    return WideCharToMultiByte(page, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, count, out, size,
+                               nullptr, utf8 ? nullptr : &lost) != 0 &&
+           !lost;
 }
 
 // ---- standard streams ---------------------------------------------------------------

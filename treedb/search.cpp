@@ -27,23 +27,27 @@ TextFile *openTreeFile()
 }
 
 // Reads the next whole line into line (newline removed). A line longer than
-// the buffer is skipped whole; a last line without newline counts as a line.
+// the buffer, or one that holds a NUL byte (no path can), is skipped whole; a
+// last line without newline counts as a line.
 bool readTreeLine(TextFile *file, char *line)
 {
     for (;;) {
-        if (!readTextLine(file, line, HOP_LINE_SIZE))
+        int count;
+        if (!readTextLine(file, line, HOP_LINE_SIZE, &count))
             return false;
-        int length = textLength(line);
-        if (length > 0 && line[length - 1] == '\n') {
-            line[length - 1] = '\0';
+        bool text = textLength(line) == count;
+        if (line[count - 1] == '\n') {
+            if (!text)
+                continue;
+            line[count - 1] = '\0';
             return true;
         }
         // No newline: either the file's last line or a chunk of a long one.
         char rest[HOP_LINE_SIZE];
-        if (!readTextLine(file, rest, HOP_LINE_SIZE))
-            return true;
-        while (textLength(rest) == 0 || rest[textLength(rest) - 1] != '\n')
-            if (!readTextLine(file, rest, HOP_LINE_SIZE))
+        if (!readTextLine(file, rest, HOP_LINE_SIZE, &count))
+            return text;
+        while (rest[count - 1] != '\n')
+            if (!readTextLine(file, rest, HOP_LINE_SIZE, &count))
                 return false;
     }
 }

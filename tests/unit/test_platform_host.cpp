@@ -21,7 +21,8 @@ TEST_F(PlatformTest, TextFilesAreCrLfOnDiskAndNewlineInMemory)
     EXPECT_EQ(readRawFile("t.txt"), "ab\r\ncdx=5\r\n");
 
     // Lines come in chunks of at most size - 1 characters, each keeping its
-    // '\n'; a CR without LF stays; the last line may lack its newline.
+    // '\n'; a CR without LF ends a line too; the last line may lack its
+    // newline.
     writeRawFile("r.txt", "abcdef\r\nx\ry\r\n\r\nlast");
     TextFile *in = openTextFile("c:\\R.TXT", FileMode::read);  // names are case-blind
     ASSERT_NE(in, nullptr);
@@ -29,7 +30,18 @@ TEST_F(PlatformTest, TextFilesAreCrLfOnDiskAndNewlineInMemory)
     char buffer[4];
     while (readTextLine(in, buffer, sizeof buffer))
         lines.push_back(buffer);
-    EXPECT_EQ(lines, (std::vector<std::string>{"abc", "def", "\n", "x\ry", "\n", "\n", "las", "t"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"abc", "def", "\n", "x\n", "y\n", "\n", "las", "t"}));
+    EXPECT_EQ(closeTextFile(in), 0);
+
+    // The count of characters stored shows a NUL byte that ends the text early.
+    writeRawFile("z.txt", std::string("a\0b\r\n", 5));
+    in = openTextFile("C:\\z.txt", FileMode::read);
+    ASSERT_NE(in, nullptr);
+    char wide[8];
+    int count = 0;
+    ASSERT_NE(readTextLine(in, wide, sizeof wide, &count), nullptr);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(std::string(wide, 4), std::string("a\0b\n", 4));
     EXPECT_EQ(closeTextFile(in), 0);
 
     EXPECT_EQ(openTextFile("C:\\missing.txt", FileMode::read), nullptr);
