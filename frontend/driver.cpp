@@ -55,13 +55,17 @@ void takeSearchKey(const char *arg)
         }
         key = arg + 2;
     }
-    if (copyText(searchKey, HOP_PATH_SIZE, key) != 0)
-        fatalError("The search key is too long.", "", STATUS_KEY_TOO_LONG);
-    int length = textLength(searchKey);
-    if (length > 0 && searchKey[length - 1] == runState.wildcard) {
+    int length = textLength(key);
+    if (length > 0 && key[length - 1] == runState.wildcard) {
         runState.trailingWildcard = 1;
-        searchKey[length - 1] = '\0';
+        length--;
     }
+    // The key as matched (without its wildcard) must fit searchKey whole.
+    if (length + 1 > HOP_PATH_SIZE)
+        fatalError("The search key is too long.", "", STATUS_KEY_TOO_LONG);
+    for (int i = 0; i < length; i++)
+        searchKey[i] = key[i];
+    searchKey[length] = '\0';
 }
 
 // Back and home: the first line of the BackFile or HomeFile is changed to.

@@ -239,6 +239,10 @@ void streamSink(void *context, const char *text, size_t length)
             stream->data[stream->pending++] = '\r';
         stream->data[stream->pending++] = text[i];
     }
+    // Whole lines go out at once: a message shows before the work it
+    // announces, and survives an interrupt.
+    if (length > 0 && text[length - 1] == '\n')
+        flushStream(stream);
 }
 
 } // namespace

@@ -26,29 +26,31 @@ TextFile *openTreeFile()
     return file;
 }
 
-// Reads the next whole line into line (newline removed). A line longer than
-// the buffer, or one that holds a NUL byte (no path can), is skipped whole; a
-// last line without newline counts as a line.
-bool readTreeLine(TextFile *file, char *line)
+// Reads the next whole line into line (newline removed); its length, or -1
+// at the end of the file. A line longer than the buffer, or one that holds a
+// NUL byte (no path can), is skipped whole; a last line without newline
+// counts as a line.
+int readTreeLine(TextFile *file, char *line)
 {
     for (;;) {
         int count;
         if (!readTextLine(file, line, HOP_LINE_SIZE, &count))
-            return false;
+            return -1;
         bool text = textLength(line) == count;
         if (line[count - 1] == '\n') {
             if (!text)
                 continue;
             line[count - 1] = '\0';
-            return true;
+            return count - 1;
         }
         // No newline: either the file's last line or a chunk of a long one.
         char rest[HOP_LINE_SIZE];
         if (!readTextLine(file, rest, HOP_LINE_SIZE, &count))
-            return text;
+            // The last line: judged when it would fit with its newline.
+            return text && textLength(line) < HOP_LINE_SIZE - 1 ? textLength(line) : -1;
         while (rest[count - 1] != '\n')
             if (!readTextLine(file, rest, HOP_LINE_SIZE, &count))
-                return false;
+                return -1;
     }
 }
 
@@ -78,8 +80,9 @@ void runSearch(const char *searchKey, const char *currentDirectory)
         }
         if (isRoot(currentDirectory))
             pastCurrent = 1;
-        while (readTreeLine(file, line)) {
-            if (judgeTreeLine(line, searchKey, pastCurrent))
+        int length;
+        while ((length = readTreeLine(file, line)) >= 0) {
+            if (judgeTreeLineOfLength(line, length, searchKey, pastCurrent))
                 break;
             if (!pastCurrent && compareByCase(line, currentDirectory) == 0)
                 pastCurrent = 1;
