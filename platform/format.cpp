@@ -44,7 +44,7 @@ void emitField(FormatSink sink, void *context, const char *text, int length,
 }
 
 // Widths and precisions beyond any buffer of the program are held to this.
-constexpr int FIELD_MAX = 4096;
+constexpr int FIELD_MAX = 1000000;
 
 int readNumber(const char *&p, va_list &args)
 {
