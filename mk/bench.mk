@@ -1,1 +1,18 @@
-# placeholder: filled in by its owner
+# make bench: both programs, the native hop and the native pass driver, then
+# bench/bench.py, which measures and writes build/bench/report.md. Wine and
+# DOSBox come from the test group's packages, hyperfine and /usr/bin/time
+# from the bench group's.
+
+BENCH_DIR := $(BUILD)/bench
+BENCH_DRIVER_OBJS := $(filter-out %/main_host.o,$(HOST_OBJS))
+
+.PHONY: bench bench-deps
+bench-deps:
+	@scripts/ensure-deps.sh bench test host
+
+bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass | bench-deps
+	/usr/bin/python3 bench/bench.py
+
+$(BENCH_DIR)/search_pass: bench/search_pass.cpp $(BENCH_DRIVER_OBJS) $(SHARED_HDRS) | bench-deps
+	@mkdir -p $(@D)
+	g++ $(CXXSTD) -O2 -DHOP_PLATFORM_HOST bench/search_pass.cpp $(BENCH_DRIVER_OBJS) -o $@
