@@ -55,11 +55,15 @@ bool needsQuotes(const char *path)
 }
 
 // Writes the first length characters of path (then suffix) as one batch word.
+// The word is written in the code page in which the command interpreter
+// reads hop.bat; a path that has no form there fails the install.
 int writeBatchPath(TextFile *file, const char *path, int length, const char *suffix)
 {
+    char text[HOP_PATH_SIZE + 16];
     char word[HOP_PATH_SIZE + 16];
-    if (formatText(word, static_cast<int>(sizeof word), "%.*s%s", length, path, suffix) >=
-        static_cast<int>(sizeof word))
+    if (formatText(text, static_cast<int>(sizeof text), "%.*s%s", length, path, suffix) >=
+            static_cast<int>(sizeof text) ||
+        !toBatchText(word, static_cast<int>(sizeof word), text))
         return 1;
     if (!needsQuotes(word))
         return writeText(file, word);

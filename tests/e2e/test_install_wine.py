@@ -248,3 +248,16 @@ def test_a_directory_named_like_a_command_is_entered_and_nothing_else_runs(wine)
                     "call hop.bat deep", "cd", "call hop.bat /b", "cd"], cwd="WORK")
     assert s.lines == [odd + "\\deep", "M:\\WORK"], s.stderr
     assert s.stderr == ""
+
+
+def test_a_program_in_a_folder_with_a_non_ascii_name_is_started_through_hop_bat(wine):
+    # Wine lists "café" in the ANSI code page (é = 0xE9); cmd.exe reads
+    # hop.bat in the console's code page, where é has another byte.
+    wine.tree(PROJ_TREE)
+    wine.tree({"Outils café/hopi386.exe": HOPI386_EXE})
+    r = wine.run("/install", "/q", cwd="WORK", program="M:\\Outils caf\xe9\\hopi386.exe")
+    assert r.status == 127, r.stderr
+    assert b"caf\xe9" not in r.launcher_batch.raw
+    s = wine.shell([r"set PATH=M:\WORK;%PATH%", "call hop.bat proj", "cd"], cwd="WORK")
+    assert s.lines == ["M:\\LIB\\PROJ"], s.stderr
+    assert s.stderr == ""
