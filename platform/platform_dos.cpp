@@ -692,14 +692,6 @@ int peekByte(TextFile *file)
     return c;
 }
 
-int readByte(TextFile *file)
-{
-    int c = peekByte(file);
-    if (c >= 0)
-        file->position++;
-    return c;
-}
-
 bool flushFile(TextFile *file)
 {
     if (file->length > 0 && !writeHandle(file->handle, file->buffer, file->length))
@@ -768,19 +760,25 @@ char *readTextLine(TextFile *file, char *buf, int size, int *length)
 {
     if (!file || !file->open || isWriting(file) || size < 2)
         return nullptr;
+    const int room = size - 1;
     int count = 0;
-    while (count < size - 1) {
-        int c = readByte(file);
-        if (c < 0)
+    // Whole runs of the buffer at a time; a Ctrl-Z ends the text.
+    while (count < room) {
+        if (peekByte(file) < 0)
             break;
-        if (c == '\r') {
-            if (peekByte(file) == '\n')
-                readByte(file);
-            c = '\n';
+        const char *data = file->buffer;
+        int at = file->position;
+        int stop = file->length - at > room - count ? at + (room - count) : file->length;
+        while (at < stop && data[at] != '\n' && data[at] != '\r' && data[at] != END_OF_TEXT)
+            buf[count++] = data[at++];
+        file->position = at;
+        if (at < stop && data[at] != END_OF_TEXT) {  // CR LF, LF or a lone CR
+            file->position++;
+            if (data[at] == '\r' && peekByte(file) == '\n')
+                file->position++;
+            buf[count++] = '\n';
+            break;
         }
-        buf[count++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
     }
     if (length)
         *length = count;

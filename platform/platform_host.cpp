@@ -163,6 +163,9 @@ struct TextFile {
     std::string unixPath;
     std::string tempPath;  // FileMode::replace: the file being written
     bool failed;           // a write failed
+    std::vector<char> data;  // reading: the bytes read ahead
+    size_t position = 0;     // reading: next byte of data
+    size_t length = 0;       // reading: bytes in data
 };
 
 namespace {
@@ -193,17 +196,17 @@ void sinkToFile(void *context, const char *text, size_t length)
     putFileChars(static_cast<TextFile *>(context), text, length);
 }
 
-// The next character in memory: CR LF and a lone CR on disk read as '\n'.
-// EOF at the end.
-int getFileChar(TextFile *file)
+constexpr size_t READ_AHEAD = 65536;
+
+// Makes the next bytes available; false at the end of the file.
+bool fillReadAhead(TextFile *file)
 {
-    int c = getc(file->stream);
-    if (c != '\r')
-        return c;
-    int next = getc(file->stream);
-    if (next != '\n' && next != EOF)
-        ungetc(next, file->stream);
-    return '\n';
+    if (file->position < file->length)
+        return true;
+    file->data.resize(READ_AHEAD);
+    file->length = fread(file->data.data(), 1, READ_AHEAD, file->stream);
+    file->position = 0;
+    return file->length > 0;
 }
 
 } // namespace
@@ -227,7 +230,7 @@ TextFile *openTextFile(const char *path, FileMode mode)
     }
     if (!stream)
         return nullptr;
-    auto *file = new TextFile{stream, mode, unixPath, tempPath, false};
+    auto *file = new TextFile{stream, mode, unixPath, tempPath, false, {}, 0, 0};
     host.files.push_back(file);
     return file;
 }
@@ -236,17 +239,28 @@ char *readTextLine(TextFile *file, char *buf, int size, int *stored)
 {
     if (!isOpenFile(file) || file->mode != FileMode::read || size < 2)
         return nullptr;
-    int length = 0;
-    while (length < size - 1) {
-        int c = getFileChar(file);
-        if (c == EOF)
+    const size_t room = static_cast<size_t>(size - 1);
+    size_t length = 0;
+    while (length < room && fillReadAhead(file)) {
+        const char *run = file->data.data() + file->position;
+        size_t want = std::min(file->length - file->position, room - length);
+        const char *end = static_cast<const char *>(memchr(run, '\n', want));
+        size_t span = end ? static_cast<size_t>(end - run) : want;
+        if (const char *cr = static_cast<const char *>(memchr(run, '\r', span)))
+            span = static_cast<size_t>(cr - run);
+        memcpy(buf + length, run, span);
+        length += span;
+        file->position += span;
+        if (span < want) {  // CR LF, LF and a lone CR each end the line
+            char c = file->data[file->position++];
+            if (c == '\r' && fillReadAhead(file) && file->data[file->position] == '\n')
+                file->position++;
+            buf[length++] = '\n';
             break;
-        buf[length++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
+        }
     }
     if (stored)
-        *stored = length;
+        *stored = static_cast<int>(length);
     if (length == 0)
         return nullptr;
     buf[length] = '\0';

@@ -428,20 +428,26 @@ char *readTextLine(TextFile *file, char *buf, int size, int *length)
 {
     if (!file || file->mode != FileMode::read || size < 2)
         return nullptr;
+    const int room = size - 1;
     int count = 0;
-    while (count < size - 1) {
-        int c = peekFileByte(file);
-        if (c < 0)
+    // Whole runs of the buffer at a time: a search streams every line of a
+    // drive's TreeFile through here.
+    while (count < room) {
+        if (file->position >= file->length && peekFileByte(file) < 0)
             break;
-        file->position++;
-        if (c == '\r') {
-            if (peekFileByte(file) == '\n')
+        const unsigned char *data = file->data;
+        int at = file->position;
+        int stop = file->length - at > room - count ? at + (room - count) : file->length;
+        while (at < stop && data[at] != '\n' && data[at] != '\r')
+            buf[count++] = static_cast<char>(data[at++]);
+        file->position = at;
+        if (at < stop) {  // CR LF, LF and a lone CR each end the line
+            file->position++;
+            if (data[at] == '\r' && peekFileByte(file) == '\n')
                 file->position++;
-            c = '\n';
-        }
-        buf[count++] = static_cast<char>(c);
-        if (c == '\n')
+            buf[count++] = '\n';
             break;
+        }
     }
     buf[count] = '\0';
     if (length)
