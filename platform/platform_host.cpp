@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +181,8 @@ void forgetFile(TextFile *file)
 
 bool isOpenFile(TextFile *file)
 {
+    if (file && !host.files.empty() && host.files.back() == file)
+        return true;  // the common case, checked first: every line read asks
     return file && std::find(host.files.begin(), host.files.end(), file) != host.files.end();
 }
 
@@ -197,6 +202,27 @@ void sinkToFile(void *context, const char *text, size_t length)
 }
 
 constexpr size_t READ_AHEAD = 65536;
+
+// The index of the first '\n' or '\r' among the count bytes at text, or
+// count when there is none; sixteen bytes at a time where SSE2 is there.
+size_t lineEndIn(const char *text, size_t count)
+{
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; at + 16 <= count; at += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+        int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, newline),
+                                                  _mm_cmpeq_epi8(block, carriageReturn)));
+        if (mask)
+            return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (at < count && text[at] != '\n' && text[at] != '\r')
+        at++;
+    return at;
+}
 
 // Makes the next bytes available; false at the end of the file.
 bool fillReadAhead(TextFile *file)
@@ -244,10 +270,7 @@ char *readTextLine(TextFile *file, char *buf, int size, int *stored)
     while (length < room && fillReadAhead(file)) {
         const char *run = file->data.data() + file->position;
         size_t want = std::min(file->length - file->position, room - length);
-        const char *end = static_cast<const char *>(memchr(run, '\n', want));
-        size_t span = end ? static_cast<size_t>(end - run) : want;
-        if (const char *cr = static_cast<const char *>(memchr(run, '\r', span)))
-            span = static_cast<size_t>(cr - run);
+        size_t span = lineEndIn(run, want);
         memcpy(buf + length, run, span);
         length += span;
         file->position += span;

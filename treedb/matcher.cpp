@@ -70,7 +70,14 @@ int judgeTreeLine(const char *line, const char *key, int pastCurrent)
     return judgeTreeLineOfLength(line, textLength(line), key, pastCurrent);
 }
 
-int judgeTreeLineOfLength(const char *line, int lineLength, const char *key, int pastCurrent)
+namespace {
+
+// judgeTreeLineOfLength past its first-character test, with the line's and
+// the key's measures already taken. Kept out of line, so that the test that
+// rejects most lines of a pass stays small.
+[[gnu::noinline]] int judgeLine(const char *line, int lineLength, int nameStart,
+                                const char *key, int keyLength, int keyNameStart,
+                                int pastCurrent)
 {
     MatchState &m = matchState;
     const RunState &run = runState;
@@ -78,16 +85,10 @@ int judgeTreeLineOfLength(const char *line, int lineLength, const char *key, int
                           !m.candidateIsWholeName &&
                           (m.candidateIsPartial || isEmptyText(m.candidatePath));
 
-    int keyNameStart;
-    int keyLength = measureKey(key, &keyNameStart);
-    const char *name = line + lastComponentStart(line, lineLength);
+    const char *name = line + nameStart;
     const char *keyName = key + keyNameStart;
-    // Every match shares at least the key's first character: most lines of
-    // a pass end here. (A key with a separator is aligned further down.)
-    if (keyName == key && keyLength > 0 && foldedByCase(name[0]) != foldedByCase(key[0]))
-        return 0;
-    int nameLength = lineLength - static_cast<int>(name - line);
-    int keyNameLength = keyLength - static_cast<int>(keyName - key);
+    int nameLength = lineLength - nameStart;
+    int keyNameLength = keyLength - keyNameStart;
     if (nameLength == 0)
         return 0;
     if (!partialAllowed && nameLength < keyNameLength)
@@ -147,4 +148,19 @@ int judgeTreeLineOfLength(const char *line, int lineLength, const char *key, int
     storeCandidate(line, kind, prefixLength);
     m.candidateIsWholeName = kind == MatchKind::wholeName;
     return 0;
+}
+
+} // namespace
+
+int judgeTreeLineOfLength(const char *line, int lineLength, const char *key, int pastCurrent)
+{
+    int keyNameStart;
+    int keyLength = measureKey(key, &keyNameStart);
+    int nameStart = lastComponentStart(line, lineLength);
+    // Every match shares at least the key's first character: most lines of
+    // a pass end here. (A key with a separator is aligned further on.)
+    if (keyNameStart == 0 && keyLength > 0 &&
+        foldedByCase(line[nameStart]) != foldedByCase(key[0]))
+        return 0;
+    return judgeLine(line, lineLength, nameStart, key, keyLength, keyNameStart, pastCurrent);
 }
