@@ -9,7 +9,7 @@ DOS_CXXFLAGS := -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti \
 DOS_LD := ld -m elf_i386 -T platform/dos.ld
 DOS_PLATFORM_SRCS := platform/format.cpp platform/pathops.cpp platform/platform_dos.cpp
 DOS_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(sort $(SHARED_SRCS) platform/platform_dos.cpp))
-DOS_PROBE_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(DOS_PLATFORM_SRCS) tests/e2e/dosprobe/runcase.cpp)
+DOS_PROBE_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(DOS_PLATFORM_SRCS) tests/e2e/dosprobe/runcase.cpp tests/e2e/dosprobe/probe_exec.cpp)
 
 .PHONY: dos-deps
 dos-deps:
@@ -29,6 +29,9 @@ $(BUILD)/runcase.com: $(DOS_PROBE_OBJS) platform/dos.ld
 	$(DOS_LD) -o $@ $(DOS_PROBE_OBJS)
 
 # The probe that breaks into a program as Ctrl-C does (tests/e2e/dosprobe/breakin.cpp).
-DOS_BREAK_PROBE_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(DOS_PLATFORM_SRCS) tests/e2e/dosprobe/breakin.cpp)
+DOS_BREAK_PROBE_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(DOS_PLATFORM_SRCS) tests/e2e/dosprobe/breakin.cpp tests/e2e/dosprobe/probe_exec.cpp)
 $(BUILD)/breakin.com: $(DOS_BREAK_PROBE_OBJS) platform/dos.ld
 	$(DOS_LD) -o $@ $(DOS_BREAK_PROBE_OBJS)
+
+$(BUILD)/dos/tests/e2e/dosprobe/runcase.o $(BUILD)/dos/tests/e2e/dosprobe/breakin.o \
+$(BUILD)/dos/tests/e2e/dosprobe/probe_exec.o: tests/e2e/dosprobe/probe.h

@@ -10,28 +10,7 @@ PATH_MAX = 79      # every path buffer holds 80 characters with the terminator
 JOINED_MAX = 399   # hop.cfg and command line joined, without the terminator
 CONFIG_CHUNK = 159  # a hop.cfg line is read in pieces of this many characters
 
-HELP = "".join(line + "\r\n" for line in [
-    "",
-    "hop enables you to change directories quickly.",
-    "",
-    "hop [Options] [Drive:][Search key]",
-    "",
-    "    /?                    Help on using hop",
-    "    /r[escan]             Force rescan of directory structure",
-    "    /n[orescan]           No rescan of directory structure",
-    "    /inst[all]            Create hop.bat and hop.cfg with given options",
-    "    /c[ase sensitive]     Perform a case sensitive search",
-    "    /ex[act match]        Accept exact matches only",
-    "    /v[erbose]            Display all messages",
-    "    /q[uiet]              Suppress informational messages",
-    "    /m[ute]               Suppress all messages not especially asked for",
-    "    /b[ack]               Return to previous directory",
-    "    /disable backlog      Disable backlogging",
-    "    /define home path     Define home directory",
-    "    /h[ome]               Go to home directory (if defined)",
-    "",
-    'The data directory may be defined in an environment variable "HOPDATADIR".',
-]).encode()
+from listings import HELP  # noqa: E402
 
 # Prints dohop.bat without touching the directories of drives C and D.
 SHOW_RESULT_BATCH = DosCase.shell(r"type C:\TOOLS\DOHOP.BAT", cwd="Y:\\")

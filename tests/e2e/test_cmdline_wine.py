@@ -12,28 +12,7 @@ SEARCH_KEY_MAX = 259    # searchKey holds 260 characters with its terminator
 OPTION_ARG_MAX = 520    # longest option argument
 JOINED_MAX = 1299       # hop.cfg and command line joined, without the terminator
 
-HELP = "".join(line + "\r\n" for line in [
-    "",
-    "hop enables you to change directories quickly.",
-    "",
-    "hop [Options] [Drive:][Search key]",
-    "",
-    "    /?                    Help on using hop",
-    "    /r[escan]             Force rescan of directory structure",
-    "    /n[orescan]           No rescan of directory structure",
-    "    /inst[all]            Create hop.bat and hop.cfg with given options",
-    "    /c[ase sensitive]     Perform a case sensitive search",
-    "    /ex[act match]        Accept exact matches only",
-    "    /v[erbose]            Display all messages",
-    "    /q[uiet]              Suppress informational messages",
-    "    /m[ute]               Suppress all messages not especially asked for",
-    "    /b[ack]               Return to previous directory",
-    "    /disable backlog      Disable backlogging",
-    "    /define home path     Define home directory",
-    "    /h[ome]               Go to home directory (if defined)",
-    "",
-    'The data directory may be defined in an environment variable "HOPDATADIR".',
-]).encode()
+from listings import HELP  # noqa: E402
 
 RESCANNING = b"hop: Rescanning directory structure.\r\n"
 

@@ -16,47 +16,16 @@
 //   break handler of its own meets the one DOS would use, which ends it with
 //   status 200 here.
 #include "platform/platform.h"
+#include "tests/e2e/dosprobe/probe.h"
 
 namespace {
 
-using Word = unsigned short;
-using Address = __UINTPTR_TYPE__;
 
 constexpr int TAIL_MAX = 126;
 constexpr Word BREAK_VECTOR = 0x23;
 constexpr Word DOS_VECTOR = 0x21;
 
-struct ExecBlock {
-    Word environment;  // 0: a copy of ours
-    Word tailOffset, tailSegment;
-    Word fcb1Offset, fcb1Segment;
-    Word fcb2Offset, fcb2Segment;
-} __attribute__((packed));
 
-struct Regs {
-    Word ax, bx, cx, dx;
-};
-
-Word offsetOf(const void *p) { return static_cast<Word>(reinterpret_cast<Address>(p)); }
-
-__attribute__((noinline)) bool dos(Regs &r)
-{
-    bool failed;
-    Word ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)
-                 :
-                 : "si", "di", "memory");
-    r = Regs{ax, bx, cx, dx};
-    return failed;
-}
-
-Word ourSegment()
-{
-    Word segment;
-    asm("movw %%ds, %0" : "=r"(segment));
-    return segment;
-}
 
 // A word of the interrupt vector table (segment 0).
 Word vectorWord(Word offset)
@@ -109,7 +78,6 @@ __attribute__((used)) Word breakTarget[2];
 __attribute__((used)) unsigned char fired;
 void dosHook();
 void defaultBreak();
-int execProgram(const char *path, const ExecBlock *block);
 }
 
 asm(R"(
@@ -152,36 +120,6 @@ defaultBreak:
     movw $0x4cc8, %ax
     int $0x21
 
-    .globl execProgram
-execProgram:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    movl 20(%esp), %edx
-    movl 24(%esp), %ebx
-    movl %esp, %cs:execSavedStack
-    movw $0x4b00, %ax
-    int $0x21
-    movw %cs, %bp
-    cli
-    movw %bp, %ss
-    movl %cs:execSavedStack, %esp
-    sti
-    movw %bp, %ds
-    movw %bp, %es
-    jc 1f
-    xorl %eax, %eax
-    jmp 2f
-1:  movzwl %ax, %eax
-    negl %eax
-2:  popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    retl
-execSavedStack:
-    .long 0
 )");
 
 int hopMain(int argc, char **argv)

@@ -12,48 +12,16 @@
 //   the current directory ("C:\SRC"), then one line per drive asked for
 //   (its directory, or "-" for a drive that cannot be read).
 #include "platform/platform.h"
+#include "tests/e2e/dosprobe/probe.h"
 
 namespace {
 
-using Word = unsigned short;
-using Address = __UINTPTR_TYPE__;
 
 constexpr int LINE_SIZE = 132;
 constexpr int TAIL_MAX = 126;  // DOS command tails hold 126 characters and CR
 constexpr int NAME_SIZE = 96;
 
-struct ExecBlock {
-    Word environment;  // 0: a copy of ours
-    Word tailOffset, tailSegment;
-    Word fcb1Offset, fcb1Segment;
-    Word fcb2Offset, fcb2Segment;
-} __attribute__((packed));
 
-struct Regs {
-    Word ax, bx, cx, dx;
-};
-
-Word offsetOf(const void *p) { return static_cast<Word>(reinterpret_cast<Address>(p)); }
-
-// int 21h with AX..DX; true when DOS reports failure (carry set).
-__attribute__((noinline)) bool dos(Regs &r)
-{
-    bool failed;
-    Word ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)
-                 :
-                 : "si", "di", "memory");
-    r = Regs{ax, bx, cx, dx};
-    return failed;
-}
-
-Word ourSegment()
-{
-    Word segment;
-    asm("movw %%ds, %0" : "=r"(segment));
-    return segment;
-}
 
 int length(const char *text)
 {
@@ -110,43 +78,6 @@ void restore(Word target, int saved)
 
 } // namespace
 
-// Loads and runs path with block (AX=4B00h). DOS may change every register,
-// the stack included, so they are rebuilt from CS afterwards. Returns 0, or
-// minus DOS's error code.
-extern "C" int execProgram(const char *path, const ExecBlock *block);
-asm(R"(
-    .text
-    .globl execProgram
-execProgram:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    movl 20(%esp), %edx
-    movl 24(%esp), %ebx
-    movl %esp, %cs:execSavedStack
-    movw $0x4b00, %ax
-    int $0x21
-    movw %cs, %bp
-    cli
-    movw %bp, %ss
-    movl %cs:execSavedStack, %esp
-    sti
-    movw %bp, %ds
-    movw %bp, %es
-    jc 1f
-    xorl %eax, %eax
-    jmp 2f
-1:  movzwl %ax, %eax
-    negl %eax
-2:  popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    retl
-execSavedStack:
-    .long 0
-)");
 
 int hopMain(int argc, char **argv)
 {

@@ -1,0 +1,26 @@
+"""What both programs print byte for byte, shared by the end-to-end tests
+of hopi386.exe and hop.exe."""
+
+# The help listing, CR LF line ends as on the console.
+HELP = "".join(line + "\r\n" for line in [
+    "",
+    "hop enables you to change directories quickly.",
+    "",
+    "hop [Options] [Drive:][Search key]",
+    "",
+    "    /?                    Help on using hop",
+    "    /r[escan]             Force rescan of directory structure",
+    "    /n[orescan]           No rescan of directory structure",
+    "    /inst[all]            Create hop.bat and hop.cfg with given options",
+    "    /c[ase sensitive]     Perform a case sensitive search",
+    "    /ex[act match]        Accept exact matches only",
+    "    /v[erbose]            Display all messages",
+    "    /q[uiet]              Suppress informational messages",
+    "    /m[ute]               Suppress all messages not especially asked for",
+    "    /b[ack]               Return to previous directory",
+    "    /disable backlog      Disable backlogging",
+    "    /define home path     Define home directory",
+    "    /h[ome]               Go to home directory (if defined)",
+    "",
+    'The data directory may be defined in an environment variable "HOPDATADIR".',
+]).encode()
