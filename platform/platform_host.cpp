@@ -203,9 +203,10 @@ void sinkToFile(void *context, const char *text, size_t length)
 
 constexpr size_t READ_AHEAD = 65536;
 
-// The index of the first '\n' or '\r' among the count bytes at text, or
-// count when there is none; sixteen bytes at a time where SSE2 is there.
-size_t lineEndIn(const char *text, size_t count)
+// Copies the count bytes at text into out up to the first '\n' or '\r' and
+// returns how many came before it (count when there is none); sixteen bytes
+// at a time where SSE2 is there. out may receive up to count bytes.
+size_t copyToLineEnd(char *out, const char *text, size_t count)
 {
     size_t at = 0;
 #if defined(__SSE2__)
@@ -213,14 +214,15 @@ size_t lineEndIn(const char *text, size_t count)
     const __m128i carriageReturn = _mm_set1_epi8('\r');
     for (; at + 16 <= count; at += 16) {
         __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), block);
         int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, newline),
                                                   _mm_cmpeq_epi8(block, carriageReturn)));
         if (mask)
             return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
 #endif
-    while (at < count && text[at] != '\n' && text[at] != '\r')
-        at++;
+    for (; at < count && text[at] != '\n' && text[at] != '\r'; at++)
+        out[at] = text[at];
     return at;
 }
 
@@ -270,8 +272,7 @@ char *readTextLine(TextFile *file, char *buf, int size, int *stored)
     while (length < room && fillReadAhead(file)) {
         const char *run = file->data.data() + file->position;
         size_t want = std::min(file->length - file->position, room - length);
-        size_t span = lineEndIn(run, want);
-        memcpy(buf + length, run, span);
+        size_t span = copyToLineEnd(buf + length, run, want);
         length += span;
         file->position += span;
         if (span < want) {  // CR LF, LF and a lone CR each end the line
