@@ -126,12 +126,17 @@ int hopMain(int argc, char **argv)
     searchKey[0] = '\0';
     runState.startDrive = getDriveNumber();
     runState.driveSpec[0] = static_cast<char>(64 + runState.startDrive);
-    if (!getWorkingDirectory(dataFiles.startDirectory, HOP_PATH_SIZE))
+    bool startKnown = getWorkingDirectory(dataFiles.startDirectory, HOP_PATH_SIZE) != nullptr;
+    if (!startKnown)
         dataFiles.startDirectory[0] = '\0';
     buildDataFilePaths(argc > 0 ? argv[0] : "");
     emptyResultBatch();
     if (runState.startDrive == 0)
         fatalError("The current directory has no drive letter.", "", STATUS_NO_DRIVE_LETTER);
+    // A start directory that does not fit a path buffer could be neither
+    // searched from nor recorded in the BackFile.
+    if (!startKnown)
+        fatalError("The current directory is too long.", "", STATUS_DIR_TOO_LONG);
     addRequest(&bannerOption, "");
     parseOptions(optionTable, runState.switchChar, dataFiles.configFilePath, argc, argv);
 
@@ -173,8 +178,11 @@ int hopMain(int argc, char **argv)
         }
     }
 
-    if (!getWorkingDirectory(currentDirectory, HOP_PATH_SIZE))
+    if (!getWorkingDirectory(currentDirectory, HOP_PATH_SIZE)) {
+        if (!isEmptyText(searchKey) || argc == 1)
+            fatalError("The current directory is too long.", "", STATUS_DIR_TOO_LONG);
         currentDirectory[0] = '\0';
+    }
     if (isEmptyText(searchKey)) {
         if (argc == 1)
             putLine(currentDirectory);

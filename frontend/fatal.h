@@ -32,6 +32,7 @@ inline constexpr int STATUS_OPTIONS_TOO_LONG = 104;
 inline constexpr int STATUS_KEY_TOO_LONG = 105;
 inline constexpr int STATUS_NO_DRIVE_LETTER = 106;
 inline constexpr int STATUS_BAD_DATA_FILE = 107;
+inline constexpr int STATUS_DIR_TOO_LONG = 108;
 
 // Writes "hop: " and message (its "%s" filled with arg) on standard error
 // unless the level is mute, then ends the program with status.

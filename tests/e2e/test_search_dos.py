@@ -194,3 +194,25 @@ def test_paths_longer_than_a_tree_file_line_are_left_out_never_cut(dos_bed):
         assert result.cwd == where, (words, cwd)
     assert dos_bed.read("C", r"TOOLS\DIRTREE.D") == tree_bytes(
         "D", levels[:8] + [levels[7] + "/ABC", "AFTER"])
+
+
+def test_a_start_directory_too_long_for_a_path_ends_with_a_message(dos_bed):
+    # DOSBox enters directories whose path passes the 79 characters a path
+    # buffer holds; hop then neither searches from them nor records them.
+    chain = [f"DEPTH{n:02d}X" for n in range(1, 9)] + ["ABCDE"]
+    deep = "D:\\" + "\\".join(chain)  # 80 characters: DOSBox enters up to 81
+    tools_drive(dos_bed, **{"TOOLS/BACK.HOP": "C:\\\r\n"})
+    dos_bed.image("D", {"/".join(chain) + "/": None, "SRC/": None})
+    table = [
+        # words, status
+        ("", 108),
+        ("/q src", 108),
+        ("/q /b", 108),
+    ]
+    results = dos_bed.run([DosCase(HOP, words, cwd=deep) for words, _ in table])
+    for (words, status), result in zip(table, results):
+        assert result.status == status, (words, result.stderr)
+        assert result.stderr == "hop: The current directory is too long.\n", words
+        assert result.cwd == deep, words  # nothing changed
+    assert dos_bed.read("C", r"TOOLS\DOHOP.BAT") == b""
+    assert dos_bed.read("C", r"TOOLS\BACK.HOP") == b"C:\\\r\n"
