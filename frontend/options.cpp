@@ -55,19 +55,19 @@ void *allocOrDie(size_t size)
     return block;
 }
 
-void addRequest(OptionSpec *spec, const char *arg)
+void addRequest(OptionSpec *option, const char *arg)
 {
     if (requestList.count >= REQUEST_LIMIT)
         fatalError("Too many requested actions", "", STATUS_TOO_MANY_REQUESTS);
     int at = 0;
-    while (at < requestList.count && requestList.items[at].option->code <= spec->code)
+    while (at < requestList.count && requestList.items[at].option->code <= option->code)
         at++;
     for (int i = requestList.count; i > at; i--)
         requestList.items[i] = requestList.items[i - 1];
     int length = textLength(arg);
     char *copy = static_cast<char *>(allocOrDie(static_cast<size_t>(length) + 1));
     copyText(copy, length + 1, arg);
-    requestList.items[at] = Request{spec, copy};
+    requestList.items[at] = Request{option, copy};
     requestList.count++;
 }
 
@@ -107,32 +107,32 @@ void resetRequestList()
     requestList.cursor = 0;
 }
 
-int applyOption(OptionSpec *spec, const char *arg)
+int applyOption(OptionSpec *option, const char *arg)
 {
-    int result = spec->onApply ? spec->onApply(spec, arg) : APPLY_ALL;
+    int result = option->onApply ? option->onApply(option, arg) : APPLY_ALL;
     if (result & APPLY_EXCLUDE)
-        for (int i = 0; i < EXCLUDE_SLOTS && spec->excludes[i] != 0; i++)
-            removeRequests(spec->excludes[i]);
+        for (int i = 0; i < EXCLUDE_SLOTS && option->excludes[i] != 0; i++)
+            removeRequests(option->excludes[i]);
     if (result & APPLY_ADD)
-        addRequest(spec, arg);
+        addRequest(option, arg);
     if (result & APPLY_COUNT)
-        spec->count++;
+        option->count++;
     return result & APPLY_DONE;
 }
 
-char *optionDisplayText(const OptionSpec *spec, char switchChar)
+char *optionDisplayText(const OptionSpec *option, char switchChar)
 {
-    int patternLength = textLength(spec->pattern);
-    int size = textLength(spec->argName) + patternLength + 20;
+    int patternLength = textLength(option->pattern);
+    int size = textLength(option->argName) + patternLength + 20;
     char *text = static_cast<char *>(allocOrDie(static_cast<size_t>(size)));
-    if (spec->pattern[0] == '$')
-        copyText(text, size, spec->pattern);
+    if (option->pattern[0] == '$')
+        copyText(text, size, option->pattern);
     else
-        formatText(text, size, "%c%s", switchChar, spec->pattern);
+        formatText(text, size, "%c%s", switchChar, option->pattern);
     int length = textLength(text);
     if (length > 0 && text[length - 1] == '$') {
         text[length - 1] = '\0';
-        appendText(text, size, spec->argName);
+        appendText(text, size, option->argName);
     }
     return text;
 }
@@ -234,8 +234,8 @@ void readConfigFile(char *joined, const char *configPath)
 void parseOptionWord(OptionSpec *table, char *text, int *at, int switchAt)
 {
     int cursor = *at;
-    for (OptionSpec *spec = table + 1; spec->pattern[0]; spec++) {
-        PatternParts parts = splitPattern(spec->pattern);
+    for (OptionSpec *option = table + 1; option->pattern[0]; option++) {
+        PatternParts parts = splitPattern(option->pattern);
         if (!matchesIgnoringCase(text + cursor, parts.mandatory, parts.mandatoryLength))
             continue;
         int next = cursor + parts.mandatoryLength;
@@ -252,7 +252,7 @@ void parseOptionWord(OptionSpec *table, char *text, int *at, int switchAt)
             while (text[next + length] && text[next + length] != ' ')
                 length++;
             if (length > HOP_ARG_MAX) {
-                char *shown = optionDisplayText(spec, text[switchAt]);
+                char *shown = optionDisplayText(option, text[switchAt]);
                 fatalError("The argument of option \"%s\" is too long.", shown,
                            STATUS_ARG_TOO_LONG);
             }
@@ -262,7 +262,7 @@ void parseOptionWord(OptionSpec *table, char *text, int *at, int switchAt)
             next += length;
         }
         cursor = next;
-        if (applyOption(spec, arg)) {
+        if (applyOption(option, arg)) {
             *at = cursor;
             return;
         }
@@ -279,14 +279,14 @@ void runCheckPass()
     int index = 0;
     while (index < requestList.count) {
         Request *request = &requestList.items[index];
-        OptionSpec *spec = request->option;
-        if (spec->onCheck) {
-            if (spec->onCheck(request)) {
-                removeRequests(spec->code);
+        OptionSpec *option = request->option;
+        if (option->onCheck) {
+            if (option->onCheck(request)) {
+                removeRequests(option->code);
                 continue;
             }
-        } else if (spec->maxCount >= 0 && spec->count > spec->maxCount) {
-            char *shown = optionDisplayText(spec, runState.switchChar);
+        } else if (option->maxCount >= 0 && option->count > option->maxCount) {
+            char *shown = optionDisplayText(option, runState.switchChar);
             fatalError("Too many occurences of option \"%s\".", shown,
                        STATUS_TOO_MANY_OCCURRENCES);
         }
@@ -303,8 +303,8 @@ void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
     readConfigFile(joined, configPath);
     for (int i = 1; i < argc; i++)
         appendWord(joined, argv[i]);
-    for (OptionSpec *spec = table; spec->pattern[0]; spec++)
-        spec->count = 0;
+    for (OptionSpec *option = table; option->pattern[0]; option++)
+        option->count = 0;
 
     int at = 0;
     for (;;) {

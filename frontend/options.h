@@ -33,7 +33,7 @@ inline constexpr int EXCLUDE_SLOTS = 5;
 struct OptionSpec;
 struct Request;
 
-using ApplyHook = int (*)(const OptionSpec *spec, const char *arg);
+using ApplyHook = int (*)(const OptionSpec *option, const char *arg);
 using CheckHook = int (*)(Request *request);
 
 struct OptionSpec {
@@ -69,10 +69,10 @@ extern RequestList requestList;
 void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
                   int argc, char **argv);
 
-// Applies one occurrence of spec with arg; returns its APPLY_DONE bit or 0.
-int applyOption(OptionSpec *spec, const char *arg);
+// Applies one occurrence of option with arg; returns its APPLY_DONE bit or 0.
+int applyOption(OptionSpec *option, const char *arg);
 
-void addRequest(OptionSpec *spec, const char *arg);
+void addRequest(OptionSpec *option, const char *arg);
 void removeRequests(int code);
 Request *findRequest(int code);
 Request *nextRequest();
@@ -82,7 +82,7 @@ void resetRequestList();
 
 // The option as written in help lines and messages: "/r[escan]",
 // "/define home path", "search key". Newly allocated; the caller frees it.
-char *optionDisplayText(const OptionSpec *spec, char switchChar);
+char *optionDisplayText(const OptionSpec *option, char switchChar);
 
 // A block of size bytes (1 for 0) whose first byte is 0; ends the program
 // with status 16 when memory is exhausted.

@@ -6,9 +6,9 @@
 #include "frontend/run_state.h"
 #include "platform/platform.h"
 
-int setVerbosity(const OptionSpec *spec, const char *)
+int setVerbosity(const OptionSpec *option, const char *)
 {
-    runState.requestedVerbosity = spec->code - OPT_VERBOSE;
+    runState.requestedVerbosity = option->code - OPT_VERBOSE;
     return APPLY_ALL;
 }
 
@@ -24,11 +24,11 @@ int showBanner(Request *)
 
 void printOptionList(const OptionSpec *table, char switchChar)
 {
-    for (const OptionSpec *spec = table; spec->pattern[0]; spec++) {
-        if (!spec->inHelp)
+    for (const OptionSpec *option = table; option->pattern[0]; option++) {
+        if (!option->inHelp)
             continue;
-        char *shown = optionDisplayText(spec, switchChar);
-        printOut("    %-21.19s %s\n", shown, spec->description);
+        char *shown = optionDisplayText(option, switchChar);
+        printOut("    %-21.19s %s\n", shown, option->description);
         freeMemory(shown);
     }
 }

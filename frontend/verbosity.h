@@ -5,7 +5,7 @@
 #include "frontend/options.h"
 
 // Apply hook of v[erbose], q[uiet], m[ute]: requestedVerbosity = code - 10.
-int setVerbosity(const OptionSpec *spec, const char *arg);
+int setVerbosity(const OptionSpec *option, const char *arg);
 
 // Check hook of the banner Request: fixes verbosity, prints the banner while
 // it is below 1; returns 1.

@@ -13,10 +13,10 @@ namespace {
 
 constexpr size_t MAX_WORDS = 64;
 
-bool isTableEntry(const OptionSpec *spec)
+bool isTableEntry(const OptionSpec *candidate)
 {
     for (const OptionSpec *entry = optionTable; entry->pattern[0]; entry++)
-        if (entry == spec)
+        if (entry == candidate)
             return true;
     return false;
 }
