@@ -121,6 +121,7 @@ long blockPass(const std::string &unixPath, const char *key)
     size_t kept = 0;
     long lines = 0;
     resetMatchState();
+    const MatchKey measured = measureKey(key);
     for (;;) {
         ssize_t got = read(fd, buffer + kept, BLOCK);
         if (got <= 0)
@@ -131,7 +132,7 @@ long blockPass(const std::string &unixPath, const char *key)
         while (char *newline = static_cast<char *>(memchr(at, '\n', end - at))) {
             char *cut = newline > at && newline[-1] == '\r' ? newline - 1 : newline;
             *cut = '\0';
-            judgeTreeLineOfLength(at, static_cast<int>(cut - at), key, 1);
+            judgeMeasuredLine(at, static_cast<int>(cut - at), measured, 1);
             lines++;
             at = newline + 1;
         }
@@ -202,11 +203,12 @@ int main(int argc, char **argv)
     std::vector<Line> lines = loadLines(unixPath, &store);
     startRun();
     times.clear();
+    const MatchKey measured = measureKey(key);
     for (int i = 0; i < repeats; i++) {
         Clock::time_point start = Clock::now();
         resetMatchState();
         for (const Line &l : lines)
-            judgeTreeLineOfLength(l.text, l.length, key, 1);
+            judgeMeasuredLine(l.text, l.length, measured, 1);
         times.push_back(millisecondsSince(start));
     }
     report("match", times);

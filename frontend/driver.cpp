@@ -21,8 +21,6 @@ char searchKey[HOP_PATH_SIZE];
 char currentDirectory[HOP_PATH_SIZE];
 char lineBuffer[HOP_LINE_SIZE];
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 void emptyResultBatch()
 {
     TextFile *file = openTextFile(dataFiles.resultBatchPath, FileMode::write);
@@ -36,8 +34,7 @@ void emptyResultBatch()
 void takeSearchKey(const char *arg)
 {
     const char *key = arg;
-    if (textLength(arg) >= 2 && isLetter(arg[0]) && arg[1] == ':') {
-        char letter = arg[0] >= 'a' ? static_cast<char>(arg[0] - 32) : arg[0];
+    if (char letter = driveLetterOf(arg)) {
         runState.driveSpec[0] = letter;
         int treeLength = textLength(dataFiles.treeFilePath);
         if (treeLength > 0)
@@ -107,12 +104,8 @@ void defineHome(const char *arg)
     }
     int failed = printFile(file, "%s\n", home);
     freeMemory(home);
-    if (failed) {
-        discardTextFile(file);
-        fatalError("Couldn't create \"%s\".", dataFiles.homeFilePath, STATUS_HOME_CREATE);
-    }
-    if (closeTextFile(file) != 0)
-        fatalError("Couldn't create \"%s\".", dataFiles.homeFilePath, STATUS_HOME_CREATE);
+    finishDataFile(file, failed, "Couldn't create \"%s\".", dataFiles.homeFilePath,
+                   STATUS_HOME_CREATE);
 }
 
 } // namespace

@@ -20,6 +20,12 @@ void undoUnfinishedChange()
     selectDrive(runState.startDrive);
 }
 
+[[noreturn]] void endRun(int status)
+{
+    undoUnfinishedChange();
+    exitProgram(status);
+}
+
 } // namespace
 
 void fatalError(const char *message, const char *arg, int status)
@@ -29,8 +35,7 @@ void fatalError(const char *message, const char *arg, int status)
         printErr(message, arg ? arg : "");
         printErr("\n");
     }
-    undoUnfinishedChange();
-    exitProgram(status);
+    endRun(status);
 }
 
 void fatalErrorChar(const char *message, char arg, int status)
@@ -40,6 +45,5 @@ void fatalErrorChar(const char *message, char arg, int status)
         printErr(message, arg);
         printErr("\n");
     }
-    undoUnfinishedChange();
-    exitProgram(status);
+    endRun(status);
 }

@@ -171,17 +171,6 @@ PatternParts splitPattern(const char *pattern)
     return parts;
 }
 
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-// True when the first count characters of text equal those of pattern,
-// ignoring the case of ASCII letters.
-bool matchesIgnoringCase(const char *text, const char *pattern, int count)
-{
-    for (int i = 0; i < count; i++)
-        if (!text[i] || upperAscii(text[i]) != upperAscii(pattern[i]))
-            return false;
-    return true;
-}
 
 // Appends text to the joined option text, and one blank after it when it
 // ends a word; a joined text over its capacity ends the run rather than
@@ -236,11 +225,11 @@ void parseOptionWord(OptionSpec *table, char *text, int *at, int switchAt)
     int cursor = *at;
     for (OptionSpec *option = table + 1; option->pattern[0]; option++) {
         PatternParts parts = splitPattern(option->pattern);
-        if (!matchesIgnoringCase(text + cursor, parts.mandatory, parts.mandatoryLength))
+        if (!startsWithIgnoringCase(text + cursor, parts.mandatory, parts.mandatoryLength))
             continue;
         int next = cursor + parts.mandatoryLength;
         if (parts.tailLength > 0) {
-            if (matchesIgnoringCase(text + next, parts.tail, parts.tailLength))
+            if (startsWithIgnoringCase(text + next, parts.tail, parts.tailLength))
                 next += parts.tailLength;
             else if (!parts.takesArg && text[next] != ' ')
                 continue;

@@ -9,20 +9,31 @@
 
 namespace {
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 void writeBackFile()
 {
     TextFile *file = openTextFile(dataFiles.backFilePath, FileMode::replace);
     if (!file)
         fatalError("Couldn't create \"%s\".", dataFiles.backFilePath, STATUS_BACK_CREATE);
     int failed = printFile(file, "%s\n", dataFiles.startDirectory);
-    if (failed) {
-        discardTextFile(file);
-        fatalError("Couldn't create \"%s\".", dataFiles.backFilePath, STATUS_BACK_CREATE);
-    }
-    if (closeTextFile(file) != 0)
-        fatalError("Couldn't create \"%s\".", dataFiles.backFilePath, STATUS_BACK_CREATE);
+    finishDataFile(file, failed, "Couldn't create \"%s\".", dataFiles.backFilePath,
+                   STATUS_BACK_CREATE);
+}
+
+// The ResultBatch lines for path: the drive line, then cd "PATH", so that a
+// directory whose name holds & ^ ( ) % or blanks is entered and nothing
+// else runs.
+int writeResultLines(TextFile *file, const char *path)
+{
+    int failed = 0;
+    if (runState.explicitDrive != 0)
+        failed |= printFile(file, "%s\n", runState.driveSpec);
+    else if (driveLetterOf(path))
+        failed |= printFile(file, "%c:\n", path[0]);
+    if (isEmptyText(path))
+        return failed;
+    failed |= writeText(file, "cd ");
+    failed |= writeBatchWord(file, path, true);
+    return failed | writeText(file, "\n");
 }
 
 void writeResultBatch(const char *path)
@@ -39,25 +50,17 @@ void selectDriveOf(const char *path)
 {
     if (runState.explicitDrive != 0) {
         selectDrive(runState.explicitDrive);
-    } else if (textLength(path) >= 2 && path[1] == ':' && isLetter(path[0])) {
-        char letter = path[0] >= 'a' ? static_cast<char>(path[0] - 32) : path[0];
+    } else if (char letter = driveLetterOf(path)) {
         selectDrive(letter - 64);
     }
 }
 
 } // namespace
 
-int writeResultLines(TextFile *file, const char *path)
+int writeBatchWord(TextFile *file, const char *text, bool quoted)
 {
-    int failed = 0;
-    if (runState.explicitDrive != 0)
-        failed |= printFile(file, "%s\n", runState.driveSpec);
-    else if (textLength(path) >= 2 && path[1] == ':' && isLetter(path[0]))
-        failed |= printFile(file, "%c:\n", path[0]);
-    if (isEmptyText(path))
-        return failed;
-    failed |= writeText(file, "cd \"");
-    for (const char *p = path; *p;) {
+    int failed = quoted ? writeText(file, "\"") : 0;
+    for (const char *p = text; *p;) {
         const char *run = p;
         while (*p && *p != '%')
             p++;
@@ -68,8 +71,7 @@ int writeResultLines(TextFile *file, const char *path)
             p++;
         }
     }
-    failed |= writeText(file, "\"\n");
-    return failed;
+    return quoted ? failed | writeText(file, "\"") : failed;
 }
 
 void changeDirectory(const char *path, int fromUser)

@@ -11,8 +11,7 @@
 // nothing; every other failure ends the program.
 void changeDirectory(const char *path, int fromUser);
 
-// Writes the ResultBatch lines for path to file: the drive line, then
-// cd "PATH" with every '%' doubled, so that cmd.exe enters a directory whose
-// name holds & ^ ( ) % or blanks and runs nothing else. Returns non-zero when
-// a write failed.
-int writeResultLines(struct TextFile *file, const char *path);
+// Writes text as one word of a batch line: in double quotes when quoted,
+// with every '%' doubled, so that cmd.exe neither splits nor expands it.
+// Returns non-zero when a write failed.
+int writeBatchWord(struct TextFile *file, const char *text, bool quoted);

@@ -4,23 +4,12 @@
 #include "frontend/fatal.h"
 #include "frontend/options.h"
 #include "frontend/run_state.h"
+#include "handoff/change_dir.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 #include "treedb/text.h"
 
 namespace {
-
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-// True when text begins with prefix, ASCII letters compared without case.
-bool beginsIgnoringCase(const char *text, const char *prefix)
-{
-    while (*prefix && upperAscii(*text) == upperAscii(*prefix)) {
-        text++;
-        prefix++;
-    }
-    return !*prefix;
-}
 
 bool isOptionWord(const char *word)
 {
@@ -36,16 +25,16 @@ const char *afterInstallWord(const char *word)
     if (!isOptionWord(word))
         return nullptr;
     const char *rest = nullptr;
-    if (beginsIgnoringCase(word + 1, "install"))
+    if (startsWithIgnoringCase(word + 1, "install", 7))
         rest = word + 8;
-    else if (beginsIgnoringCase(word + 1, "inst") && (!word[5] || isWhiteSpace(word[5])))
+    else if (startsWithIgnoringCase(word + 1, "inst", 4) && (!word[5] || isWhiteSpace(word[5])))
         rest = word + 5;
     while (rest && isWhiteSpace(*rest))
         rest++;
     return rest;
 }
 
-// A path that cmd.exe would split or expand is quoted, with '%' doubled.
+// A path that cmd.exe would split or expand is written quoted.
 bool needsQuotes(const char *path)
 {
     for (const char *p = path; *p; p++)
@@ -65,14 +54,7 @@ int writeBatchPath(TextFile *file, const char *path, int length, const char *suf
             static_cast<int>(sizeof text) ||
         !toBatchText(word, static_cast<int>(sizeof word), text))
         return 1;
-    if (!needsQuotes(word))
-        return writeText(file, word);
-    int failed = writeText(file, "\"");
-    for (const char *p = word; *p; p++) {
-        char one[2] = {*p, '\0'};
-        failed |= writeText(file, *p == '%' ? "%%" : one);
-    }
-    return failed | writeText(file, "\"");
+    return writeBatchWord(file, word, needsQuotes(word));
 }
 
 constexpr const char *BATCH_PARAMETERS = " %1 %2 %3 %4 %5 %6 %7 %8 %9\n";
@@ -104,12 +86,7 @@ void writeConfigFile(int argc, char **argv)
     }
     if (argc > 2)
         failed |= writeText(file, "\n");
-    if (failed) {
-        discardTextFile(file);
-        fatalError("Can't create file hop.cfg", "", STATUS_CONFIG_FILE);
-    }
-    if (closeTextFile(file) != 0)
-        fatalError("Can't create file hop.cfg", "", STATUS_CONFIG_FILE);
+    finishDataFile(file, failed, "Can't create file hop.cfg", "", STATUS_CONFIG_FILE);
 }
 
 void writeLauncherBatch()

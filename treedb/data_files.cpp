@@ -2,6 +2,7 @@
 // TreeFiles.
 #include "treedb/data_files.h"
 
+#include "frontend/fatal.h"
 #include "frontend/run_state.h"
 #include "platform/platform.h"
 #include "treedb/text.h"
@@ -72,4 +73,15 @@ void buildDataFilePaths(const char *programWord)
     if (makePath(files.treeFilePath, HOP_PATH_SIZE, drive, dir, "dirtree", "x") == 0)
         files.treeFilePath[textLength(files.treeFilePath) - 1] =
             static_cast<char>(64 + runState.startDrive);
+}
+
+void finishDataFile(TextFile *file, int failed, const char *message, const char *path,
+                    int status)
+{
+    if (failed) {
+        discardTextFile(file);
+        fatalError(message, path, status);
+    }
+    if (closeTextFile(file) != 0)
+        fatalError(message, path, status);
 }

@@ -23,3 +23,11 @@ extern DataFiles dataFiles;
 // directory. A path that cannot be formed or does not fit is left empty, so
 // that opening it fails later with that file's own message.
 void buildDataFilePaths(const char *programWord);
+
+struct TextFile;
+
+// Puts a data file opened with FileMode::replace in place. When a write
+// failed (failed non-zero) or the close fails, the old file stays and the
+// run ends through fatalError with message, path and status.
+void finishDataFile(TextFile *file, int failed, const char *message, const char *path,
+                    int status);

@@ -22,13 +22,13 @@ namespace {
 
 enum class MatchKind { wholeName, prefix, partial };
 
-// Every line of a pass goes through the next three, so they live here,
+// Every line of a pass goes through the next two, so they live here,
 // where the compiler keeps them inline.
 
 // The case rule of sameCharByCase, applied to one character.
 char foldedByCase(char c)
 {
-    return runState.caseInsensitive && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return runState.caseInsensitive ? upperAscii(c) : c;
 }
 
 // Where the last component of a text of known length starts, by
@@ -42,19 +42,6 @@ int lastComponentStart(const char *text, int length)
     return 0;
 }
 
-// The length of key; *nameStart receives lastComponentStart of it.
-int measureKey(const char *key, int *nameStart)
-{
-    *nameStart = 0;
-    if (!key[0])
-        return 0;
-    int length = 1;
-    for (; key[length]; length++)
-        if (key[length] == runState.separator)
-            *nameStart = length + 1;
-    return length;
-}
-
 void storeCandidate(const char *line, MatchKind kind, int prefixLength)
 {
     MatchState &m = matchState;
@@ -65,20 +52,37 @@ void storeCandidate(const char *line, MatchKind kind, int prefixLength)
 
 } // namespace
 
+MatchKey measureKey(const char *key)
+{
+    MatchKey measured{key, 0, 0};
+    if (!key[0])
+        return measured;
+    int length = 1;
+    for (; key[length]; length++)
+        if (key[length] == runState.separator)
+            measured.nameStart = length + 1;
+    measured.length = length;
+    return measured;
+}
+
 int judgeTreeLine(const char *line, const char *key, int pastCurrent)
 {
-    return judgeTreeLineOfLength(line, textLength(line), key, pastCurrent);
+    return judgeMeasuredLine(line, textLength(line), measureKey(key), pastCurrent);
 }
 
 namespace {
 
-// judgeTreeLineOfLength past its first-character test, with the line's and
-// the key's measures already taken. Kept out of line, so that the test that
-// rejects most lines of a pass stays small.
+// judgeMeasuredLine past its first-character test, with the line's last
+// component found. Kept out of line, so that the test that rejects most lines
+// of a pass stays small.
 [[gnu::noinline]] int judgeLine(const char *line, int lineLength, int nameStart,
-                                const char *key, int keyLength, int keyNameStart,
-                                int pastCurrent)
+                                const MatchKey &measured, int pastCurrent)
 {
+    if (textLength(line) != lineLength)
+        return 0;  // holds a NUL byte: no path
+    const char *key = measured.text;
+    int keyLength = measured.length;
+    int keyNameStart = measured.nameStart;
     MatchState &m = matchState;
     const RunState &run = runState;
     bool partialAllowed = (run.rescanned || run.noRescan) && !run.exactOnly &&
@@ -152,15 +156,13 @@ namespace {
 
 } // namespace
 
-int judgeTreeLineOfLength(const char *line, int lineLength, const char *key, int pastCurrent)
+int judgeMeasuredLine(const char *line, int lineLength, const MatchKey &key, int pastCurrent)
 {
-    int keyNameStart;
-    int keyLength = measureKey(key, &keyNameStart);
     int nameStart = lastComponentStart(line, lineLength);
     // Every match shares at least the key's first character: most lines of
     // a pass end here. (A key with a separator is aligned further on.)
-    if (keyNameStart == 0 && keyLength > 0 &&
-        foldedByCase(line[nameStart]) != foldedByCase(key[0]))
+    if (key.nameStart == 0 && key.length > 0 &&
+        foldedByCase(line[nameStart]) != foldedByCase(key.text[0]))
         return 0;
-    return judgeLine(line, lineLength, nameStart, key, keyLength, keyNameStart, pastCurrent);
+    return judgeLine(line, lineLength, nameStart, key, pastCurrent);
 }

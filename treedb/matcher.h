@@ -23,6 +23,16 @@ void resetMatchState();
 // Otherwise the line may become the candidate, and the result is 0.
 int judgeTreeLine(const char *line, const char *key, int pastCurrent);
 
-// The same for a line whose length (without newline) is already known, as
-// the search run knows it for every line it reads.
-int judgeTreeLineOfLength(const char *line, int lineLength, const char *key, int pastCurrent);
+// A search key measured once for a whole pass rather than for every line.
+struct MatchKey {
+    const char *text;
+    int length;
+    int nameStart;  // where its last component starts (0: no separator)
+};
+
+MatchKey measureKey(const char *key);
+
+// judgeTreeLine for a line whose length (without newline) the caller knows,
+// as the search run does for every line it reads. A line whose text ends
+// before that length (it holds a NUL byte) is no path and never a match.
+int judgeMeasuredLine(const char *line, int lineLength, const MatchKey &key, int pastCurrent);

@@ -27,27 +27,26 @@ TextFile *openTreeFile()
 }
 
 // Reads the next whole line into line (newline removed); its length, or -1
-// at the end of the file. A line longer than the buffer, or one that holds a
-// NUL byte (no path can), is skipped whole; a last line without newline
-// counts as a line.
+// at the end of the file. A line longer than the buffer is skipped whole; a
+// last line without newline counts as a line. A line that holds a NUL byte
+// comes back with its whole length, longer than its text: the matcher and
+// the current-directory test never take it.
 int readTreeLine(TextFile *file, char *line)
 {
     for (;;) {
         int count;
         if (!readTextLine(file, line, HOP_LINE_SIZE, &count))
             return -1;
-        bool text = textLength(line) == count;
         if (line[count - 1] == '\n') {
-            if (!text)
-                continue;
             line[count - 1] = '\0';
             return count - 1;
         }
         // No newline: either the file's last line or a chunk of a long one.
         char rest[HOP_LINE_SIZE];
+        int last = count;
         if (!readTextLine(file, rest, HOP_LINE_SIZE, &count))
             // The last line: judged when it would fit with its newline.
-            return text && textLength(line) < HOP_LINE_SIZE - 1 ? textLength(line) : -1;
+            return last < HOP_LINE_SIZE - 1 ? last : -1;
         while (rest[count - 1] != '\n')
             if (!readTextLine(file, rest, HOP_LINE_SIZE, &count))
                 return -1;
@@ -80,11 +79,13 @@ void runSearch(const char *searchKey, const char *currentDirectory)
         }
         if (isRoot(currentDirectory))
             pastCurrent = 1;
+        const MatchKey key = measureKey(searchKey);
         int length;
         while ((length = readTreeLine(file, line)) >= 0) {
-            if (judgeTreeLineOfLength(line, length, searchKey, pastCurrent))
+            if (judgeMeasuredLine(line, length, key, pastCurrent))
                 break;
-            if (!pastCurrent && compareByCase(line, currentDirectory) == 0)
+            if (!pastCurrent && compareByCase(line, currentDirectory) == 0 &&
+                textLength(line) == length)
                 pastCurrent = 1;
         }
         closeTextFile(file);

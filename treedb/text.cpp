@@ -39,13 +39,18 @@ int appendText(char *dst, int size, const char *src)
     return 0;
 }
 
-bool sameText(const char *a, const char *b)
+bool startsWithIgnoringCase(const char *text, const char *pattern, int count)
 {
-    while (*a && *a == *b) {
-        a++;
-        b++;
-    }
-    return *a == *b;
+    for (int i = 0; i < count; i++)
+        if (!text[i] || upperAscii(text[i]) != upperAscii(pattern[i]))
+            return false;
+    return true;
+}
+
+char driveLetterOf(const char *path)
+{
+    char letter = upperAscii(path[0]);
+    return letter >= 'A' && letter <= 'Z' && path[1] == ':' ? letter : 0;
 }
 
 bool isWhiteSpace(char c)
@@ -55,7 +60,6 @@ bool isWhiteSpace(char c)
 
 bool isEmptyText(const char *text) { return !text || !text[0]; }
 
-static char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool sameCharByCase(char c, char d)
 {

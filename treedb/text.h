@@ -13,8 +13,16 @@ int copyText(char *dst, int size, const char *src);
 // fit (dst is then unchanged).
 int appendText(char *dst, int size, const char *src);
 
-// Exact comparison of two texts: true when equal.
-bool sameText(const char *a, const char *b);
+// The upper-case form of an ASCII letter; every other byte as it is.
+constexpr char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// True when the first count characters of text equal those of pattern,
+// ASCII letters compared without case (a text that ends first differs).
+bool startsWithIgnoringCase(const char *text, const char *pattern, int count);
+
+// The upper-case drive letter that path begins with ("d:x" gives 'D'), or 0
+// when it does not begin with an ASCII letter and ':'.
+char driveLetterOf(const char *path);
 
 // True for the blank, tab, line feed, vertical tab, form feed and carriage
 // return.

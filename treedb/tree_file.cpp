@@ -58,10 +58,6 @@ void rescanTree()
     copyText(runningPath, HOP_PATH_SIZE, runState.driveSpec);
     bool written = scanDirectory(out, runningPath);
     runState.rescanned = 1;
-    if (!written) {
-        discardTextFile(out);
-        fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
-    }
-    if (closeTextFile(out) != 0)
-        fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
+    finishDataFile(out, !written, "Can't create \"%s\".", dataFiles.treeFilePath,
+                   STATUS_TREE_CREATE);
 }
