@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Maps drive letter (A to Z, either case) onto unixDir, with its current
 // directory at the root; nullptr or "" unmaps it. 0 = success, -1 when the
@@ -50,3 +51,23 @@ int hostOpenFiles();
 // the environment and the captures, and restores every default: drive C
 // current, invocation name, exit hook, capture off.
 void hostReset();
+
+// argc and argv for program and its words, as an entry point hands them to
+// hopMain (argv ends with nullptr). The texts live as long as the object.
+class HostCommandLine {
+public:
+    HostCommandLine(const std::string &program, const std::vector<std::string> &words)
+        : texts_{program}
+    {
+        texts_.insert(texts_.end(), words.begin(), words.end());
+        for (std::string &text : texts_)
+            argv_.push_back(text.data());
+        argv_.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(texts_.size()); }
+    char **argv() { return argv_.data(); }
+
+private:
+    std::vector<std::string> texts_;
+    std::vector<char *> argv_;
+};

@@ -78,15 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::beginInput();
     std::vector<std::string> pieces = fuzz::splitAtZeros(data, size);
     fuzz::writeFile("hop.cfg", pieces[0]);
-    std::vector<std::string> words = {"C:\\hopi386.exe"};
-    for (size_t i = 1; i < pieces.size() && words.size() <= MAX_WORDS; i++)
+    std::vector<std::string> words;
+    for (size_t i = 1; i < pieces.size() && words.size() < MAX_WORDS; i++)
         words.push_back(pieces[i]);
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(words.size());
-    char **args = argv.data();
+    HostCommandLine line("C:\\hopi386.exe", words);
+    int argc = line.argc();
+    char **args = line.argv();
 
     int status = runGuarded([argc, args] {
         addRequest(&bannerOption, "");

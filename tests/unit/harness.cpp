@@ -138,14 +138,9 @@ Outcome HopTest::run(const std::vector<std::string> &words, const std::string &p
     resetCore();
     hostTakeStdout();
     hostTakeStderr();
-    std::vector<std::string> texts = {program};
-    texts.insert(texts.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (std::string &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(texts.size());
-    char **args = argv.data();
+    HostCommandLine line(program, words);
+    int argc = line.argc();
+    char **args = line.argv();
     int status = runGuarded([argc, args] { exitProgram(hopMain(argc, args)); });
     return {status, hostTakeStdout(), hostTakeStderr()};
 }

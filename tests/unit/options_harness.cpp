@@ -14,14 +14,9 @@ Parsed ParserTest::parse(const std::vector<std::string> &words, const char *conf
     std::filesystem::remove(unix("hop.cfg"));
     if (config)
         writeDosFile("hop.cfg", config);
-    std::vector<std::string> texts = {"C:\\hopi386.exe"};
-    texts.insert(texts.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (std::string &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(texts.size());
-    char **args = argv.data();
+    HostCommandLine line("C:\\hopi386.exe", words);
+    int argc = line.argc();
+    char **args = line.argv();
     int status = runGuarded([argc, args, banner] {
         if (banner)
             addRequest(&bannerOption, "");
