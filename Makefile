@@ -3,9 +3,9 @@
 # benchmarks. Each target installs the Debian packages it needs when missing.
 
 BUILD := build
-SHARED_SRCS := $(wildcard frontend/*.cpp treedb/*.cpp handoff/*.cpp) \
+SHARED_SRCS := $(wildcard base/*.cpp frontend/*.cpp treedb/*.cpp handoff/*.cpp) \
                platform/format.cpp platform/pathops.cpp
-SHARED_HDRS := $(wildcard frontend/*.h treedb/*.h handoff/*.h platform/*.h)
+SHARED_HDRS := $(wildcard base/*.h frontend/*.h treedb/*.h handoff/*.h platform/*.h)
 
 # Flags common to every build of the shared sources.
 CXXSTD := -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics -Wall -Wextra -I.

@@ -18,8 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "frontend/fatal.h"
-#include "frontend/run_state.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 #include "treedb/data_files.h"

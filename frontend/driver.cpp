@@ -1,8 +1,8 @@
 // The program driver: start-up, the loop over the requested actions, and
 // the hand-over to the search run.
-#include "frontend/fatal.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "frontend/options.h"
-#include "frontend/run_state.h"
 #include "handoff/change_dir.h"
 #include "handoff/install.h"
 #include "platform/platform.h"
@@ -12,10 +12,6 @@
 #include "treedb/tree_file.h"
 
 namespace {
-
-constexpr RunState START_STATE = {
-    {'X', ':', '\0'}, 0, 0, 0, -1, -1, 0, 0, 0, 0, '\\', '*', '/', 1, HOP_DIRECT_MODE, 0,
-};
 
 char searchKey[HOP_PATH_SIZE];
 char currentDirectory[HOP_PATH_SIZE];
@@ -108,14 +104,24 @@ void defineHome(const char *arg)
                    STATUS_HOME_CREATE);
 }
 
+// In direct mode the program's own drive and directory are the user's, and
+// they outlast it: a run that ends in error before it has handed on a change
+// goes back to where it started (the drive switch of a key's drive prefix,
+// a directory entered before the BackFile could be written), just as the
+// shell of the ResultBatch mode stays where it was.
+void undoUnfinishedChange()
+{
+    if (!runState.directMode || runState.directoryChanged || runState.startDrive == 0)
+        return;
+    enterDirectory(dataFiles.startDirectory);
+    selectDrive(runState.startDrive);
+}
+
 } // namespace
-
-RunState runState = START_STATE;
-
-void resetRunState() { runState = START_STATE; }
 
 int hopMain(int argc, char **argv)
 {
+    setFatalCleanup(undoUnfinishedChange);
     searchKey[0] = '\0';
     runState.startDrive = getDriveNumber();
     runState.driveSpec[0] = static_cast<char>(64 + runState.startDrive);

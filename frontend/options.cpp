@@ -2,8 +2,8 @@
 // command-line words, matched against patterns into the ordered RequestList.
 #include "frontend/options.h"
 
-#include "frontend/fatal.h"
-#include "frontend/run_state.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "frontend/verbosity.h"
 #include "platform/platform.h"
 #include "treedb/text.h"

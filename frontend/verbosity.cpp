@@ -2,8 +2,8 @@
 // verbosity levels, the banner and the help listing.
 #include "frontend/verbosity.h"
 
-#include "frontend/fatal.h"
-#include "frontend/run_state.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "platform/platform.h"
 
 int setVerbosity(const OptionSpec *option, const char *)

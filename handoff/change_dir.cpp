@@ -1,8 +1,8 @@
 // Directory change and the ResultBatch and BackFile formats.
 #include "handoff/change_dir.h"
 
-#include "frontend/fatal.h"
-#include "frontend/run_state.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 #include "treedb/text.h"

@@ -1,9 +1,9 @@
 // Install: the ConfigFile and the LauncherBatch.
 #include "handoff/install.h"
 
-#include "frontend/fatal.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "frontend/options.h"
-#include "frontend/run_state.h"
 #include "handoff/change_dir.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"

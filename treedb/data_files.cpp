@@ -2,8 +2,8 @@
 // TreeFiles.
 #include "treedb/data_files.h"
 
-#include "frontend/fatal.h"
-#include "frontend/run_state.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "platform/platform.h"
 #include "treedb/text.h"
 

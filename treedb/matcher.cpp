@@ -3,7 +3,7 @@
 // directory.
 #include "treedb/matcher.h"
 
-#include "frontend/run_state.h"
+#include "base/run_state.h"
 #include "handoff/change_dir.h"
 #include "treedb/text.h"
 

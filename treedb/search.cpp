@@ -2,8 +2,8 @@
 // rebuild per run.
 #include "treedb/search.h"
 
-#include "frontend/fatal.h"
-#include "frontend/run_state.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "handoff/change_dir.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"

@@ -1,7 +1,7 @@
 // Text helpers shared by the parser, the matcher and the search run.
 #include "treedb/text.h"
 
-#include "frontend/run_state.h"
+#include "base/run_state.h"
 
 int textLength(const char *text)
 {

@@ -3,8 +3,8 @@
 // TreeFile as it finds them.
 #include "treedb/tree_file.h"
 
-#include "frontend/fatal.h"
-#include "frontend/run_state.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 #include "treedb/text.h"

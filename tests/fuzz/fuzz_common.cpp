@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/run_state.h"
 #include "frontend/options.h"
-#include "frontend/run_state.h"
 #include "platform/platform_host.h"
 #include "treedb/matcher.h"
 

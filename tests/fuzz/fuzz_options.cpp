@@ -2,10 +2,10 @@
 // ConfigFile, each further piece one command-line word. Checks the
 // RequestList the parser leaves, or that it ended through a fatal exit of
 // its own with a proper message.
-#include "fuzz_common.h"
-#include "frontend/fatal.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "frontend/options.h"
-#include "frontend/run_state.h"
+#include "fuzz_common.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 

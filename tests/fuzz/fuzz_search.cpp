@@ -6,9 +6,9 @@
 // changed to.
 #include <cstring>
 
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "fuzz_common.h"
-#include "frontend/fatal.h"
-#include "frontend/run_state.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 #include "treedb/data_files.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/run_state.h"
 #include "frontend/options.h"
-#include "frontend/run_state.h"
 #include "platform/platform.h"
 #include "treedb/matcher.h"
 

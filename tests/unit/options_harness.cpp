@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "base/run_state.h"
 #include "frontend/options.h"
-#include "frontend/run_state.h"
 
 Parsed ParserTest::parse(const std::vector<std::string> &words, const char *config, bool banner)
 {

@@ -1,5 +1,5 @@
 // Where the data files live: beside the program, or in HOPDATADIR.
-#include "frontend/run_state.h"
+#include "base/run_state.h"
 #include "harness.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"

@@ -1,7 +1,7 @@
 // Search key matching on the sample drive: which directory each key leads
 // to from each current directory, and whether the pass ended at once.
-#include "frontend/fatal.h"
-#include "frontend/run_state.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "harness.h"
 #include "treedb/matcher.h"
 #include "treedb/text.h"

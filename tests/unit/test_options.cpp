@@ -1,8 +1,8 @@
 // The option parser: abbreviations, exclusions, occurrence limits, the
 // ConfigFile's words ahead of the command line, and the capacity limits.
-#include "frontend/fatal.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "frontend/options.h"
-#include "frontend/run_state.h"
 #include "options_harness.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // read.
 #include <filesystem>
 
-#include "frontend/fatal.h"
-#include "frontend/run_state.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "harness.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // What the program says besides its fatal messages, and which level lets
 // what through: the help listing, the banner, and the refusals of home and
 // back beside a search key.
-#include "frontend/fatal.h"
+#include "base/fatal.h"
+#include "base/run_state.h"
 #include "frontend/options.h"
-#include "frontend/run_state.h"
 #include "frontend/verbosity.h"
 #include "options_harness.h"
 

@@ -34,6 +34,11 @@ inline constexpr int STATUS_NO_DRIVE_LETTER = 106;
 inline constexpr int STATUS_BAD_DATA_FILE = 107;
 inline constexpr int STATUS_DIR_TOO_LONG = 108;
 
+// Called once by every fatal exit before the process ends: the driver puts
+// back what a run must not leave half done. nullptr = nothing to undo.
+using FatalCleanup = void (*)();
+void setFatalCleanup(FatalCleanup cleanup);
+
 // Writes "hop: " and message (its "%s" filled with arg) on standard error
 // unless the level is mute, then ends the program with status.
 [[noreturn]] void fatalError(const char *message, const char *arg, int status);
