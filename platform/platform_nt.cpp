@@ -1,100 +1,19 @@
 // The Windows NT operations of hop (hopi386.exe): KERNEL32 only, with no C
 // runtime, so this file also holds the entry point and the memory routines
-// that the compiler may call.
+// that the compiler may call. Names cross to the system in UTF-16 through
+// the wide functions; inside the program every text is UTF-8.
 #if defined(HOP_PLATFORM_NT)
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
 
 #include <cstdint>
 
 #include "platform/pathops.h"
 #include "platform/platform.h"
 
-// ---- the KERNEL32 functions used --------------------------------------------
-
-using DWORD = unsigned long;
-using BOOL = int;
-using HANDLE = void *;
-
-struct FindDataA {  // WIN32_FIND_DATAA
-    DWORD attributes;
-    DWORD times[6];
-    DWORD sizeHigh;
-    DWORD sizeLow;
-    DWORD reserved0;
-    DWORD reserved1;
-    char fileName[260];
-    char alternateFileName[14];
-};
-
-extern "C" {
-#define KERNEL32_API __attribute__((dllimport, stdcall))
-DWORD KERNEL32_API GetCurrentDirectoryA(DWORD size, char *buffer);
-BOOL KERNEL32_API SetCurrentDirectoryA(const char *path);
-DWORD KERNEL32_API GetEnvironmentVariableA(const char *name, char *buffer, DWORD size);
-BOOL KERNEL32_API SetEnvironmentVariableA(const char *name, const char *value);
-char *KERNEL32_API GetEnvironmentStringsA();
-BOOL KERNEL32_API FreeEnvironmentStringsA(char *block);
-HANDLE KERNEL32_API FindFirstFileA(const char *pattern, FindDataA *data);
-BOOL KERNEL32_API FindNextFileA(HANDLE find, FindDataA *data);
-BOOL KERNEL32_API FindClose(HANDLE find);
-char *KERNEL32_API GetCommandLineA();
-DWORD KERNEL32_API GetModuleFileNameA(HANDLE module, char *buffer, DWORD size);
-HANDLE KERNEL32_API CreateFileA(const char *path, DWORD access, DWORD share, void *security,
-                                DWORD disposition, DWORD flags, HANDLE templateFile);
-BOOL KERNEL32_API ReadFile(HANDLE file, void *buffer, DWORD size, DWORD *done, void *overlapped);
-BOOL KERNEL32_API WriteFile(HANDLE file, const void *buffer, DWORD size, DWORD *done,
-                            void *overlapped);
-BOOL KERNEL32_API CloseHandle(HANDLE handle);
-BOOL KERNEL32_API DeleteFileA(const char *path);
-BOOL KERNEL32_API MoveFileExA(const char *from, const char *to, DWORD flags);
-int KERNEL32_API MultiByteToWideChar(unsigned page, DWORD flags, const char *text, int length,
-                                     unsigned short *wide, int wideSize);
-int KERNEL32_API WideCharToMultiByte(unsigned page, DWORD flags, const unsigned short *wide,
-                                     int length, char *text, int size, const char *defaultChar,
-                                     BOOL *usedDefault);
-unsigned KERNEL32_API GetConsoleOutputCP();
-HANDLE KERNEL32_API GetStdHandle(DWORD which);
-void *KERNEL32_API LocalAlloc(unsigned flags, size_t size);
-void *KERNEL32_API LocalFree(void *block);
-[[noreturn]] void KERNEL32_API ExitProcess(unsigned status);
-struct CriticalSection {  // CRITICAL_SECTION
-    void *debugInfo;
-    long lockCount;
-    long recursionCount;
-    HANDLE owningThread;
-    HANDLE lockSemaphore;
-    unsigned long spinCount;
-};
-void KERNEL32_API InitializeCriticalSection(CriticalSection *section);
-void KERNEL32_API EnterCriticalSection(CriticalSection *section);
-void KERNEL32_API LeaveCriticalSection(CriticalSection *section);
-using ConsoleHandler = BOOL(__stdcall *)(DWORD event);
-BOOL KERNEL32_API SetConsoleCtrlHandler(ConsoleHandler handler, BOOL add);
-#undef KERNEL32_API
-}
-
 namespace {
-
-HANDLE const INVALID_HANDLE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
-constexpr DWORD GENERIC_READ = 0x80000000;
-constexpr DWORD GENERIC_WRITE = 0x40000000;
-constexpr DWORD FILE_SHARE_READ = 1;
-constexpr DWORD FILE_SHARE_WRITE = 2;
-constexpr DWORD FILE_SHARE_DELETE = 4;
-constexpr DWORD CREATE_ALWAYS = 2;
-constexpr DWORD OPEN_EXISTING = 3;
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
-constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
-constexpr DWORD MOVEFILE_REPLACE_EXISTING = 1;
-constexpr unsigned CP_ACP = 0;
-constexpr unsigned CP_OEMCP = 1;
-constexpr unsigned CP_UTF8 = 65001;
-constexpr DWORD MB_ERR_INVALID_CHARS = 8;
-constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
-constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
-constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
-constexpr unsigned LMEM_FIXED = 0;
-constexpr DWORD CTRL_C_EVENT = 0;
-constexpr DWORD CTRL_BREAK_EVENT = 1;
 
 // ---- small text helpers ------------------------------------------------------
 
@@ -121,6 +40,31 @@ bool copyWhole(char *out, int size, const char *text)
     return true;
 }
 
+// ---- UTF-8 inside, UTF-16 at the system ---------------------------------------
+
+// Longest name or path, in UTF-16 units, that crosses to the system. A UTF-8
+// text never has fewer bytes than its UTF-16 form has units, so every path
+// buffer of the program converts into this many units.
+constexpr int WIDE_PATH_SIZE = HOP_PATH_SIZE;
+
+// text (UTF-8; a text that is not valid UTF-8 is taken as ANSI, as data files
+// of earlier builds are) into wide of size units, terminated. false when it
+// does not fit.
+bool toWide(const char *text, wchar_t *wide, int size)
+{
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, size) != 0)
+        return true;
+    if (GetLastError() != ERROR_NO_UNICODE_TRANSLATION)
+        return false;
+    return MultiByteToWideChar(CP_ACP, 0, text, -1, wide, size) != 0;
+}
+
+// wide (terminated) into out of size bytes as UTF-8; false when it does not fit.
+bool toUtf8(const wchar_t *wide, char *out, int size)
+{
+    return WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr) != 0;
+}
+
 // ---- drives and the per-drive directory entries "=D:" --------------------------
 
 // Longest current directory this layer handles; longer ones count as unreadable.
@@ -130,18 +74,37 @@ constexpr int DIR_SIZE = HOP_PATH_SIZE;
 // or too long.
 bool readCurrentDirectory(char *buf)
 {
-    DWORD length = GetCurrentDirectoryA(DIR_SIZE, buf);
-    return length > 0 && length < static_cast<DWORD>(DIR_SIZE);
+    wchar_t wide[WIDE_PATH_SIZE];
+    DWORD length = GetCurrentDirectoryW(WIDE_PATH_SIZE, wide);
+    return length > 0 && length < static_cast<DWORD>(WIDE_PATH_SIZE) &&
+           toUtf8(wide, buf, DIR_SIZE);
+}
+
+// Makes path (UTF-8) the current directory; false when it cannot be entered.
+bool setCurrentDirectory(const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    return toWide(path, wide, WIDE_PATH_SIZE) && SetCurrentDirectoryW(wide);
 }
 
 bool hasDriveLetter(const char *path) { return isDriveLetter(path[0]) && path[1] == ':'; }
 
-void driveEntryName(char *name, char letter)
+void driveEntryName(wchar_t *name, char letter)
 {
-    name[0] = '=';
-    name[1] = upperAscii(letter);
-    name[2] = ':';
-    name[3] = '\0';
+    name[0] = L'=';
+    name[1] = static_cast<wchar_t>(upperAscii(letter));
+    name[2] = L':';
+    name[3] = L'\0';
+}
+
+// Sets the "=D:" entry of drive letter to path (UTF-8).
+void setDriveEntry(char letter, const char *path)
+{
+    wchar_t name[4];
+    wchar_t wide[WIDE_PATH_SIZE];
+    driveEntryName(name, letter);
+    if (toWide(path, wide, WIDE_PATH_SIZE))
+        SetEnvironmentVariableW(name, wide);
 }
 
 // Records the current directory in its drive's "=D:" entry, as the command
@@ -151,19 +114,19 @@ void recordCurrentDirectory()
     char current[DIR_SIZE];
     if (!readCurrentDirectory(current) || !hasDriveLetter(current))
         return;
-    char name[4];
-    driveEntryName(name, current[0]);
-    SetEnvironmentVariableA(name, current);
+    setDriveEntry(current[0], current);
 }
 
 // The remembered directory of drive letter into buf of DIR_SIZE bytes:
 // false when there is none that names that drive.
 bool rememberedDirectory(char letter, char *buf)
 {
-    char name[4];
+    wchar_t name[4];
+    wchar_t wide[WIDE_PATH_SIZE];
     driveEntryName(name, letter);
-    DWORD length = GetEnvironmentVariableA(name, buf, DIR_SIZE);
-    if (length == 0 || length >= static_cast<DWORD>(DIR_SIZE))
+    DWORD length = GetEnvironmentVariableW(name, wide, WIDE_PATH_SIZE);
+    if (length == 0 || length >= static_cast<DWORD>(WIDE_PATH_SIZE) ||
+        !toUtf8(wide, buf, DIR_SIZE))
         return false;
     if (upperAscii(buf[0]) != upperAscii(letter) || buf[1] != ':' || buf[2] != '\\')
         return false;
@@ -176,28 +139,31 @@ bool rememberedDirectory(char letter, char *buf)
 const char *environmentCopy = "\0";  // "NAME=VALUE" texts, an empty one ends them
 char moduleName[HOP_PATH_SIZE];
 
+// The environment block in UTF-8, kept for the whole run.
 void copyEnvironment()
 {
-    char *block = GetEnvironmentStringsA();
+    wchar_t *block = GetEnvironmentStringsW();
     if (!block)
         return;
-    const char *end = block;
+    const wchar_t *end = block;
     while (*end)
-        end += lengthOf(end) + 1;
-    size_t size = static_cast<size_t>(end - block) + 1;
-    char *copy = static_cast<char *>(LocalAlloc(LMEM_FIXED, size));
-    if (copy) {
-        for (size_t i = 0; i < size; i++)
-            copy[i] = block[i];
+        while (*end++)
+            ;
+    int units = static_cast<int>(end - block) + 1;  // the empty text that ends them too
+    int size = WideCharToMultiByte(CP_UTF8, 0, block, units, nullptr, 0, nullptr, nullptr);
+    char *copy = size > 0 ? static_cast<char *>(LocalAlloc(LMEM_FIXED, static_cast<size_t>(size)))
+                          : nullptr;
+    if (copy && WideCharToMultiByte(CP_UTF8, 0, block, units, copy, size, nullptr, nullptr) == size)
         environmentCopy = copy;
-    }
-    FreeEnvironmentStringsA(block);
+    FreeEnvironmentStringsW(block);
 }
 
 void readModuleName()
 {
-    DWORD length = GetModuleFileNameA(nullptr, moduleName, HOP_PATH_SIZE);
-    if (length == 0 || length >= static_cast<DWORD>(HOP_PATH_SIZE))
+    wchar_t wide[WIDE_PATH_SIZE];
+    DWORD length = GetModuleFileNameW(nullptr, wide, WIDE_PATH_SIZE);
+    if (length == 0 || length >= static_cast<DWORD>(WIDE_PATH_SIZE) ||
+        !toUtf8(wide, moduleName, HOP_PATH_SIZE))
         moduleName[0] = '\0';  // a cut path is no path
 }
 
@@ -207,6 +173,7 @@ constexpr int STREAM_BUFFER_SIZE = 4096;
 
 struct OutStream {
     HANDLE handle;
+    bool console;  // a console takes UTF-16 whole; a file or pipe takes bytes
     int pending;
     char data[STREAM_BUFFER_SIZE];
 };
@@ -214,14 +181,63 @@ struct OutStream {
 OutStream standardOutput;
 OutStream standardError;
 
-void flushStream(OutStream *stream)
+void openStream(OutStream *stream, DWORD which)
 {
-    if (stream->pending > 0 && stream->handle && stream->handle != INVALID_HANDLE) {
-        DWORD done = 0;
-        WriteFile(stream->handle, stream->data, static_cast<DWORD>(stream->pending), &done,
-                  nullptr);
+    stream->handle = GetStdHandle(which);
+    DWORD mode;
+    stream->console = stream->handle && stream->handle != INVALID_HANDLE_VALUE &&
+                      GetConsoleMode(stream->handle, &mode);
+}
+
+// Bytes at the end of text[0, length) that begin a UTF-8 character whose
+// remaining bytes are still to come (0 when the text ends on a whole one).
+int unfinishedTail(const char *text, int length)
+{
+    for (int back = 1; back <= 3 && back <= length; back++) {
+        auto c = static_cast<unsigned char>(text[length - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;  // a continuation byte: look further back
+        int needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return needed > back ? back : 0;
     }
-    stream->pending = 0;
+    return 0;
+}
+
+wchar_t streamWide[STREAM_BUFFER_SIZE];
+char streamBytes[STREAM_BUFFER_SIZE * 3];  // any code page's form of streamWide
+
+// Writes text: to a console in UTF-16, to a file or pipe as bytes in the
+// console's output code page (the ANSI code page without a console), as the
+// command interpreter's own output is. Text that is not valid UTF-8 is read
+// as ANSI.
+void writeStreamText(const OutStream *stream, const char *text, int length)
+{
+    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, length, streamWide,
+                                    STREAM_BUFFER_SIZE);
+    if (units == 0)
+        units = MultiByteToWideChar(CP_ACP, 0, text, length, streamWide, STREAM_BUFFER_SIZE);
+    DWORD done = 0;
+    if (stream->console) {
+        WriteConsoleW(stream->handle, streamWide, static_cast<DWORD>(units), &done, nullptr);
+        return;
+    }
+    int count = WideCharToMultiByte(GetConsoleOutputCP(), 0, streamWide, units, streamBytes,
+                                    static_cast<int>(sizeof streamBytes), nullptr, nullptr);
+    if (count > 0)
+        WriteFile(stream->handle, streamBytes, static_cast<DWORD>(count), &done, nullptr);
+}
+
+// Writes out what is pending; the start of a character cut by a full buffer
+// waits for its remaining bytes, unless whole is set.
+void flushStream(OutStream *stream, bool whole = true)
+{
+    int length = stream->pending;
+    int tail = whole ? 0 : unfinishedTail(stream->data, length);
+    if (length - tail > 0 && stream->handle && stream->handle != INVALID_HANDLE_VALUE)
+        writeStreamText(stream, stream->data, length - tail);
+    for (int i = 0; i < tail; i++)
+        stream->data[i] = stream->data[length - tail + i];
+    stream->pending = tail;
 }
 
 // Text mode: each '\n' goes out as CR LF. The other stream is flushed first
@@ -234,7 +250,7 @@ void streamSink(void *context, const char *text, size_t length)
         flushStream(other);
     for (size_t i = 0; i < length; i++) {
         if (stream->pending + 2 > STREAM_BUFFER_SIZE)
-            flushStream(stream);
+            flushStream(stream, false);
         if (text[i] == '\n')
             stream->data[stream->pending++] = '\r';
         stream->data[stream->pending++] = text[i];
@@ -277,7 +293,7 @@ TextFile filePool[FILE_POOL_SIZE];
 // (onConsoleControl). This lock keeps that thread and the program's one
 // thread apart wherever a file of the pool is opened, written, put in place
 // or closed, so the interrupt sees every file either unfinished or done.
-CriticalSection fileLock;
+CRITICAL_SECTION fileLock;
 
 struct FileLockHeld {
     FileLockHeld() { EnterCriticalSection(&fileLock); }
@@ -375,11 +391,27 @@ int peekFileByte(TextFile *file)
     return file->data[file->position];
 }
 
+// Removes the file at path (UTF-8); false when it stays.
+bool removeFile(const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    return toWide(path, wide, WIDE_PATH_SIZE) && DeleteFileW(wide);
+}
+
+// Puts the file at from in place of the one at to (UTF-8), whole.
+bool replaceFile(const char *from, const char *to)
+{
+    wchar_t wideFrom[WIDE_PATH_SIZE];
+    wchar_t wideTo[WIDE_PATH_SIZE];
+    return toWide(from, wideFrom, WIDE_PATH_SIZE) && toWide(to, wideTo, WIDE_PATH_SIZE) &&
+           MoveFileExW(wideFrom, wideTo, MOVEFILE_REPLACE_EXISTING);
+}
+
 void releaseFile(TextFile *file)
 {
-    if (file->handle != INVALID_HANDLE)
+    if (file->handle != INVALID_HANDLE_VALUE)
         CloseHandle(file->handle);
-    file->handle = INVALID_HANDLE;
+    file->handle = INVALID_HANDLE_VALUE;
     file->inUse = false;
 }
 
@@ -401,18 +433,21 @@ TextFile *openTextFile(const char *path, FileMode mode)
     file->tempPath[0] = '\0';
     if (mode == FileMode::replace && !makeTempPath(file->tempPath, path))
         return nullptr;
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!toWide(mode == FileMode::replace ? file->tempPath : path, wide, WIDE_PATH_SIZE))
+        return nullptr;
     HANDLE handle;
     if (mode == FileMode::read)
-        handle = CreateFileA(path, GENERIC_READ,
+        handle = CreateFileW(wide, GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     else if (mode == FileMode::write)
-        handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+        handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     else  // exclusive, so that two runs never write one temporary file at once
-        handle = CreateFileA(file->tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        handle = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE)
+    if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
     file->inUse = true;
     file->failed = false;
@@ -483,13 +518,13 @@ int closeTextFile(TextFile *file)
         flushFile(file);
     if (!CloseHandle(file->handle))
         file->failed = true;
-    file->handle = INVALID_HANDLE;
+    file->handle = INVALID_HANDLE_VALUE;
     bool whole = !file->failed;
     if (file->mode == FileMode::replace) {
-        if (whole && !MoveFileExA(file->tempPath, file->path, MOVEFILE_REPLACE_EXISTING))
+        if (whole && !replaceFile(file->tempPath, file->path))
             whole = false;
         if (!whole)
-            DeleteFileA(file->tempPath);
+            removeFile(file->tempPath);
     }
     releaseFile(file);
     return whole ? 0 : -1;
@@ -504,23 +539,21 @@ void discardTextFile(TextFile *file)
         flushFile(file);
     releaseFile(file);
     if (file->mode == FileMode::replace)
-        DeleteFileA(file->tempPath);
+        removeFile(file->tempPath);
 }
 
 bool toBatchText(char *out, int size, const char *text)
 {
-    // cmd.exe reads a batch file in the console's code page; the "A"
-    // functions give names in the ANSI code page.
+    // cmd.exe reads a batch file in the console's code page.
     unsigned page = GetConsoleOutputCP();
     if (page == 0)
         page = CP_OEMCP;
-    unsigned short wide[HOP_PATH_SIZE];
-    int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, wide, HOP_PATH_SIZE);
-    if (count == 0)
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!toWide(text, wide, WIDE_PATH_SIZE))
         return false;
     BOOL lost = 0;
     bool utf8 = page == CP_UTF8;  // takes neither flags nor a default character
-    return WideCharToMultiByte(page, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, count, out, size,
+    return WideCharToMultiByte(page, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, -1, out, size,
                                nullptr, utf8 ? nullptr : &lost) != 0 &&
            !lost;
 }
@@ -566,15 +599,13 @@ int selectDrive(int drive)
     char letter = static_cast<char>(64 + drive);
     recordCurrentDirectory();
     char dir[DIR_SIZE];
-    if (rememberedDirectory(letter, dir) && SetCurrentDirectoryA(dir))
+    if (rememberedDirectory(letter, dir) && setCurrentDirectory(dir))
         return 0;
     // Never visited, or its remembered directory is gone: the root.
     const char root[] = {letter, ':', '\\', '\0'};
-    if (!SetCurrentDirectoryA(root))
+    if (!setCurrentDirectory(root))
         return -1;
-    char name[4];
-    driveEntryName(name, letter);
-    SetEnvironmentVariableA(name, root);
+    setDriveEntry(letter, root);
     return 0;
 }
 
@@ -583,7 +614,7 @@ int enterDirectory(const char *path)
     if (!path || !path[0])
         return -1;
     recordCurrentDirectory();
-    if (!SetCurrentDirectoryA(path))
+    if (!setCurrentDirectory(path))
         return -1;
     recordCurrentDirectory();
     return 0;
@@ -593,8 +624,9 @@ char *getWorkingDirectory(char *buf, int size)
 {
     if (!buf || size < 1)
         return nullptr;
-    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(size), buf);
-    if (length == 0 || length >= static_cast<DWORD>(size)) {
+    wchar_t wide[WIDE_PATH_SIZE];
+    DWORD length = GetCurrentDirectoryW(WIDE_PATH_SIZE, wide);
+    if (length == 0 || length >= static_cast<DWORD>(WIDE_PATH_SIZE) || !toUtf8(wide, buf, size)) {
         buf[0] = '\0';
         return nullptr;
     }
@@ -670,45 +702,48 @@ HANDLE loadHandle(const DirEntry *entry)
     return handle;
 }
 
-void takeEntry(DirEntry *entry, const FindDataA &data)
+// Takes the listed entry in data, and those after it whose name does not fit
+// DirEntry::name in UTF-8 are passed over (no path through them fits a line):
+// 0 = entry holds one, -1 = the listing ended first.
+int takeEntry(HANDLE handle, WIN32_FIND_DATAW *data, DirEntry *entry)
 {
-    entry->attributes = data.attributes == FILE_ATTRIBUTE_NORMAL ? 0 : data.attributes;
-    static_assert(sizeof data.fileName <= sizeof entry->name, "a listed name fits DirEntry::name");
-    int i = 0;
-    for (; i < static_cast<int>(sizeof data.fileName) - 1 && data.fileName[i]; i++)
-        entry->name[i] = data.fileName[i];
-    entry->name[i] = '\0';
+    while (!toUtf8(data->cFileName, entry->name, HOP_NAME_SIZE))
+        if (!FindNextFileW(handle, data))
+            return -1;
+    DWORD attributes = data->dwFileAttributes;
+    entry->attributes = attributes == FILE_ATTRIBUTE_NORMAL ? 0 : attributes;
+    return 0;
 }
 
 } // namespace
 
 int findFirstEntry(const char *pattern, DirEntry *entry)
 {
-    FindDataA data;
-    HANDLE handle = FindFirstFileA(pattern, &data);
+    WIN32_FIND_DATAW data;
+    wchar_t wide[WIDE_PATH_SIZE];
+    HANDLE handle = toWide(pattern, wide, WIDE_PATH_SIZE) ? FindFirstFileW(wide, &data)
+                                                          : INVALID_HANDLE_VALUE;
     storeHandle(entry, handle);
-    if (handle == INVALID_HANDLE)
+    if (handle == INVALID_HANDLE_VALUE)
         return -1;
-    takeEntry(entry, data);
-    return 0;
+    return takeEntry(handle, &data, entry);
 }
 
 int findNextEntry(DirEntry *entry)
 {
     HANDLE handle = loadHandle(entry);
-    FindDataA data;
-    if (handle == INVALID_HANDLE || !FindNextFileA(handle, &data))
+    WIN32_FIND_DATAW data;
+    if (handle == INVALID_HANDLE_VALUE || !FindNextFileW(handle, &data))
         return -1;
-    takeEntry(entry, data);
-    return 0;
+    return takeEntry(handle, &data, entry);
 }
 
 void endFind(DirEntry *entry)
 {
     HANDLE handle = loadHandle(entry);
-    if (handle != INVALID_HANDLE)
+    if (handle != INVALID_HANDLE_VALUE)
         FindClose(handle);
-    storeHandle(entry, INVALID_HANDLE);
+    storeHandle(entry, INVALID_HANDLE_VALUE);
 }
 
 // ---- environment, own name, version ---------------------------------------------------
@@ -768,7 +803,7 @@ namespace {
 // every other open file is closed as it stands on disk (its buffer is
 // dropped: a ResultBatch, written at its close, stays empty), and the process
 // ends with STATUS_INTERRUPTED. Other events go on to the system's handler.
-BOOL __stdcall onConsoleControl(DWORD event)
+BOOL WINAPI onConsoleControl(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return 0;
@@ -778,11 +813,22 @@ BOOL __stdcall onConsoleControl(DWORD event)
             continue;
         CloseHandle(file.handle);
         if (file.mode == FileMode::replace)
-            DeleteFileA(file.tempPath);
-        file.handle = INVALID_HANDLE;
+            removeFile(file.tempPath);
+        file.handle = INVALID_HANDLE_VALUE;
         file.inUse = false;
     }
     ExitProcess(STATUS_INTERRUPTED);
+}
+
+// The command line in UTF-8 (newly allocated; empty when unreadable).
+const char *commandLine()
+{
+    const wchar_t *wide = GetCommandLineW();
+    int size = wide ? WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr) : 0;
+    char *line = size > 0 ? static_cast<char *>(allocMemory(static_cast<size_t>(size))) : nullptr;
+    if (!line || WideCharToMultiByte(CP_UTF8, 0, wide, -1, line, size, nullptr, nullptr) != size)
+        return "";
+    return line;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -859,16 +905,15 @@ int splitCommandLine(const char *line, char ***argvOut)
 extern "C" void __stdcall entry()
 {
     for (TextFile &file : filePool)
-        file.handle = INVALID_HANDLE;
+        file.handle = INVALID_HANDLE_VALUE;
     InitializeCriticalSection(&fileLock);
     SetConsoleCtrlHandler(onConsoleControl, 1);
-    standardOutput.handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    standardError.handle = GetStdHandle(STD_ERROR_HANDLE);
+    openStream(&standardOutput, STD_OUTPUT_HANDLE);
+    openStream(&standardError, STD_ERROR_HANDLE);
     copyEnvironment();
     readModuleName();
-    const char *line = GetCommandLineA();
     char **argv = nullptr;
-    int argc = splitCommandLine(line ? line : "", &argv);
+    int argc = splitCommandLine(commandLine(), &argv);
     if (argc < 0) {
         printErr("hop: Out of memory.\n");
         exitProgram(16);
