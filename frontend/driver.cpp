@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 #include "treedb/search.h"
+#include "treedb/skip_list.h"
 #include "treedb/text.h"
 #include "treedb/tree_file.h"
 
@@ -159,6 +160,9 @@ int hopMain(int argc, char **argv)
             break;
         case OPT_HOME:
             changeToFileLine(dataFiles.homeFilePath, STATUS_HOME_OPEN);
+            break;
+        case OPT_SKIP:
+            addSkipPattern(request->arg);  // the list holds as many as the RequestList
             break;
         case OPT_RESCAN:
             rescanTree();

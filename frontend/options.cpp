@@ -6,7 +6,23 @@
 #include "base/run_state.h"
 #include "frontend/verbosity.h"
 #include "platform/platform.h"
+#include "treedb/skip_list.h"
 #include "treedb/text.h"
+
+namespace {
+
+// Apply hook of /skip: its argument must name a directory. A word that
+// begins with the switch character is the next option, not a name: a
+// forgotten name never swallows it.
+int checkSkipName(const OptionSpec *option, const char *arg)
+{
+    if (arg[0] == runState.switchChar || !skipPatternHasName(arg, runState.separator))
+        fatalError("Option \"%s\" needs the name of a directory.",
+                   optionDisplayText(option, runState.switchChar), STATUS_SKIP_NAME);
+    return APPLY_ALL;
+}
+
+} // namespace
 
 // The first entry takes the non-option words (the search key); the order of
 // the others decides which entry an option word matches first and the order
@@ -19,6 +35,11 @@ OptionSpec optionTable[] = {
      {OPT_NORESCAN, OPT_RESCAN, 0}, nullptr, nullptr, -1, 0},
     {"n[orescan]", "No rescan of directory structure", "", 1, OPT_NORESCAN,
      {OPT_RESCAN, OPT_NORESCAN, 0}, nullptr, nullptr, -1, 0},
+    // The mandatory part "skip " ends in its blank, and no other entry
+    // begins with 's': the entry takes no word that another would read. It
+    // cancels nothing, so that each occurrence adds a name.
+    {"skip $", "Do not scan below directories called name", "name", 1, OPT_SKIP,
+     {0}, checkSkipName, nullptr, -1, 0},
     {"inst[all]", "Create hop.bat and hop.cfg with given options", "", 1, OPT_INSTALL,
      {0}, nullptr, nullptr, 1, 0},
     {"c[ase sensitive]", "Perform a case sensitive search", "", 1, OPT_CASE_SENSITIVE,

@@ -14,6 +14,7 @@ inline constexpr int OPT_DISABLE_BACKLOG = 26;
 inline constexpr int OPT_BACK = 30;
 inline constexpr int OPT_DEFINE_HOME = 31;
 inline constexpr int OPT_HOME = 32;
+inline constexpr int OPT_SKIP = 35;  // before every scan
 inline constexpr int OPT_RESCAN = 40;
 inline constexpr int OPT_NORESCAN = 41;
 inline constexpr int OPT_HELP = 50;

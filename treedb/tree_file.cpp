@@ -7,6 +7,7 @@
 #include "base/run_state.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
+#include "treedb/skip_list.h"
 #include "treedb/text.h"
 
 namespace {
@@ -15,7 +16,29 @@ namespace {
 // fit the search run's line buffer.
 constexpr int TREE_PATH_MAX = HOP_LINE_SIZE - 2;
 
+// Whether a listed entry gets a TreeFile line below the parent of
+// parentLength characters: a directory whose name does not begin with '.'
+// and whose full path fits a line.
+bool entryHasLine(int parentLength, const char *name, unsigned attributes)
+{
+    return name[0] != '.' && (attributes & ATTR_DIRECTORY) &&
+           parentLength + 1 + textLength(name) <= TREE_PATH_MAX;
+}
+
 } // namespace
+
+bool scanDescendsInto(const char *parentPath, const char *name, unsigned attributes)
+{
+    int parentLength = textLength(parentPath);
+    if (!entryHasLine(parentLength, name, attributes) || (attributes & ATTR_REPARSE_POINT))
+        return false;
+    // The path must leave room for the listing's pattern below it.
+    char path[HOP_PATH_SIZE];
+    if (formatText(path, HOP_PATH_SIZE, "%s%c%s", parentPath, runState.separator, name) +
+            1 + textLength(HOP_ALL_ENTRIES) >= HOP_PATH_SIZE)
+        return false;
+    return !isSkipped(skipList, path, runState.separator);
+}
 
 bool scanDirectory(TextFile *out, char *runningPath)
 {
@@ -28,17 +51,16 @@ bool scanDirectory(TextFile *out, char *runningPath)
     DirEntry entry;
     if (findFirstEntry(pattern, &entry) == 0) {
         do {
-            if (entry.name[0] == '.' || !(entry.attributes & ATTR_DIRECTORY))
+            if (!entryHasLine(length, entry.name, entry.attributes))
                 continue;
+            bool descend = scanDescendsInto(runningPath, entry.name, entry.attributes);
             int nameLength = textLength(entry.name);
-            if (length + 1 + nameLength > TREE_PATH_MAX)
-                continue;
             runningPath[length] = runState.separator;
             for (int i = 0; i <= nameLength; i++)
                 runningPath[length + 1 + i] = entry.name[i];
             if (printFile(out, "%s\n", runningPath) != 0)
                 written = false;
-            if (!(entry.attributes & ATTR_REPARSE_POINT) && !scanDirectory(out, runningPath))
+            if (descend && !scanDirectory(out, runningPath))
                 written = false;
             runningPath[length] = '\0';
         } while (findNextEntry(&entry) == 0);

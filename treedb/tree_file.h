@@ -14,7 +14,14 @@ void rescanTree();
 // designator such as "C:" or a directory's full path), subtrees right after
 // their parent's line, and leaves runningPath as it found it. Names starting
 // with '.' are left out with their subtree; so is a directory whose line
-// would not fit a TreeFile line. A directory that cannot be listed, or is a
-// link (reparse point), keeps its line but is not descended. Returns false
-// when a write failed.
+// would not fit a TreeFile line. A directory that scanDescendsInto refuses
+// keeps its line but is not descended. Returns false when a write failed.
 bool scanDirectory(TextFile *out, char *runningPath);
+
+// Whether the scan lists the entry called name, with the listing's
+// attributes, found in the directory at parentPath: a directory that gets a
+// TreeFile line, is no link (reparse point), whose listing pattern fits a
+// path buffer, and that the skip list does not name. Pure and reentrant: it
+// reads only what is fixed while a scan runs (the skip list, the
+// separator), so it may be asked from any thread.
+bool scanDescendsInto(const char *parentPath, const char *name, unsigned attributes);

@@ -11,6 +11,7 @@ HELP = "".join(line + "\r\n" for line in [
     "    /?                    Help on using hop",
     "    /r[escan]             Force rescan of directory structure",
     "    /n[orescan]           No rescan of directory structure",
+    "    /skip name            Do not scan below directories called name",
     "    /inst[all]            Create hop.bat and hop.cfg with given options",
     "    /c[ase sensitive]     Perform a case sensitive search",
     "    /ex[act match]        Accept exact matches only",

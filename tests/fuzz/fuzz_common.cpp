@@ -8,6 +8,7 @@
 #include "frontend/options.h"
 #include "platform/platform_host.h"
 #include "treedb/matcher.h"
+#include "treedb/skip_list.h"
 
 namespace fuzz {
 
@@ -43,6 +44,7 @@ void resetAll()
     resetRequestList();
     resetRunState();
     resetMatchState();
+    resetSkipList();
     hostReset();
 }
 

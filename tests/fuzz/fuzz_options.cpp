@@ -8,6 +8,7 @@
 #include "fuzz_common.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
+#include "treedb/skip_list.h"
 
 namespace {
 
@@ -39,12 +40,15 @@ void checkRequestList()
         }
         if (code == OPT_DEFINE_HOME)
             FUZZ_CHECK(length <= static_cast<size_t>(HOP_ARG_MAX));
+        else if (code == OPT_SKIP)  // a name, never the next option
+            FUZZ_CHECK(length <= static_cast<size_t>(HOP_ARG_MAX) &&
+                       skipPatternHasName(request.arg, '\\') && request.arg[0] != '/');
         else if (code == OPT_SEARCH_KEY)
             FUZZ_CHECK(length > 0 && length < static_cast<size_t>(HOP_OPTION_TEXT_SIZE));
         else
             FUZZ_CHECK(length == 0);
         // Options that exclude their own code leave one Request at most.
-        if (code != OPT_SEARCH_KEY && code != OPT_INSTALL)
+        if (code != OPT_SEARCH_KEY && code != OPT_INSTALL && code != OPT_SKIP)
             FUZZ_CHECK(i == 0 || requestList.items[i - 1].option->code != code);
     }
     for (const OptionSpec *entry = optionTable; entry->pattern[0]; entry++)
@@ -58,7 +62,7 @@ void checkFatal(int status, const std::string &err)
     const int allowed[] = {STATUS_MEMORY, STATUS_HOME_KEY, STATUS_BACK_KEY,
                            STATUS_TOO_MANY_REQUESTS, STATUS_UNKNOWN_OPTION,
                            STATUS_TOO_MANY_OCCURRENCES, STATUS_ARG_TOO_LONG,
-                           STATUS_OPTIONS_TOO_LONG};
+                           STATUS_OPTIONS_TOO_LONG, STATUS_SKIP_NAME};
     bool known = false;
     for (int code : allowed)
         known |= code == status;

@@ -10,6 +10,7 @@
 #include "frontend/options.h"
 #include "platform/platform.h"
 #include "treedb/matcher.h"
+#include "treedb/skip_list.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +59,7 @@ void resetCore()
     resetRequestList();
     resetRunState();
     resetMatchState();
+    resetSkipList();
 }
 
 namespace {

@@ -1,0 +1,124 @@
+// The skip list and its pattern matching: wildcard names, ASCII letters
+// without case, whole paths or their last names.
+#include "treedb/skip_list.h"
+
+#include "treedb/text.h"
+
+SkipList skipList;
+
+bool addSkipPattern(const char *pattern)
+{
+    if (skipList.count >= SKIP_LIMIT)
+        return false;
+    skipList.patterns[skipList.count++] = pattern;
+    return true;
+}
+
+void resetSkipList() { skipList.count = 0; }
+
+bool wildcardMatches(const char *pattern, int patternLength, const char *name,
+                     int nameLength)
+{
+    // Greedy, going back to the last '*' on a difference: that star then
+    // takes one character more.
+    int p = 0;
+    int n = 0;
+    int starAt = -1;  // pattern index of the last '*' met
+    int starTook = 0; // name index where that star's run ends
+    while (n < nameLength) {
+        if (p < patternLength && pattern[p] == '*') {
+            starAt = p++;
+            starTook = n;
+        } else if (p < patternLength &&
+                   (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
+            p++;
+            n++;
+        } else if (starAt >= 0) {
+            p = starAt + 1;
+            n = ++starTook;
+        } else {
+            return false;
+        }
+    }
+    while (p < patternLength && pattern[p] == '*')
+        p++;
+    return p == patternLength;
+}
+
+namespace {
+
+bool isPatternSeparator(char c, char separator) { return c == separator || c == '/'; }
+
+// Matches the names of pattern one to one against the names of path, both
+// from their starts (leading separators passed over).
+bool namesMatch(const char *pattern, const char *path, char separator)
+{
+    for (;;) {
+        while (isPatternSeparator(*pattern, separator))
+            pattern++;
+        while (*path == separator)
+            path++;
+        if (!*pattern)
+            return !*path;
+        if (!*path)
+            return false;
+        int patternLength = 0;
+        while (pattern[patternLength] && !isPatternSeparator(pattern[patternLength], separator))
+            patternLength++;
+        int nameLength = 0;
+        while (path[nameLength] && path[nameLength] != separator)
+            nameLength++;
+        if (!wildcardMatches(pattern, patternLength, path, nameLength))
+            return false;
+        pattern += patternLength;
+        path += nameLength;
+    }
+}
+
+// The number of names in pattern.
+int countNames(const char *pattern, char separator)
+{
+    int names = 0;
+    for (int i = 0; pattern[i]; i++)
+        if (!isPatternSeparator(pattern[i], separator) &&
+            (i == 0 || isPatternSeparator(pattern[i - 1], separator)))
+            names++;
+    return names;
+}
+
+} // namespace
+
+bool skipPatternHasName(const char *pattern, char separator)
+{
+    return countNames(driveLetterOf(pattern) ? pattern + 2 : pattern, separator) > 0;
+}
+
+bool skipPatternMatches(const char *pattern, const char *path, char separator)
+{
+    char pathDrive = driveLetterOf(path);
+    const char *names = pathDrive ? path + 2 : path;
+    if (char patternDrive = driveLetterOf(pattern))
+        return patternDrive == pathDrive && namesMatch(pattern + 2, names, separator);
+    if (isPatternSeparator(pattern[0], separator))
+        return namesMatch(pattern, names, separator);
+    // The last names of the path: start at the separator before the count-th
+    // name from the end.
+    int wanted = countNames(pattern, separator);
+    if (wanted == 0)
+        return false;
+    int at = textLength(names);
+    while (at > 0) {
+        at--;
+        if (names[at] == separator && --wanted == 0)
+            return namesMatch(pattern, names + at, separator);
+    }
+    return false;
+}
+
+bool isSkipped(const SkipList &list, const char *path, char separator)
+{
+    for (int i = 0; i < list.count; i++)
+        if (skipPatternMatches(list.patterns[i], path, separator))
+            return true;
+    return false;
+}
