@@ -1,23 +1,24 @@
-# hop: builds hopi386.exe (Windows NT console, KERNEL32 only) and hop.exe
-# (real-mode DOS) from one set of sources, and runs its tests, demo and
+# hop: builds hopi386.exe (Windows NT console, KERNEL32 only), hop.exe
+# (real-mode DOS) and hop (POSIX, for bash, zsh and fish) from one set of sources, and runs its tests, demo and
 # benchmarks. Each target installs the Debian packages it needs when missing.
 
 BUILD := build
 SHARED_SRCS := $(wildcard base/*.cpp frontend/*.cpp treedb/*.cpp handoff/*.cpp) \
-               platform/format.cpp platform/pathops.cpp
+               platform/format.cpp platform/pathops.cpp platform/platform_drives.cpp
 SHARED_HDRS := $(wildcard base/*.h frontend/*.h treedb/*.h handoff/*.h platform/*.h)
 
 # Flags common to every build of the shared sources.
 CXXSTD := -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics -Wall -Wextra -I.
 
 .PHONY: all test demo bench check-freestanding clean
-all: $(BUILD)/hopi386.exe $(BUILD)/hop.exe
+all: $(BUILD)/hopi386.exe $(BUILD)/hop.exe $(BUILD)/hop
 
 check-freestanding:
 	@scripts/check-freestanding.sh
 
 include mk/nt.mk
 include mk/dos.mk
+include mk/posix.mk
 include mk/host.mk
 include mk/e2e.mk
 include mk/bench.mk

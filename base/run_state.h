@@ -12,9 +12,9 @@ struct RunState {
     int directoryChanged;    // a change was handed on in this search pass
     int rescanned;           // the TreeFile was rebuilt in this run
     int noRescan;            // n[orescan]
-    char separator;          // '\\'
+    char separator;          // between names: '\\', or '/' where there are no drives
     char wildcard;           // '*'
-    char switchChar;         // '/'
+    char switchChar;         // before an option: '/', or '-' where '/' begins paths
     int caseInsensitive;     // 1 unless c[ase sensitive]
     int directMode;          // 0: hand changes to the ResultBatch; 1: change drive itself
     int startDrive;          // current drive at start (1 = A; 0 = no drive letter)

@@ -130,8 +130,9 @@ int hopMain(int argc, char **argv)
     if (!startKnown)
         dataFiles.startDirectory[0] = '\0';
     buildDataFilePaths(argc > 0 ? argv[0] : "");
-    emptyResultBatch();
-    if (runState.startDrive == 0)
+    if (HOP_RESULT_BATCH)
+        emptyResultBatch();
+    if (HOP_DRIVE_LETTERS && runState.startDrive == 0)
         fatalError("The current directory has no drive letter.", "", STATUS_NO_DRIVE_LETTER);
     // A start directory that does not fit a path buffer could be neither
     // searched from nor recorded in the BackFile.

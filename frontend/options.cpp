@@ -40,7 +40,10 @@ OptionSpec optionTable[] = {
     // cancels nothing, so that each occurrence adds a name.
     {"skip $", "Do not scan below directories called name", "name", 1, OPT_SKIP,
      {0}, checkSkipName, nullptr, -1, 0},
-    {"inst[all]", "Create hop.bat and hop.cfg with given options", "", 1, OPT_INSTALL,
+    {"inst[all]",
+     HOP_SHELL_SCRIPTS ? "Create hop.sh, hop.fish and hop.cfg with given options"
+                       : "Create hop.bat and hop.cfg with given options",
+     "", 1, OPT_INSTALL,
      {0}, nullptr, nullptr, 1, 0},
     {"c[ase sensitive]", "Perform a case sensitive search", "", 1, OPT_CASE_SENSITIVE,
      {OPT_CASE_SENSITIVE, 0}, nullptr, nullptr, -1, 0},

@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "base/run_state.h"
+#include "platform/hopconf.h"
 #include "platform/platform.h"
 
 int setVerbosity(const OptionSpec *option, const char *)
@@ -38,7 +39,7 @@ int printHelp(Request *)
     putLine("");
     putLine("hop enables you to change directories quickly.");
     putLine("");
-    putLine("hop [Options] [Drive:][Search key]");
+    putLine(HOP_DRIVE_LETTERS ? "hop [Options] [Drive:][Search key]" : "hop [Options] [Search key]");
     putLine("");
     printOptionList(optionTable, runState.switchChar);
     putLine("");

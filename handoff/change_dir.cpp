@@ -3,6 +3,7 @@
 
 #include "base/fatal.h"
 #include "base/run_state.h"
+#include "platform/hopconf.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 #include "treedb/text.h"
@@ -46,6 +47,20 @@ void writeResultBatch(const char *path)
         fatalError("Unable to open %s.\n", dataFiles.resultBatchPath, STATUS_RESULT_BATCH);
 }
 
+// The directory just entered, as the shell function is handed it: its
+// absolute form, so that neither CDPATH nor a name beginning with '-' can
+// change what the shell's cd does. false when it cannot be read or holds a
+// line end, which the function's reading of the result would cut.
+bool shellPathOf(char *out, const char *path)
+{
+    if (isEmptyText(path) || !getWorkingDirectory(out, HOP_PATH_SIZE))
+        return false;
+    for (const char *p = out; *p; p++)
+        if (*p == '\n' || *p == '\r')
+            return false;
+    return true;
+}
+
 void selectDriveOf(const char *path)
 {
     if (runState.explicitDrive != 0) {
@@ -80,8 +95,10 @@ void changeDirectory(const char *path, int fromUser)
     // be written in its code page is a directory the shell cannot be taken to.
     char batchPath[HOP_PATH_SIZE];
     bool entered = isEmptyText(path) || enterDirectory(path) == 0;
-    if (entered && !runState.directMode)
+    if (entered && HOP_RESULT_BATCH && !runState.directMode)
         entered = toBatchText(batchPath, HOP_PATH_SIZE, path);
+    else if (entered && !HOP_RESULT_BATCH)
+        entered = shellPathOf(batchPath, path);
     if (!entered) {
         if (fromUser || runState.rescanned || runState.noRescan)
             fatalError("Unable to change to \"%s\".", path,
@@ -92,7 +109,10 @@ void changeDirectory(const char *path, int fromUser)
         writeBackFile();
     if (runState.directMode)
         selectDriveOf(path);
-    else
+    else if (HOP_RESULT_BATCH)
         writeResultBatch(batchPath);
+    else if (handOffDirectory(batchPath) != 0)
+        fatalError("Unable to change to \"%s\".", path,
+                   fromUser ? STATUS_USER_DIR : STATUS_TREE_DIR);
     runState.directoryChanged = 1;
 }

@@ -4,7 +4,8 @@
 
 // Enters path (empty: only the drive), records the start directory in the
 // BackFile unless backlog is disabled, and hands the change on: ResultBatch
-// lines, or in direct mode the drive switch itself; then sets
+// lines, or in direct mode the drive switch itself, or where there is no
+// ResultBatch the directory's absolute form to handOffDirectory; then sets
 // runState.directoryChanged. fromUser is 1 for a path from the command line,
 // HomeFile or BackFile, 0 for a search result. A search result that cannot
 // be entered while a rescan may still follow returns quietly, touching

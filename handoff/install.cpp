@@ -5,6 +5,7 @@
 #include "base/run_state.h"
 #include "frontend/options.h"
 #include "handoff/change_dir.h"
+#include "platform/hopconf.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 #include "treedb/text.h"
@@ -59,6 +60,209 @@ int writeBatchPath(TextFile *file, const char *path, int length, const char *suf
 
 constexpr const char *BATCH_PARAMETERS = " %1 %2 %3 %4 %5 %6 %7 %8 %9\n";
 
+// ---- hop.sh and hop.fish ------------------------------------------------------
+
+enum class Shell { posix, fish };
+
+// Writes text as one single-quoted word of the shell's language, which
+// expands nothing inside: sh ends the quote for a ', fish escapes ' and \.
+int writeShellWord(TextFile *file, const char *text, Shell shell)
+{
+    int failed = writeText(file, "'");
+    for (const char *p = text; *p; p++) {
+        const char c[] = {*p, '\0'};
+        if (*p == '\'')
+            failed |= writeText(file, shell == Shell::fish ? "\\'" : "'\\''");
+        else if (*p == '\\' && shell == Shell::fish)
+            failed |= writeText(file, "\\\\");
+        else
+            failed |= writeText(file, c);
+    }
+    return failed | writeText(file, "'");
+}
+
+// The word that completes an option (without its switch character) into
+// word of size bytes: the whole pattern, or its mandatory part when the whole
+// holds a blank; false for an option that cannot be one word.
+bool completionWord(const char *pattern, char *word, int size)
+{
+    int at = 0;
+    int mandatoryEnd = -1;
+    for (const char *p = pattern; *p; p++) {
+        if (*p == '$')
+            return false;
+        if (*p == '[') {
+            mandatoryEnd = at;
+            continue;
+        }
+        if (*p == ']')
+            continue;
+        if (at + 1 >= size)
+            return false;
+        word[at++] = *p;
+    }
+    word[at] = '\0';
+    for (int i = 0; i < at; i++)
+        if (word[i] == ' ') {
+            if (mandatoryEnd < 0 || mandatoryEnd > i)
+                return false;
+            word[mandatoryEnd] = '\0';
+            break;
+        }
+    return true;
+}
+
+// The completion lines: bash's complete, zsh's compdef (when its completion
+// system is loaded), or fish's complete with each option's description.
+int writeCompletions(TextFile *file, Shell shell)
+{
+    int failed = 0;
+    char word[32];
+    if (shell == Shell::posix) {
+        failed |= writeText(file, "if [ -n \"${BASH_VERSION-}\" ]; then\n"
+                                  "    complete -o default -W '");
+        const char *between = "";
+        for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++)
+            if (completionWord(option->pattern, word, sizeof word)) {
+                failed |= printFile(file, "%s%c%s", between, runState.switchChar, word);
+                between = " ";
+            }
+        failed |= writeText(file, "' hop\n"
+                                  "elif [ -n \"${ZSH_VERSION-}\" ] && (( ${+functions[compdef]} )); then\n"
+                                  "    _hop() { compadd -- ");
+        for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++)
+            if (completionWord(option->pattern, word, sizeof word))
+                failed |= printFile(file, "'%c%s' ", runState.switchChar, word);
+        return failed | writeText(file, "; }\n    compdef _hop hop\nfi\n");
+    }
+    for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++) {
+        if (!completionWord(option->pattern, word, sizeof word))
+            continue;
+        failed |= writeText(file, "complete -c hop -o ");
+        failed |= writeShellWord(file, word, Shell::fish);
+        failed |= writeText(file, " -d ");
+        failed |= writeShellWord(file, option->description, Shell::fish);
+        failed |= writeText(file, "\n");
+    }
+    return failed;
+}
+
+// hop.sh for bash and zsh. The program writes the directory it chose on
+// descriptor 3, which the command substitution reads: the change is this
+// call's result alone, and standard output still reaches the terminal.
+// The builtin cd is used whatever cd the user has defined, with an absolute
+// path, which CDPATH never applies to; it sets OLDPWD for cd -.
+int writeShFunction(TextFile *file)
+{
+    int failed = writeText(file,
+        "# hop for bash and zsh: source this file from ~/.bashrc or ~/.zshrc. It\n"
+        "# defines the function hop, which runs the program and changes to the\n"
+        "# directory that the program chooses.\n"
+        "hop() {\n"
+        "    local __hop_dir __hop_status\n"
+        "    { __hop_dir=$(HOP_RESULT_FD=3 command ");
+    failed |= writeShellWord(file, dataFiles.programPath, Shell::posix);
+    failed |= writeText(file,
+        " \"$@\" 3>&1 1>&4 4>&-)\n"
+        "      __hop_status=$?; } 4>&1\n"
+        "    if [ -n \"$__hop_dir\" ]; then\n"
+        "        builtin cd -- \"$__hop_dir\" || return\n"
+        "    fi\n"
+        "    return \"$__hop_status\"\n"
+        "}\n");
+    return failed | writeCompletions(file, Shell::posix);
+}
+
+// hop.fish: the same through a pipe into read, since fish's command
+// substitution sees no descriptor of the block around it. fish's own cd
+// keeps the history of cd - (dirprev); the builtin does not, so the
+// function records the directory it left as cd does.
+int writeFishFunction(TextFile *file)
+{
+    int failed = writeText(file,
+        "# hop for fish: source this file from ~/.config/fish/config.fish. It\n"
+        "# defines the function hop, which runs the program and changes to the\n"
+        "# directory that the program chooses.\n"
+        "function hop --description 'Change to a directory by typing part of its name'\n"
+        "    set -l __hop_dir\n"
+        "    set -l __hop_status\n"
+        "    begin\n"
+        "        HOP_RESULT_FD=3 command ");
+    failed |= writeShellWord(file, dataFiles.programPath, Shell::fish);
+    failed |= writeText(file,
+        " $argv 3>&1 1>&4 4>&- | read __hop_dir\n"
+        "        set __hop_status $pipestatus[1]\n"
+        "    end 4>&1\n"
+        "    if test -n \"$__hop_dir\"\n"
+        "        set -l __hop_previous $PWD\n"
+        "        builtin cd -- $__hop_dir; or return\n"
+        "        if test \"$PWD\" != \"$__hop_previous\"\n"
+        "            set -g -a dirprev $__hop_previous\n"
+        "            set -e dirnext\n"
+        "            set -g __fish_cd_direction prev\n"
+        "        end\n"
+        "    end\n"
+        "    return $__hop_status\n"
+        "end\n");
+    return failed | writeCompletions(file, Shell::fish);
+}
+
+// Writes name in the current directory with writer; status 8 on failure.
+void writeShellFile(const char *name, int (*writer)(TextFile *))
+{
+    TextFile *file = openTextFile(name, FileMode::write);
+    if (!file)
+        fatalError("Attempt to create \"%s\" failed.", name, STATUS_LAUNCHER_BATCH);
+    if (runState.verbosity < 1)
+        printOut("hop: Creating new %s in current working directory.\n", name);
+    int failed = writer(file);
+    if (closeTextFile(file) != 0 || failed)
+        fatalError("Attempt to create \"%s\" failed.", name, STATUS_LAUNCHER_BATCH);
+}
+
+// The line that sources the file name of the current directory, for a
+// start-up file.
+void printSourceLine(const char *startFile, const char *command, const char *name, Shell shell)
+{
+    char path[HOP_PATH_SIZE];
+    if (!getWorkingDirectory(path, HOP_PATH_SIZE))
+        return;
+    char separator[] = {runState.separator, '\0'};
+    if (path[textLength(path) - 1] != runState.separator && appendText(path, HOP_PATH_SIZE, separator) != 0)
+        return;
+    if (appendText(path, HOP_PATH_SIZE, name) != 0)
+        return;
+    printOut("    %-28s %s ", startFile, command);
+    // Quoted as the shell reads it: the same rules as in the files.
+    char quoted[HOP_PATH_SIZE * 4 + 3];
+    int at = 0;
+    quoted[at++] = '\'';
+    for (const char *p = path; *p && at < static_cast<int>(sizeof quoted) - 6; p++) {
+        if (*p == '\'' && shell == Shell::posix) {
+            for (const char *q = "'\\''"; *q; q++)
+                quoted[at++] = *q;
+        } else {
+            if ((*p == '\'' || *p == '\\') && shell == Shell::fish)
+                quoted[at++] = '\\';
+            quoted[at++] = *p;
+        }
+    }
+    quoted[at++] = '\'';
+    quoted[at] = '\0';
+    putLine(quoted);
+}
+
+void writeShellFunctions()
+{
+    writeShellFile("hop.sh", writeShFunction);
+    writeShellFile("hop.fish", writeFishFunction);
+    if (runState.verbosity >= 1)
+        return;
+    putLine("hop: To have the hop function in every shell, add this line to the start-up file:");
+    printSourceLine("~/.bashrc, ~/.zshrc:", ".", "hop.sh", Shell::posix);
+    printSourceLine("~/.config/fish/config.fish:", "source", "hop.fish", Shell::fish);
+}
+
 } // namespace
 
 void writeConfigFile(int argc, char **argv)
@@ -91,6 +295,10 @@ void writeConfigFile(int argc, char **argv)
 
 void writeLauncherBatch()
 {
+    if (HOP_SHELL_SCRIPTS) {
+        writeShellFunctions();
+        return;
+    }
     TextFile *file = openTextFile("hop.bat", FileMode::write);
     if (!file)
         fatalError("Attempt to create \"hop.bat\" failed.", "", STATUS_LAUNCHER_BATCH);

@@ -1,5 +1,7 @@
 // Install: writes the ConfigFile from the install command's words and the
-// LauncherBatch hop.bat through which the shell runs the program.
+// LauncherBatch hop.bat through which the shell runs the program (or, for
+// bash, zsh and fish, the files hop.sh and hop.fish that define the hop
+// function).
 #pragma once
 
 // Writes the command line's words (all but the install word) as the new
@@ -8,5 +10,7 @@
 void writeConfigFile(int argc, char **argv);
 
 // Writes hop.bat into the current directory: it starts the build that fits
-// the running system and then runs the ResultBatch. Status 8 on failure.
+// the running system and then runs the ResultBatch. Where the shells source
+// a function instead, writes hop.sh and hop.fish there and, unless quieted,
+// names the lines that source them. Status 8 on failure.
 void writeLauncherBatch();

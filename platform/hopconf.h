@@ -1,5 +1,6 @@
-// Build settings: the sizes, the hand-off mode and the launcher variant of
-// each build. The build system defines exactly one HOP_PLATFORM_* switch.
+// Build settings: the sizes, the hand-off mode, the launcher variant and the
+// shape of paths of each build. The build system defines exactly one
+// HOP_PLATFORM_* switch.
 #pragma once
 
 #if defined(HOP_PLATFORM_DOS)
@@ -16,6 +17,12 @@ inline constexpr int HOP_FIND_STATE_SIZE = 48;    // the listing's disk transfer
 inline constexpr int HOP_DIRECT_MODE = 1;         // change drive and directory itself
 inline constexpr bool HOP_DOS_BUILD = true;       // writes the DOS launcher variant
 inline constexpr const char *HOP_ALL_ENTRIES = "*.*";  // find-first pattern for every entry
+inline constexpr bool HOP_RESULT_BATCH = true;    // changes reach the shell through dohop.bat
+inline constexpr bool HOP_SHELL_SCRIPTS = false;  // install writes hop.bat
+inline constexpr bool HOP_DRIVE_LETTERS = true;   // paths begin with "C:", each drive has a tree
+inline constexpr char HOP_SEPARATOR = '\\';       // '/' is taken as one too
+inline constexpr char HOP_SWITCH_CHAR = '/';      // '-' begins an option word too
+inline constexpr bool HOP_NAMES_IGNORE_CASE = true;  // the file system's names ignore case
 
 #elif defined(HOP_PLATFORM_NT) || defined(HOP_PLATFORM_HOST)
 
@@ -33,9 +40,41 @@ inline constexpr bool HOP_DOS_BUILD = false;
 // "*" lists every entry on NT: two characters shorter than "*.*", so every
 // directory whose children's paths can still fit a line can be listed.
 inline constexpr const char *HOP_ALL_ENTRIES = "*";
+inline constexpr bool HOP_RESULT_BATCH = true;
+inline constexpr bool HOP_SHELL_SCRIPTS = false;
+inline constexpr bool HOP_DRIVE_LETTERS = true;
+inline constexpr char HOP_SEPARATOR = '\\';
+inline constexpr char HOP_SWITCH_CHAR = '/';
+inline constexpr bool HOP_NAMES_IGNORE_CASE = true;
+
+#elif defined(HOP_PLATFORM_POSIX)
+
+// POSIX build (build/hop) for bash, zsh and fish: one tree from "/" (or
+// $HOPROOT), '/' between names and '-' before options, names compared as
+// they are, and changes handed to the shell function of hop.sh or hop.fish.
+inline constexpr int HOP_PATH_SIZE = 4096;        // PATH_MAX on Linux
+inline constexpr int HOP_LINE_SIZE = 4096;
+inline constexpr int HOP_CONFIG_LINE_SIZE = 520;
+inline constexpr int HOP_ARG_MAX = 4096;          // a path argument may be as long as a path
+inline constexpr int HOP_OPTION_TEXT_SIZE = 8192;
+inline constexpr int HOP_NAME_SIZE = 256;         // NAME_MAX and its terminator
+inline constexpr int HOP_FIND_STATE_SIZE = 16;
+inline constexpr int HOP_DIRECT_MODE = 0;         // the shell makes the change
+inline constexpr bool HOP_DOS_BUILD = false;
+inline constexpr const char *HOP_ALL_ENTRIES = "*";
+inline constexpr bool HOP_RESULT_BATCH = false;   // handOffDirectory, read by the shell function
+inline constexpr bool HOP_SHELL_SCRIPTS = true;   // install writes hop.sh and hop.fish
+inline constexpr bool HOP_DRIVE_LETTERS = false;  // no drives: one tree, paths begin with '/'
+inline constexpr char HOP_SEPARATOR = '/';        // '\\' is an ordinary character of a name
+inline constexpr char HOP_SWITCH_CHAR = '-';      // '/' begins a path
+inline constexpr bool HOP_NAMES_IGNORE_CASE = false;
+// The walk opens one listing per level; deeper directories keep their line
+// but are not listed, so a pathological tree cannot exhaust the descriptors
+// or the stack.
+inline constexpr int HOP_MAX_WALK_DEPTH = 256;
 
 #else
-#error "define one of HOP_PLATFORM_NT, HOP_PLATFORM_DOS, HOP_PLATFORM_HOST"
+#error "define one of HOP_PLATFORM_NT, HOP_PLATFORM_DOS, HOP_PLATFORM_HOST, HOP_PLATFORM_POSIX"
 #endif
 
 inline constexpr const char *HOP_VERSION = "1.0";

@@ -5,7 +5,9 @@
 
 namespace {
 
-bool isSlash(char c) { return c == '\\' || c == '/'; }
+// '\' and '/' where paths have drive letters; '/' alone elsewhere, where a
+// backslash is an ordinary character of a name.
+bool isSlash(char c) { return c == '/' || c == HOP_SEPARATOR; }
 
 int textLength(const char *text)
 {
@@ -113,7 +115,7 @@ int splitPath(const char *path, char *drive, char *dir, char *name, char *ext)
         if (output)
             output[0] = '\0';
     int length = textLength(path);
-    int driveLength = length >= 2 && path[1] == ':' ? 2 : 0;
+    int driveLength = HOP_DRIVE_LETTERS && length >= 2 && path[1] == ':' ? 2 : 0;
     int dirEnd = driveLength;  // one past the last separator
     for (int i = driveLength; i < length; i++)
         if (isSlash(path[i]))
@@ -145,14 +147,15 @@ int makePath(char *out, int size, const char *drive, const char *dir,
     if (size < 1)
         return -1;
     out[0] = '\0';
-    if (drive && drive[0] && (!appendChars(out, size, &at, drive, 1) ||
+    if (HOP_DRIVE_LETTERS && drive && drive[0] && (!appendChars(out, size, &at, drive, 1) ||
                               !appendChars(out, size, &at, ":", 1)))
         return failWith(out, size);
     int dirLength = textLength(dir);
     if (dirLength > 0) {
         if (!appendChars(out, size, &at, dir, dirLength))
             return failWith(out, size);
-        if (!isSlash(dir[dirLength - 1]) && !appendChars(out, size, &at, "\\", 1))
+        const char separator = HOP_SEPARATOR;
+        if (!isSlash(dir[dirLength - 1]) && !appendChars(out, size, &at, &separator, 1))
             return failWith(out, size);
     }
     if (!appendChars(out, size, &at, name ? name : "", textLength(name)))

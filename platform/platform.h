@@ -1,6 +1,7 @@
 // The operating-system operations of hop. The shared sources reach the
 // system only through these; each platform implements them in its own file
-// (platform_nt.cpp, platform_dos.cpp, platform_host.cpp).
+// (platform_nt.cpp, platform_dos.cpp, platform_host.cpp, platform_posix.cpp;
+// what the drive-letter systems share is in platform_drives.cpp).
 #pragma once
 
 #include <cstdarg>
@@ -54,7 +55,9 @@ int makePath(char *out, int size, const char *drive, const char *dir,
 inline constexpr unsigned ATTR_HIDDEN = 0x02;
 inline constexpr unsigned ATTR_SYSTEM = 0x04;
 inline constexpr unsigned ATTR_DIRECTORY = 0x10;
-inline constexpr unsigned ATTR_REPARSE_POINT = 0x400;  // NT links and junctions
+// Listed but never walked into: NT links and junctions; on POSIX the mount
+// points of pseudo and network file systems.
+inline constexpr unsigned ATTR_REPARSE_POINT = 0x400;
 
 struct DirEntry {
     unsigned attributes;                       // ATTR_* bits
@@ -85,6 +88,24 @@ const char *getInvocationName();
 // DOS version as major * 100 + minor (3.30 gives 330); 0 on NT.
 int getDosVersion();
 
+// ---- the tree and the shell (systems without drive letters) ------------------
+
+// The directory the walk starts from, without a trailing separator ("" for
+// "/"), or nullptr where each drive is a tree of its own (its designator
+// then starts the walk). POSIX: $HOPROOT made absolute, else "/".
+const char *getTreeRoot();
+
+// The data directory to use when HOPDATADIR is not set, or nullptr for the
+// program's own directory. POSIX: $XDG_DATA_HOME/hop, else
+// $HOME/.local/share/hop.
+const char *getDefaultDataDirectory();
+
+// Hands the change to the directory absolutePath on to the shell function
+// that started the program (POSIX: written on the descriptor that the
+// function names, when the program ends; the last call wins). 0 = success.
+// The drive-letter systems use the ResultBatch instead and fail here.
+int handOffDirectory(const char *absolutePath);
+
 // ---- text files ------------------------------------------------------------
 
 // Text mode: CR LF on disk is '\n' in memory.
@@ -94,7 +115,9 @@ enum class FileMode {
     read,     // the file must exist
     write,    // created, or cut to length 0, at once
     replace,  // written to a temporary file beside path; closeTextFile puts
-              // it in place whole, so the old file stays until then
+              // it in place whole, so the old file stays until then (POSIX
+              // makes the missing directories above path first, so the data
+              // directory exists from the first file written into it)
 };
 
 // nullptr on failure.

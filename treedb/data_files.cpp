@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "base/run_state.h"
+#include "platform/hopconf.h"
 #include "platform/platform.h"
 #include "treedb/text.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 bool isAbsolute(const char *path)
 {
+    if (!HOP_DRIVE_LETTERS)
+        return path[0] == runState.separator;
     return path[0] && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 }
 
@@ -61,8 +64,12 @@ void buildDataFilePaths(const char *programWord)
         makePath(files.resultBatchPath, HOP_PATH_SIZE, drive, dir, "dohop", "bat");
     else
         files.programPath[0] = drive[0] = dir[0] = '\0';
+    if (!HOP_RESULT_BATCH)
+        files.resultBatchPath[0] = '\0';
 
     const char *value = getEnvValue("HOPDATADIR");
+    if (!value)
+        value = getDefaultDataDirectory();
     if (value && !dataDirectoryOf(value, drive, dir))
         return;
     if (isEmptyText(dir))
@@ -70,7 +77,9 @@ void buildDataFilePaths(const char *programWord)
     makePath(files.configFilePath, HOP_PATH_SIZE, drive, dir, "hop", "cfg");
     makePath(files.homeFilePath, HOP_PATH_SIZE, drive, dir, "home", "hop");
     makePath(files.backFilePath, HOP_PATH_SIZE, drive, dir, "back", "hop");
-    if (makePath(files.treeFilePath, HOP_PATH_SIZE, drive, dir, "dirtree", "x") == 0)
+    if (!HOP_DRIVE_LETTERS)
+        makePath(files.treeFilePath, HOP_PATH_SIZE, drive, dir, "dirtree", "");
+    else if (makePath(files.treeFilePath, HOP_PATH_SIZE, drive, dir, "dirtree", "x") == 0)
         files.treeFilePath[textLength(files.treeFilePath) - 1] =
             static_cast<char>(64 + runState.startDrive);
 }

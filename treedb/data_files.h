@@ -6,9 +6,9 @@
 
 struct DataFiles {
     char programPath[HOP_PATH_SIZE];      // the program's absolute path
-    char resultBatchPath[HOP_PATH_SIZE];  // dohop.bat beside the program
+    char resultBatchPath[HOP_PATH_SIZE];  // dohop.bat beside the program ("" without one)
     char configFilePath[HOP_PATH_SIZE];   // hop.cfg in the data directory
-    char treeFilePath[HOP_PATH_SIZE];     // dirtree.<drive letter>
+    char treeFilePath[HOP_PATH_SIZE];     // dirtree.<drive letter>, or dirtree without drives
     char homeFilePath[HOP_PATH_SIZE];     // home.hop
     char backFilePath[HOP_PATH_SIZE];     // back.hop
     char startDirectory[HOP_PATH_SIZE];   // current directory at start
@@ -19,8 +19,8 @@ extern DataFiles dataFiles;
 // Fills every field but startDirectory from programWord (argv[0]), the
 // environment and runState.startDrive. The data directory is HOPDATADIR when
 // set (a relative value is made absolute against the current directory, so
-// it does not move when the run changes directory), else the program's
-// directory. A path that cannot be formed or does not fit is left empty, so
+// it does not move when the run changes directory), else the platform's
+// default data directory, else the program's directory. A path that cannot be formed or does not fit is left empty, so
 // that opening it fails later with that file's own message.
 void buildDataFilePaths(const char *programWord);
 

@@ -61,6 +61,23 @@ bool isRoot(const char *directory)
     return false;
 }
 
+// True when a pass starts past the current directory: at the root of a
+// drive, and, on a system with one tree from getTreeRoot(), at its root or
+// outside it (no line of the TreeFile can be the current directory).
+bool startsPastCurrent(const char *directory)
+{
+    if (isRoot(directory))
+        return true;
+    const char *root = getTreeRoot();
+    if (!root)
+        return false;
+    int length = textLength(root);
+    for (int i = 0; i < length; i++)
+        if (directory[i] != root[i])
+            return true;
+    return directory[length] != runState.separator || directory[length + 1] == '\0';
+}
+
 } // namespace
 
 void runSearch(const char *searchKey, const char *currentDirectory)
@@ -77,14 +94,14 @@ void runSearch(const char *searchKey, const char *currentDirectory)
             changeDirectory(searchKey, 1);
             return;
         }
-        if (isRoot(currentDirectory))
+        if (startsPastCurrent(currentDirectory))
             pastCurrent = 1;
         const MatchKey key = measureKey(searchKey);
         int length;
         while ((length = readTreeLine(file, line)) >= 0) {
             if (judgeMeasuredLine(line, length, key, pastCurrent))
                 break;
-            if (!pastCurrent && compareByCase(line, currentDirectory) == 0 &&
+            if (!pastCurrent && compareNames(line, currentDirectory) == 0 &&
                 textLength(line) == length)
                 pastCurrent = 1;
         }

@@ -2,6 +2,7 @@
 #include "treedb/text.h"
 
 #include "base/run_state.h"
+#include "platform/hopconf.h"
 
 int textLength(const char *text)
 {
@@ -49,6 +50,8 @@ bool startsWithIgnoringCase(const char *text, const char *pattern, int count)
 
 char driveLetterOf(const char *path)
 {
+    if (!HOP_DRIVE_LETTERS)
+        return 0;
     char letter = upperAscii(path[0]);
     return letter >= 'A' && letter <= 'Z' && path[1] == ':' ? letter : 0;
 }
@@ -87,6 +90,18 @@ int comparePrefixByCase(const char *a, const char *b, int n)
             return 0;  // both ended together
     }
     return 0;
+}
+
+int compareNames(const char *a, const char *b)
+{
+    if (HOP_NAMES_IGNORE_CASE)
+        return compareByCase(a, b);
+    for (;; a++, b++) {
+        if (*a != *b)
+            return 1;
+        if (!*a)
+            return 0;
+    }
 }
 
 const char *lastComponent(const char *path)

@@ -21,7 +21,8 @@ constexpr char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<ch
 bool startsWithIgnoringCase(const char *text, const char *pattern, int count);
 
 // The upper-case drive letter that path begins with ("d:x" gives 'D'), or 0
-// when it does not begin with an ASCII letter and ':'.
+// when it does not begin with an ASCII letter and ':' or the system has no
+// drive letters.
 char driveLetterOf(const char *path);
 
 // True for the blank, tab, line feed, vertical tab, form feed and carriage
@@ -43,6 +44,10 @@ int compareByCase(const char *a, const char *b);
 // texts that end together before n compare equal, a text that ends before
 // the other counts as different.
 int comparePrefixByCase(const char *a, const char *b, int n);
+
+// 0 when the paths a and b name the same directory as the file system
+// compares names: by the case rule where names ignore case, else exactly.
+int compareNames(const char *a, const char *b);
 
 // The part of path after its last separator, searched from the end without
 // examining the first character: C:\SRC\HOP gives HOP, C:\ gives "", HOP

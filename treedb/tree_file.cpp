@@ -17,12 +17,17 @@ namespace {
 constexpr int TREE_PATH_MAX = HOP_LINE_SIZE - 2;
 
 // Whether a listed entry gets a TreeFile line below the parent of
-// parentLength characters: a directory whose name does not begin with '.'
-// and whose full path fits a line.
+// parentLength characters: a directory whose name does not begin with '.',
+// holds no line end (possible on POSIX), and whose full path fits a line.
 bool entryHasLine(int parentLength, const char *name, unsigned attributes)
 {
-    return name[0] != '.' && (attributes & ATTR_DIRECTORY) &&
-           parentLength + 1 + textLength(name) <= TREE_PATH_MAX;
+    if (name[0] == '.' || !(attributes & ATTR_DIRECTORY))
+        return false;
+    int length = 0;
+    for (; name[length]; length++)
+        if (name[length] == '\n' || name[length] == '\r')
+            return false;
+    return parentLength + 1 + length <= TREE_PATH_MAX;
 }
 
 } // namespace
@@ -77,7 +82,8 @@ void rescanTree()
     if (!out)
         fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
     char runningPath[HOP_PATH_SIZE];
-    copyText(runningPath, HOP_PATH_SIZE, runState.driveSpec);
+    const char *root = getTreeRoot();
+    copyText(runningPath, HOP_PATH_SIZE, root ? root : runState.driveSpec);
     bool written = scanDirectory(out, runningPath);
     runState.rescanned = 1;
     finishDataFile(out, !written, "Can't create \"%s\".", dataFiles.treeFilePath,

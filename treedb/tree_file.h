@@ -4,18 +4,20 @@
 
 struct TextFile;
 
-// Rebuilds the TreeFile of the drive runState.driveSpec at
+// Rebuilds the TreeFile of the drive runState.driveSpec (or of the tree from
+// getTreeRoot() on a system without drive letters) at
 // dataFiles.treeFilePath and sets runState.rescanned. The old TreeFile stays
 // until the new one is complete. Ends the program (status 21) when the
 // TreeFile cannot be written.
 void rescanTree();
 
 // Writes to out a line for every directory below runningPath (a drive
-// designator such as "C:" or a directory's full path), subtrees right after
-// their parent's line, and leaves runningPath as it found it. Names starting
-// with '.' are left out with their subtree; so is a directory whose line
-// would not fit a TreeFile line. A directory that scanDescendsInto refuses
-// keeps its line but is not descended. Returns false when a write failed.
+// designator such as "C:", a directory's full path, or "" for "/"), subtrees
+// right after their parent's line, and leaves runningPath as it found it.
+// Names starting with '.' are left out with their subtree; so is a directory
+// whose line would not fit a TreeFile line or whose name holds a line end. A
+// directory that scanDescendsInto refuses, or that cannot be listed, keeps
+// its line but is not descended. Returns false when a write failed.
 bool scanDirectory(TextFile *out, char *runningPath);
 
 // Whether the scan lists the entry called name, with the listing's

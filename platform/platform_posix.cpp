@@ -1,0 +1,783 @@
+// The platform operations on POSIX systems (Linux, the BSDs, macOS): one
+// tree from "/" or $HOPROOT, walked without following links and without
+// entering pseudo or network file systems; data files under the XDG data
+// directory; changes handed to the shell function through a descriptor.
+#if defined(HOP_PLATFORM_POSIX)
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/statvfs.h>
+#include <sys/vfs.h>
+#else
+#include <sys/mount.h>
+#include <sys/param.h>
+#endif
+
+#include "platform/platform.h"
+
+namespace {
+
+// ---- small text helpers (no C++ library beyond the C one here) ---------------
+
+bool copyInto(char *out, size_t size, const char *text)
+{
+    size_t length = strlen(text);
+    if (length + 1 > size)
+        return false;
+    memcpy(out, text, length + 1);
+    return true;
+}
+
+bool joinInto(char *out, size_t size, const char *a, const char *b)
+{
+    size_t la = strlen(a), lb = strlen(b);
+    if (la + lb + 1 > size)
+        return false;
+    memmove(out, a, la);
+    memcpy(out + la, b, lb + 1);
+    return true;
+}
+
+// ---- signals ----------------------------------------------------------------
+
+// Blocks the signals that end a run while a temporary file is made or put
+// in place, so that an interrupt sees either no temporary file or a
+// complete record of it.
+class SignalGuard {
+public:
+    SignalGuard()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGHUP);
+        sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~SignalGuard() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+private:
+    sigset_t saved_;
+};
+
+} // namespace
+
+// ---- text files ---------------------------------------------------------------
+
+constexpr size_t FILE_BUFFER_SIZE = 65536;
+constexpr int MAX_OPEN_FILES = 4;
+
+struct TextFile {
+    bool open;
+    FileMode mode;
+    int fd;
+    bool failed;                  // a write failed
+    char path[HOP_PATH_SIZE];     // the file itself
+    char tempPath[HOP_PATH_SIZE + 8];  // FileMode::replace: the file being written
+    size_t position;              // reading: next byte of buffer
+    size_t length;                // bytes in buffer
+    char buffer[FILE_BUFFER_SIZE];
+};
+
+namespace {
+
+TextFile files[MAX_OPEN_FILES];
+
+bool writeAll(int fd, const char *data, size_t length)
+{
+    while (length > 0) {
+        ssize_t written = write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+void flushFile(TextFile *file)
+{
+    if (file->length > 0 && !writeAll(file->fd, file->buffer, file->length))
+        file->failed = true;
+    file->length = 0;
+}
+
+void putFileChars(TextFile *file, const char *text, size_t length)
+{
+    while (length > 0) {
+        if (file->length == FILE_BUFFER_SIZE)
+            flushFile(file);
+        size_t room = FILE_BUFFER_SIZE - file->length;
+        size_t count = length < room ? length : room;
+        memcpy(file->buffer + file->length, text, count);
+        file->length += count;
+        text += count;
+        length -= count;
+    }
+}
+
+void sinkToFile(void *context, const char *text, size_t length)
+{
+    putFileChars(static_cast<TextFile *>(context), text, length);
+}
+
+bool isOpenFile(TextFile *file)
+{
+    return file && file >= files && file < files + MAX_OPEN_FILES && file->open;
+}
+
+// Makes every missing directory above path (mode 0700, as a data directory
+// wants); false when one cannot be made.
+bool makeParents(const char *path)
+{
+    char dir[HOP_PATH_SIZE];
+    if (!copyInto(dir, sizeof dir, path))
+        return false;
+    char *slash = strrchr(dir, '/');
+    if (!slash || slash == dir)
+        return true;
+    *slash = '\0';
+    struct stat info;
+    if (stat(dir, &info) == 0)
+        return S_ISDIR(info.st_mode);
+    if (!makeParents(dir))
+        return false;
+    return mkdir(dir, 0700) == 0 || errno == EEXIST;
+}
+
+// Fills the read buffer; false at the end of the file or on an error.
+bool fillBuffer(TextFile *file)
+{
+    if (file->position < file->length)
+        return true;
+    ssize_t count;
+    do
+        count = read(file->fd, file->buffer, FILE_BUFFER_SIZE);
+    while (count < 0 && errno == EINTR);
+    file->position = 0;
+    file->length = count > 0 ? static_cast<size_t>(count) : 0;
+    return file->length > 0;
+}
+
+} // namespace
+
+TextFile *openTextFile(const char *path, FileMode mode)
+{
+    if (!path || !path[0])
+        return nullptr;
+    SignalGuard guard;
+    TextFile *file = nullptr;
+    for (TextFile &candidate : files)
+        if (!candidate.open) {
+            file = &candidate;
+            break;
+        }
+    if (!file || !copyInto(file->path, sizeof file->path, path))
+        return nullptr;
+    file->tempPath[0] = '\0';
+    int fd = -1;
+    if (mode == FileMode::read) {
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    } else if (mode == FileMode::write) {
+        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } else {
+        if (!makeParents(path) || !joinInto(file->tempPath, sizeof file->tempPath, path, ".XXXXXX"))
+            return nullptr;
+        fd = mkstemp(file->tempPath);
+        if (fd < 0)
+            file->tempPath[0] = '\0';
+    }
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);
+        if (file->tempPath[0])
+            unlink(file->tempPath);
+        return nullptr;
+    }
+    file->fd = fd;
+    file->mode = mode;
+    file->failed = false;
+    file->position = file->length = 0;
+    file->open = true;
+    return file;
+}
+
+char *readTextLine(TextFile *file, char *buf, int size, int *stored)
+{
+    if (!isOpenFile(file) || file->mode != FileMode::read || size < 2)
+        return nullptr;
+    const size_t room = static_cast<size_t>(size - 1);
+    size_t length = 0;
+    while (length < room && fillBuffer(file)) {
+        const char *run = file->buffer + file->position;
+        size_t want = file->length - file->position;
+        if (want > room - length)
+            want = room - length;
+        size_t span = 0;
+        while (span < want && run[span] != '\n' && run[span] != '\r')
+            span++;
+        memcpy(buf + length, run, span);
+        length += span;
+        file->position += span;
+        if (span < want) {  // CR LF, LF and a lone CR each end the line
+            char c = file->buffer[file->position++];
+            if (c == '\r' && fillBuffer(file) && file->buffer[file->position] == '\n')
+                file->position++;
+            buf[length++] = '\n';
+            break;
+        }
+    }
+    if (stored)
+        *stored = static_cast<int>(length);
+    if (length == 0)
+        return nullptr;
+    buf[length] = '\0';
+    return buf;
+}
+
+int writeText(TextFile *file, const char *text)
+{
+    if (!isOpenFile(file) || file->mode == FileMode::read || !text)
+        return -1;
+    putFileChars(file, text, strlen(text));
+    return file->failed ? -1 : 0;
+}
+
+int printFile(TextFile *file, const char *format, ...)
+{
+    if (!isOpenFile(file) || file->mode == FileMode::read)
+        return -1;
+    va_list args;
+    va_start(args, format);
+    formatTo(sinkToFile, file, format, args);
+    va_end(args);
+    return file->failed ? -1 : 0;
+}
+
+int closeTextFile(TextFile *file)
+{
+    if (!isOpenFile(file))
+        return -1;
+    SignalGuard guard;
+    if (file->mode != FileMode::read)
+        flushFile(file);
+    bool failed = file->failed;
+    if (close(file->fd) != 0)
+        failed = true;
+    if (file->mode == FileMode::replace) {
+        if (failed || rename(file->tempPath, file->path) != 0) {
+            unlink(file->tempPath);
+            failed = true;
+        }
+    }
+    file->open = false;
+    return failed ? -1 : 0;
+}
+
+void discardTextFile(TextFile *file)
+{
+    if (!isOpenFile(file))
+        return;
+    SignalGuard guard;
+    close(file->fd);
+    if (file->mode == FileMode::replace)
+        unlink(file->tempPath);
+    file->open = false;
+}
+
+bool toBatchText(char *out, int size, const char *text)
+{
+    return copyInto(out, static_cast<size_t>(size), text);
+}
+
+// ---- drives and directories ------------------------------------------------------
+
+int getDriveNumber() { return 0; }
+
+int selectDrive(int) { return -1; }
+
+int enterDirectory(const char *path)
+{
+    return path && path[0] && chdir(path) == 0 ? 0 : -1;
+}
+
+char *getWorkingDirectory(char *buf, int size)
+{
+    if (!buf || size <= 0 || !getcwd(buf, static_cast<size_t>(size)))
+        return nullptr;
+    return buf;
+}
+
+// Textual: '.' is dropped and '..' takes back the component before it
+// (climbing above "/" fails), so a path that does not exist yet resolves too.
+char *absolutePath(char *buf, const char *path, int size)
+{
+    if (!path || size <= 1)
+        return nullptr;
+    char out[HOP_PATH_SIZE];
+    size_t at = 0;
+    if (path[0] != '/') {
+        if (!getcwd(out, sizeof out))
+            return nullptr;
+        at = strlen(out);
+        if (at == 1)
+            at = 0;  // "/": components are appended as "/NAME"
+    }
+    for (const char *p = path; *p;) {
+        while (*p == '/')
+            p++;
+        const char *start = p;
+        while (*p && *p != '/')
+            p++;
+        size_t length = static_cast<size_t>(p - start);
+        if (length == 0 || (length == 1 && start[0] == '.'))
+            continue;
+        if (length == 2 && start[0] == '.' && start[1] == '.') {
+            if (at == 0)
+                return nullptr;
+            while (at > 0 && out[at - 1] != '/')
+                at--;
+            at--;
+            continue;
+        }
+        if (at + 1 + length + 1 > sizeof out)
+            return nullptr;
+        out[at++] = '/';
+        memcpy(out + at, start, length);
+        at += length;
+    }
+    if (at == 0)
+        out[at++] = '/';
+    out[at] = '\0';
+    if (static_cast<int>(at + 1) > size)
+        return nullptr;
+    if (!buf) {
+        buf = static_cast<char *>(allocMemory(at + 1));
+        if (!buf)
+            return nullptr;
+    }
+    memcpy(buf, out, at + 1);
+    return buf;
+}
+
+// ---- directory listing --------------------------------------------------------------
+
+namespace {
+
+struct Listing {
+    DIR *dir;
+    dev_t device;  // the listed directory's file system
+};
+
+Listing listings[HOP_MAX_WALK_DEPTH];
+
+static_assert(sizeof(int) <= HOP_FIND_STATE_SIZE, "listing index must fit DirEntry");
+
+Listing *listingOf(const DirEntry *entry)
+{
+    int index;
+    memcpy(&index, entry->state, sizeof index);
+    return index >= 0 && index < HOP_MAX_WALK_DEPTH && listings[index].dir ? &listings[index]
+                                                                           : nullptr;
+}
+
+void setListing(DirEntry *entry, int index) { memcpy(entry->state, &index, sizeof index); }
+
+// False for a file system the walk must not enter: pseudo file systems
+// (their trees describe the running system, not files) and network ones
+// (slow, and they may hang). Only mount points are asked, so the test costs
+// nothing inside one file system.
+bool isWalkedFileSystem(int parent, const char *name)
+{
+    int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return true;  // it cannot be listed either: the line stays, nothing below
+    struct statfs info;
+    bool known = fstatfs(fd, &info) == 0;
+    close(fd);
+    if (!known)
+        return true;
+#if defined(__linux__)
+    // Linux names a file system by the magic number in f_type.
+    constexpr unsigned long TMPFS = 0x01021994;
+    static const unsigned long skipped[] = {
+        0x9fa0,      // proc
+        0x62656572,  // sysfs
+        0x1cd1,      // devpts
+        0x27e0eb,    // cgroup
+        0x63677270,  // cgroup2
+        0x64626720,  // debugfs
+        0x74726163,  // tracefs
+        0x73636673,  // securityfs
+        0x6165676c,  // pstore
+        0xcafe4a11,  // bpf
+        0x62656570,  // configfs
+        0x19800202,  // mqueue
+        0x958458f6,  // hugetlbfs
+        0x42494e4d,  // binfmt_misc
+        0x0187,      // autofs
+        0xde5e81e4,  // efivarfs
+        0x65735543,  // fusectl
+        0xf97cff8c,  // selinuxfs
+        0x6e736673,  // nsfs
+        0x67596969,  // rpc_pipefs
+        0x6969,      // nfs
+        0x517b,      // smb
+        0xff534d42,  // cifs
+        0xfe534d42,  // smb2
+        0x564c,      // ncp
+        0x73757245,  // coda
+        0x5346414f,  // afs
+        0x6b414653,  // kafs
+        0x00c36400,  // ceph
+        0x01021997,  // 9p (also WSL's Windows drives)
+        0x65735546,  // fuse: sshfs and the other network mounts look alike
+    };
+    unsigned long type = static_cast<unsigned long>(info.f_type) & 0xffffffffUL;
+    for (unsigned long magic : skipped)
+        if (type == magic)
+            return false;
+    // devtmpfs reports tmpfs's number; unlike a tmpfs for files it holds
+    // device nodes, so it is not mounted nodev.
+    if (type == TMPFS && !(info.f_flags & ST_NODEV))
+        return false;
+    return true;
+#else
+    // The BSDs and macOS mark local file systems and name their types.
+    if (!(info.f_flags & MNT_LOCAL))
+        return false;
+    static const char *const skipped[] = {"devfs", "procfs", "linprocfs", "linsysfs", "fdescfs",
+                                          "kernfs", "autofs", "mqueuefs", nullptr};
+    for (const char *const *type = skipped; *type; type++)
+        if (strcmp(info.f_fstypename, *type) == 0)
+            return false;
+    return true;
+#endif
+}
+
+// Fills entry from the next entry of listing; false at its end.
+bool nextEntry(Listing *listing, DirEntry *entry)
+{
+    for (;;) {
+        errno = 0;
+        dirent *item = readdir(listing->dir);
+        if (!item)
+            return false;
+        const char *name = item->d_name;
+        if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])))
+            continue;
+        size_t length = strlen(name);
+        if (length + 1 > sizeof entry->name)
+            continue;
+        memcpy(entry->name, name, length + 1);
+        entry->attributes = 0;
+        // A link is never a directory of the walk, whatever it points to.
+#if defined(DT_DIR)
+        if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN)
+            return true;
+#endif
+        struct stat info;
+        if (fstatat(dirfd(listing->dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(info.st_mode))
+            return true;
+        entry->attributes = ATTR_DIRECTORY;
+        if (info.st_dev != listing->device && !isWalkedFileSystem(dirfd(listing->dir), name))
+            entry->attributes |= ATTR_REPARSE_POINT;
+        return true;
+    }
+}
+
+} // namespace
+
+int findFirstEntry(const char *pattern, DirEntry *entry)
+{
+    setListing(entry, -1);
+    if (!pattern)
+        return 1;
+    // The pattern is the directory's path, '/' and a wildcard for every entry.
+    char dir[HOP_PATH_SIZE];
+    if (!copyInto(dir, sizeof dir, pattern))
+        return 1;
+    char *slash = strrchr(dir, '/');
+    if (!slash)
+        return 1;
+    if (slash == dir)
+        slash[1] = '\0';  // "/*": the root
+    else
+        *slash = '\0';
+    int index = 0;
+    while (index < HOP_MAX_WALK_DEPTH && listings[index].dir)
+        index++;
+    if (index == HOP_MAX_WALK_DEPTH)
+        return 1;
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 1;
+    struct stat info;
+    DIR *handle = fstat(fd, &info) == 0 ? fdopendir(fd) : nullptr;
+    if (!handle) {
+        close(fd);
+        return 1;
+    }
+    listings[index] = {handle, info.st_dev};
+    setListing(entry, index);
+    return nextEntry(&listings[index], entry) ? 0 : 1;
+}
+
+int findNextEntry(DirEntry *entry)
+{
+    Listing *listing = entry ? listingOf(entry) : nullptr;
+    return listing && nextEntry(listing, entry) ? 0 : 1;
+}
+
+void endFind(DirEntry *entry)
+{
+    Listing *listing = entry ? listingOf(entry) : nullptr;
+    if (listing) {
+        closedir(listing->dir);
+        listing->dir = nullptr;
+    }
+    if (entry)
+        setListing(entry, -1);
+}
+
+// ---- environment, own name, the tree and the shell ------------------------------------
+
+namespace {
+
+char invocationName[HOP_PATH_SIZE];
+char treeRoot[HOP_PATH_SIZE];
+char dataDirectory[HOP_PATH_SIZE];
+char handedOff[HOP_PATH_SIZE];  // the last change handed on, written at the exit
+bool changeHandedOff = false;
+volatile sig_atomic_t interrupted = 0;
+
+// The program's own file: argv[0] when it names a path, else the first
+// match in PATH, as the shell found it; made absolute without links.
+void findInvocationName(const char *word)
+{
+    invocationName[0] = '\0';
+    if (!word || !word[0])
+        return;
+    char found[PATH_MAX];
+    if (strchr(word, '/')) {
+        if (!realpath(word, found) || !copyInto(invocationName, sizeof invocationName, found))
+            copyInto(invocationName, sizeof invocationName, word);
+        return;
+    }
+    const char *path = getenv("PATH");
+    for (const char *p = path ? path : ""; *p;) {
+        const char *end = strchr(p, ':');
+        size_t length = end ? static_cast<size_t>(end - p) : strlen(p);
+        char candidate[HOP_PATH_SIZE];
+        if (length > 0 && length + 1 + strlen(word) + 1 <= sizeof candidate) {
+            memcpy(candidate, p, length);
+            candidate[length] = '/';
+            strcpy(candidate + length + 1, word);
+            if (access(candidate, X_OK) == 0 && realpath(candidate, found) &&
+                copyInto(invocationName, sizeof invocationName, found))
+                return;
+        }
+        p += length;
+        if (*p == ':')
+            p++;
+    }
+    copyInto(invocationName, sizeof invocationName, word);
+}
+
+// $HOPROOT without links (the walk's lines must read as getcwd reads the
+// directories), else "/"; kept without a trailing '/'.
+void findTreeRoot()
+{
+    const char *value = getenv("HOPROOT");
+    char found[PATH_MAX];
+    treeRoot[0] = '\0';
+    if (!value || !value[0])
+        return;
+    if (!realpath(value, found) || !copyInto(treeRoot, sizeof treeRoot, found))
+        copyInto(treeRoot, sizeof treeRoot, value);
+    size_t length = strlen(treeRoot);
+    while (length > 0 && treeRoot[length - 1] == '/')
+        treeRoot[--length] = '\0';
+}
+
+// $XDG_DATA_HOME/hop (an absolute value only), else $HOME/.local/share/hop.
+void findDataDirectory()
+{
+    const char *xdg = getenv("XDG_DATA_HOME");
+    const char *home = getenv("HOME");
+    dataDirectory[0] = '\0';
+    if (xdg && xdg[0] == '/')
+        joinInto(dataDirectory, sizeof dataDirectory, xdg, "/hop");
+    else if (home && home[0])
+        joinInto(dataDirectory, sizeof dataDirectory, home, "/.local/share/hop");
+}
+
+// The descriptor that the shell function reads the change from
+// ($HOP_RESULT_FD), or -1 when the program was started without it.
+int resultDescriptor()
+{
+    const char *value = getenv("HOP_RESULT_FD");
+    if (!value || !value[0])
+        return -1;
+    int fd = 0;
+    for (const char *p = value; *p; p++) {
+        if (*p < '0' || *p > '9' || fd > 1000)
+            return -2;
+        fd = fd * 10 + (*p - '0');
+    }
+    return fd;
+}
+
+} // namespace
+
+const char *getEnvValue(const char *name) { return name ? getenv(name) : nullptr; }
+
+const char *getInvocationName() { return invocationName; }
+
+int getDosVersion() { return 0; }
+
+const char *getTreeRoot() { return treeRoot; }
+
+const char *getDefaultDataDirectory() { return dataDirectory[0] ? dataDirectory : nullptr; }
+
+int handOffDirectory(const char *path)
+{
+    int fd = resultDescriptor();
+    if (fd == -2 || (fd >= 0 && fd < 3))
+        return -1;  // not a descriptor the function opened for the result
+    int flags = fd >= 0 ? fcntl(fd, F_GETFL) : O_WRONLY;
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        return -1;
+    if (!copyInto(handedOff, sizeof handedOff, path))
+        return -1;
+    changeHandedOff = true;
+    return 0;
+}
+
+// ---- standard streams ---------------------------------------------------------------------
+
+namespace {
+
+void sinkToStream(void *context, const char *text, size_t length)
+{
+    writeAll(*static_cast<int *>(context), text, length);
+}
+
+} // namespace
+
+void putLine(const char *text)
+{
+    writeAll(1, text, strlen(text));
+    writeAll(1, "\n", 1);
+}
+
+void printOut(const char *format, ...)
+{
+    int fd = 1;
+    va_list args;
+    va_start(args, format);
+    formatTo(sinkToStream, &fd, format, args);
+    va_end(args);
+}
+
+void printErr(const char *format, ...)
+{
+    int fd = 2;
+    va_list args;
+    va_start(args, format);
+    formatTo(sinkToStream, &fd, format, args);
+    va_end(args);
+}
+
+// ---- memory and exit ----------------------------------------------------------------------
+
+void *allocMemory(size_t size) { return malloc(size ? size : 1); }
+
+void freeMemory(void *block) { free(block); }
+
+namespace {
+
+void closeAllFiles()
+{
+    for (TextFile &file : files) {
+        if (!file.open)
+            continue;
+        if (file.mode == FileMode::replace)
+            discardTextFile(&file);
+        else
+            closeTextFile(&file);
+    }
+}
+
+// Ctrl-C (and SIGTERM, SIGHUP): unfinished replacements are removed, the
+// old files stay, nothing is handed to the shell, and the run ends with
+// status 130 (128 and the signal's number for the others).
+void onInterrupt(int signal)
+{
+    interrupted = 1;
+    for (TextFile &file : files)
+        if (file.open && file.mode == FileMode::replace && file.tempPath[0])
+            unlink(file.tempPath);
+    _exit(signal == SIGINT ? STATUS_INTERRUPTED : 128 + signal);
+}
+
+} // namespace
+
+void exitProgram(int status)
+{
+    closeAllFiles();
+    if (changeHandedOff && !interrupted) {
+        // One line: the function reads it whole (no name of the tree holds a
+        // line end). Without the function's descriptor the directory goes to
+        // standard output, for cd "$(hop -q key)".
+        int fd = resultDescriptor();
+        bool written = writeAll(fd >= 0 ? fd : 1, handedOff, strlen(handedOff)) &&
+                       writeAll(fd >= 0 ? fd : 1, "\n", 1);
+        if (!written) {
+            printErr("hop: Unable to hand \"%s\" to the shell.\n", handedOff);
+            if (status == 0)
+                status = 5;  // as for a ResultBatch that cannot be written
+        }
+    }
+    _exit(status);
+}
+
+int main(int argc, char **argv)
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = onInterrupt;
+    sigfillset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    findInvocationName(argc > 0 ? argv[0] : nullptr);
+    findTreeRoot();
+    findDataDirectory();
+    static char *alone[] = {invocationName, nullptr};
+    if (argc < 1) {
+        argc = 1;
+        argv = alone;
+    }
+    argv[0] = invocationName;
+    exitProgram(hopMain(argc, argv));
+}
+
+#endif  // HOP_PLATFORM_POSIX
