@@ -1,28 +1,52 @@
 #!/bin/sh
 # Installs the Debian packages that a build or test step needs, when missing.
-# Usage: ensure-deps.sh GROUP...   groups: nt dos host test bench fuzz
+# Usage: ensure-deps.sh GROUP...   groups: nt dos host test shells bench fuzz
+# Prints one line per group that it installs; the package manager's own
+# output goes to a log that is shown only when the installation fails.
 set -e
-pkgs=""
-need() { command -v "$1" >/dev/null 2>&1 || pkgs="$pkgs $2"; }
-needpkg() { dpkg -s "$1" >/dev/null 2>&1 || pkgs="$pkgs $1"; }
-i386=0
-for g in "$@"; do
-  case "$g" in
-    nt)    need i686-w64-mingw32-g++ g++-mingw-w64-i686 ;;
-    dos)   need g++ g++; need ld binutils; needpkg libc6-dev-i386 ;;
-    host)  need g++ g++; need cmake cmake; needpkg libgtest-dev; needpkg googletest ;;
-    test)  need wine wine; i386=1; needpkg wine32:i386; need dosbox dosbox; need mcopy mtools
-           need setfattr attr; need i686-w64-mingw32-objdump binutils-mingw-w64-i686
-           /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || pkgs="$pkgs python3-pytest" ;;
-    bench) need hyperfine hyperfine; need /usr/bin/time time ;;
-    fuzz)  need clang clang; needpkg libclang-rt-14-dev ;;
-  esac
-done
-[ -z "$pkgs" ] && exit 0
-echo "installing:$pkgs" >&2
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
-if [ "$i386" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
-fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $pkgs >&2
+LOG=${TMPDIR:-/tmp}/hop-ensure-deps.$$.log
+updated=0
+
+# install GROUP PACKAGE...: one quiet apt-get run for the group's packages.
+install() {
+  group=$1; shift
+  echo "installing packages for $group:$*" >&2
+  if [ "$updated" = 0 ]; then
+    if ! $SUDO apt-get update -qq >"$LOG" 2>&1; then
+      cat "$LOG" >&2; rm -f "$LOG"; exit 1
+    fi
+    updated=1
+  fi
+  if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$@" \
+       >>"$LOG" 2>&1; then
+    cat "$LOG" >&2; rm -f "$LOG"; exit 1
+  fi
+  rm -f "$LOG"
+}
+
+for g in "$@"; do
+  pkgs=""
+  need() { command -v "$1" >/dev/null 2>&1 || pkgs="$pkgs $2"; }
+  needpkg() { dpkg -s "$1" >/dev/null 2>&1 || pkgs="$pkgs $1"; }
+  case "$g" in
+    nt)     need i686-w64-mingw32-g++ g++-mingw-w64-i686 ;;
+    dos)    need g++ g++; need ld binutils; needpkg libc6-dev-i386 ;;
+    host)   need g++ g++; need cmake cmake; needpkg libgtest-dev; needpkg googletest ;;
+    test)   need wine wine; needpkg wine32:i386; need dosbox dosbox; need mcopy mtools
+            need setfattr attr; need i686-w64-mingw32-objdump binutils-mingw-w64-i686
+            /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || pkgs="$pkgs python3-pytest"
+            if [ -n "$pkgs" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+              $SUDO dpkg --add-architecture i386
+              updated=0
+            fi ;;
+    shells) need bash bash; need zsh zsh; need fish fish
+            /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || pkgs="$pkgs python3-pytest" ;;
+    bench)  need hyperfine hyperfine; need /usr/bin/time time; need zoxide zoxide
+            need autojump autojump ;;
+    fuzz)   need clang clang; needpkg libclang-rt-14-dev ;;
+    *)      echo "ensure-deps.sh: unknown group $g" >&2; exit 2 ;;
+  esac
+  [ -z "$pkgs" ] || install "$g" $pkgs
+done
+exit 0
