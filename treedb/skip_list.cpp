@@ -2,6 +2,7 @@
 // without case, whole paths or their last names.
 #include "treedb/skip_list.h"
 
+#include "platform/hopconf.h"
 #include "treedb/text.h"
 
 SkipList skipList;
@@ -15,6 +16,16 @@ bool addSkipPattern(const char *pattern)
 }
 
 void resetSkipList() { skipList.count = 0; }
+
+namespace {
+
+// Letters of names compare as the file system compares them.
+bool sameName(char a, char b)
+{
+    return HOP_NAMES_IGNORE_CASE ? upperAscii(a) == upperAscii(b) : a == b;
+}
+
+} // namespace
 
 bool wildcardMatches(const char *pattern, int patternLength, const char *name,
                      int nameLength)
@@ -30,7 +41,7 @@ bool wildcardMatches(const char *pattern, int patternLength, const char *name,
             starAt = p++;
             starTook = n;
         } else if (p < patternLength &&
-                   (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
+                   (pattern[p] == '?' || sameName(pattern[p], name[n]))) {
             p++;
             n++;
         } else if (starAt >= 0) {

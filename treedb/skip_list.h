@@ -23,7 +23,7 @@ void resetSkipList();
 // True when the name of nameLength characters matches the pattern of
 // patternLength characters: '*' stands for any run of characters, '?' for
 // any one, and ASCII letters equal their other case, as the file systems
-// of DOS and Windows compare names. Pure; works in time
+// of DOS and Windows compare names (POSIX names compare exactly). Pure; works in time
 // patternLength * nameLength at worst.
 bool wildcardMatches(const char *pattern, int patternLength, const char *name,
                      int nameLength);

@@ -333,3 +333,21 @@ def test_interrupt_ends_with_130_and_leaves_the_old_tree_file(tmp_path):
     assert (b.data / "dirtree").read_bytes() == before
     assert sorted(p.name for p in b.data.iterdir()) == ["dirtree", "hop.cfg"] or \
         sorted(p.name for p in b.data.iterdir()) == ["dirtree"]
+
+
+@pytest.mark.parametrize("words, kept, left_out", [
+    (["-skip", "tools"], ["tools", "src/hop"], ["tools/hop"]),
+    (["-skip", "TOOLS"], ["tools/hop"], []),  # names compare as the file system does
+    (["-skip", "src/hop*"], ["src/hop", "src/hopper", "tools/hop"], []),
+    (["-skip", "{root}/users"], ["users", "tools/hop"], ["users/anna"]),
+])
+def test_skip_leaves_out_the_subtrees_it_names(bed, words, kept, left_out):
+    (bed.root / "src" / "hop" / "inner").mkdir()
+    words = [w.format(root=bed.root) for w in words]
+    assert bed.hop("-q", "-r", *words).returncode == 127
+    rel = [line[len(str(bed.root)) + 1:] for line in bed.tree_lines()]
+    for d in kept:
+        assert d in rel
+    for d in left_out:
+        assert d not in rel
+    assert ("src/hop/inner" in rel) == ("src/hop*" not in words)
