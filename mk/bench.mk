@@ -1,7 +1,9 @@
-# make bench: both programs, the native hop and the native pass driver, then
-# bench/bench.py, which measures and writes build/bench/report.md. Wine and
-# DOSBox come from the test group's packages, hyperfine and /usr/bin/time
-# from the bench group's.
+# make bench: the programs, the native hop and the native pass driver, then
+# bench/bench.py, which measures and writes build/bench/report.md, and
+# bench/shells.py, which times build/hop beside zoxide and autojump and adds
+# its section to the report. Wine and DOSBox come from the test group's
+# packages; hyperfine, /usr/bin/time, zoxide and autojump from the bench
+# group's.
 
 BENCH_DIR := $(BUILD)/bench
 BENCH_DRIVER_OBJS := $(filter-out %/main_host.o,$(HOST_OBJS))
@@ -12,6 +14,11 @@ bench-deps:
 
 bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass | bench-deps
 	/usr/bin/python3 bench/bench.py
+	/usr/bin/python3 bench/shells.py
+
+.PHONY: bench-shells
+bench-shells: $(BUILD)/hop | bench-deps
+	/usr/bin/python3 bench/shells.py
 
 $(BENCH_DIR)/search_pass: bench/search_pass.cpp $(BENCH_DRIVER_OBJS) $(SHARED_HDRS) | bench-deps
 	@mkdir -p $(@D)

@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""Side by side on Linux: build/hop's whole search process against
+`zoxide query` and `autojump` on the same set of real directories, at 1,000
+and 100,000 entries, with each tool's peak memory.
+
+hop searches the TreeFile of the tree (made by `hop -r`); zoxide's database
+holds the same directories (`zoxide import` of a list with one line per
+directory, as `zoxide add` of each would make it) and so does autojump's
+data file (one weight and path per line). Each tool is asked for the same
+key, the name of a directory made for it, nine tenths of the way down hop's
+TreeFile, so hop reads most of the file; every command is first run once and checked to
+print that directory. Timings are hyperfine's medians with minimum and
+maximum, all in one hyperfine run per size; peak memory is /usr/bin/time's
+maximum resident set size. Writes build/bench/shells.md and appends it to
+build/bench/report.md when that exists.
+
+  shells.py [SIZE...]     sizes (default 1000 100000)
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+OUT = REPO / "build" / "bench" / "shells"
+HOP = REPO / "build" / "hop"
+sys.path.insert(0, str(REPO / "bench"))
+import gentree  # noqa: E402
+
+lines_out: list[str] = []
+say_later: list[str] = []
+KEY = "benchtarget"
+# A link in the tree's root (never followed by the walk) that names the
+# directory holding the target.
+TARGET_PARENT = "target-parent"
+
+
+def say(line: str = "") -> None:
+    print(line, flush=True)
+    lines_out.append(line)
+
+
+def fail(message: str) -> None:
+    print(f"shells.py: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def make_tree(size: int) -> Path:
+    """size real directories in gentree's shape, kept until the generator
+    changes."""
+    root = OUT / f"tree-{size}"
+    stamp = OUT / f"tree-{size}.stamp"
+    mark = str(Path(gentree.__file__).stat().st_mtime)
+    if root.is_dir() and stamp.exists() and stamp.read_text() == mark:
+        return root
+    if root.exists():
+        shutil.rmtree(root)
+    started = time.monotonic()
+    for path in gentree.walk(size):
+        (root / "/".join(path)).mkdir(parents=True, exist_ok=True)
+    stamp.write_text(mark)
+    print(f"  made {size} directories in {time.monotonic() - started:.1f} s", flush=True)
+    return root
+
+
+class Setup:
+    """One size: the tree, hop's data directory, zoxide's database and
+    autojump's data file, all holding the same directories."""
+
+    def __init__(self, size: int):
+        self.size = size
+        self.root = make_tree(size)
+        self.work = OUT / f"run-{size}"
+        if self.work.exists():
+            shutil.rmtree(self.work)
+        self.home = self.work / "home"
+        self.hopdata = self.work / "hop"
+        self.zoxide = self.work / "zoxide"
+        for d in (self.home, self.hopdata, self.zoxide):
+            d.mkdir(parents=True)
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(self.home),
+                    "LANG": "C.UTF-8", "HOPROOT": str(self.root), "HOPDATADIR": str(self.hopdata),
+                    "_ZO_DATA_DIR": str(self.zoxide),
+                    # what sourcing autojump's shell file sets
+                    "AUTOJUMP_SOURCED": "1"}
+        run([str(HOP), "-q", "-r"], self.env, self.root, want=127)
+        self.lines = (self.hopdata / "dirtree").read_text().splitlines()
+        if len(self.lines) != size + (1 if (self.root / TARGET_PARENT).exists() else 0):
+            fail(f"hop listed {len(self.lines)} of {size} directories")
+        if not (self.root / TARGET_PARENT).exists():
+            # The target: a directory of a name of its own, nine tenths of the
+            # way down the TreeFile (the walk keeps the file system's order).
+            parent = Path(self.lines[len(self.lines) * 9 // 10])
+            (parent / KEY).mkdir()
+            (self.root / TARGET_PARENT).symlink_to(parent)
+            run([str(HOP), "-q", "-r"], self.env, self.root, want=127)
+            self.lines = (self.hopdata / "dirtree").read_text().splitlines()
+        self.key = KEY
+        self.target = str((self.root / TARGET_PARENT).readlink() / KEY)
+        at = self.lines.index(self.target)
+        say_later.append(f"{size:,}: the target is line {at + 1:,} of {len(self.lines):,}")
+        # zoxide: its import from a list of "path|rank|time" lines.
+        now = int(time.time())
+        listing = self.work / "z.txt"
+        listing.write_text("".join(f"{line}|1|{now}\n" for line in self.lines))
+        run(["zoxide", "import", str(listing)], self.env, self.root)
+        # autojump: its data file, one "weight<TAB>path" line per directory.
+        jump = self.home / ".local/share/autojump"
+        jump.mkdir(parents=True)
+        (jump / "autojump.txt").write_text("".join(f"10.0\t{line}\n" for line in self.lines))
+
+    def commands(self):
+        return {
+            "hop": [str(HOP), "-q", "-n", self.key],
+            "zoxide query": ["zoxide", "query", self.key],
+            "autojump": ["autojump", self.key],
+        }
+
+
+def run(argv, env, cwd, want=0) -> str:
+    result = subprocess.run(argv, env=env, cwd=cwd, capture_output=True, timeout=600)
+    if result.returncode != want:
+        fail(f"{' '.join(argv)}: status {result.returncode}: {result.stderr.decode()[-400:]}")
+    return result.stdout.decode()
+
+
+def shell_word(word: str) -> str:
+    return "'" + word.replace("'", "'\\''") + "'"
+
+
+def time_side_by_side(setup: Setup) -> dict:
+    """One hyperfine run over the three commands; name -> (median, min, max)."""
+    commands = setup.commands()
+    for name, argv in commands.items():
+        printed = run(argv, setup.env, setup.root).strip()
+        if printed != setup.target:
+            fail(f"{name} printed {printed!r}, not {setup.target!r}")
+    out = setup.work / "hyperfine.json"
+    argv = ["hyperfine", "-N", "--warmup", "5", "--min-runs", "30", "--export-json", str(out)]
+    for name, words in commands.items():
+        argv += ["-n", name, " ".join(shell_word(w) for w in words)]
+    subprocess.run(argv, env=setup.env, cwd=setup.root, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    results = json.loads(out.read_text())["results"]
+    return {r["command"]: (r["median"], r["min"], r["max"]) for r in results}
+
+
+def peak_memory(setup: Setup) -> dict:
+    """name -> maximum resident set size in KiB."""
+    peaks = {}
+    for name, argv in setup.commands().items():
+        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, env=setup.env,
+                                cwd=setup.root, capture_output=True, timeout=600)
+        peaks[name] = int(result.stderr.decode().strip().splitlines()[-1])
+    return peaks
+
+
+def ms(seconds: float) -> str:
+    return f"{seconds * 1000:.1f} ms"
+
+
+def main(argv) -> int:
+    sizes = [int(a) for a in argv[1:]] or [1000, 100000]
+    for tool in ("hyperfine", "zoxide", "autojump", "/usr/bin/time"):
+        if not shutil.which(tool):
+            fail(f"{tool} is missing (scripts/ensure-deps.sh bench)")
+    if not HOP.exists():
+        fail("build/hop is missing (make)")
+    OUT.mkdir(parents=True, exist_ok=True)
+    zoxide_version = run(["zoxide", "--version"], None, None).strip()
+    say("## Linux shells: hop, zoxide and autojump side by side")
+    say()
+    autojump_version = subprocess.run(["autojump", "--version"], capture_output=True)
+    autojump_version = (autojump_version.stdout + autojump_version.stderr).decode().strip()
+    say(f"Whole processes on the same directories, one key each; {zoxide_version}, "
+        f"{autojump_version}.")
+    say()
+    say("| directories | hop | zoxide query | autojump | hop / zoxide |")
+    say("|---:|---:|---:|---:|---:|")
+    memory = {}
+    for size in sizes:
+        setup = Setup(size)
+        times = time_side_by_side(setup)
+        memory[size] = peak_memory(setup)
+        h, z, a = times["hop"], times["zoxide query"], times["autojump"]
+        say(f"| {size:,} | {ms(h[0])} ({ms(h[1])} to {ms(h[2])}) | "
+            f"{ms(z[0])} ({ms(z[1])} to {ms(z[2])}) | {ms(a[0])} ({ms(a[1])} to {ms(a[2])}) | "
+            f"{h[0] / z[0]:.2f} |")
+    say()
+    say("Key `benchtarget`, a directory of its own; " + "; ".join(say_later) + ".")
+    say()
+    say("Target: hop's whole search at 100,000 directories takes at most the time of "
+        "`zoxide query` on the same set.")
+    say()
+    say("Peak memory (maximum resident set size):")
+    say()
+    say("| directories | hop | zoxide query | autojump |")
+    say("|---:|---:|---:|---:|")
+    for size, peaks in memory.items():
+        say(f"| {size:,} | {peaks['hop']:,} KiB | {peaks['zoxide query']:,} KiB | "
+            f"{peaks['autojump']:,} KiB |")
+    say()
+    say("Target: hop's peak memory is the same at both sizes (the TreeFile is streamed).")
+    text = "\n".join(lines_out) + "\n"
+    (OUT.parent / "shells.md").write_text(text)
+    report = OUT.parent / "report.md"
+    if report.exists() and "## Linux shells" not in report.read_text():
+        with open(report, "a") as f:
+            f.write("\n" + text)
+    print(f"\nreport: {(OUT.parent / 'shells.md').relative_to(REPO)}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
