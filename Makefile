@@ -29,5 +29,5 @@ clean:
 	rm -rf $(BUILD)
 
 demo: all
-	@scripts/ensure-deps.sh test
+	@scripts/ensure-deps.sh test shells
 	@sh scripts/demo.sh
