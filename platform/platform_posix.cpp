@@ -564,7 +564,6 @@ char treeRoot[HOP_PATH_SIZE];
 char dataDirectory[HOP_PATH_SIZE];
 char handedOff[HOP_PATH_SIZE];  // the last change handed on, written at the exit
 bool changeHandedOff = false;
-volatile sig_atomic_t interrupted = 0;
 
 // The program's own file: argv[0] when it names a path, else the first
 // match in PATH, as the shell found it; made absolute without links.
@@ -729,7 +728,6 @@ void closeAllFiles()
 // status 130 (128 and the signal's number for the others).
 void onInterrupt(int signal)
 {
-    interrupted = 1;
     for (TextFile &file : files)
         if (file.open && file.mode == FileMode::replace && file.tempPath[0])
             unlink(file.tempPath);
@@ -740,8 +738,16 @@ void onInterrupt(int signal)
 
 void exitProgram(int status)
 {
+    // From here the run ends as it stands: an interrupt no longer changes
+    // what reaches the shell.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
     closeAllFiles();
-    if (changeHandedOff && !interrupted) {
+    if (changeHandedOff) {
         // One line: the function reads it whole (no name of the tree holds a
         // line end). Without the function's descriptor the directory goes to
         // standard output, for cd "$(hop -q key)".

@@ -351,3 +351,32 @@ def test_skip_leaves_out_the_subtrees_it_names(bed, words, kept, left_out):
     for d in left_out:
         assert d not in rel
     assert ("src/hop/inner" in rel) == ("src/hop*" not in words)
+
+
+def test_started_outside_the_tree_the_search_starts_at_its_first_line(bed, shell):
+    first = bed.whole_name_matches("hop")[0]
+    status, out, err = bed.shell(shell, f"hop -q hop; {show_pwd(shell)}", cwd=bed.home)
+    assert out.splitlines() == [first], err
+
+
+def test_a_tree_root_named_through_a_link_is_walked_as_its_target(bed):
+    link = bed.base / "root-link"
+    link.symlink_to(bed.root)
+    env = {"HOPROOT": str(link)}
+    assert bed.hop("-q", "-r", env=env).returncode == 127
+    assert all(line.startswith(f"{bed.root}/") for line in bed.tree_lines())
+    first, second = bed.whole_name_matches("hop")
+    # From inside the tree the current directory is found, so the key cycles.
+    result = bed.hop("-q", "hop", env=env, cwd=first)
+    assert result.returncode == 0 and result.stdout.decode() == f"{second}\n"
+
+
+def test_started_by_name_through_path_install_names_the_program_by_its_full_path(tmp_path):
+    b = Bed(tmp_path)
+    bindir = tmp_path / "bin"
+    bindir.mkdir()
+    (bindir / "hop").symlink_to(HOP)  # the link's target is what hop.sh names
+    env = {**b.env, "PATH": f"{tmp_path}/empty:{bindir}:/usr/bin:/bin"}
+    result = subprocess.run(["hop", "-install", "-q"], cwd=b.inst, env=env, capture_output=True)
+    assert result.returncode == 127, result.stderr
+    assert f"command '{HOP}' " in (b.inst / "hop.sh").read_text()
