@@ -82,15 +82,19 @@ int writeShellWord(TextFile *file, const char *text, Shell shell)
 }
 
 // The word that completes an option (without its switch character) into
-// word of size bytes: the whole pattern, or its mandatory part when the whole
-// holds a blank; false for an option that cannot be one word.
+// word of size bytes: the whole pattern, its mandatory part when the whole
+// holds a blank, the words before the argument of one that takes one; false
+// for an option that cannot be one word.
 bool completionWord(const char *pattern, char *word, int size)
 {
     int at = 0;
     int mandatoryEnd = -1;
     for (const char *p = pattern; *p; p++) {
-        if (*p == '$')
-            return false;
+        if (*p == '$') {
+            while (at > 0 && word[at - 1] == ' ')
+                at--;
+            break;
+        }
         if (*p == '[') {
             mandatoryEnd = at;
             continue;
