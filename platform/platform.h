@@ -154,6 +154,21 @@ void putLine(const char *text);  // text and '\n' on standard output
 void printOut(const char *format, ...);
 void printErr(const char *format, ...);
 
+// ---- console progress ----------------------------------------------------------
+
+// True when standard output is a console (NT: a console screen buffer; DOS:
+// the console device), false for a file, a pipe or NUL.
+bool standardOutputIsConsole();
+
+// A clock in milliseconds for pacing what the console shows. It starts
+// anywhere and wraps round (DOS: at midnight), so only the difference of
+// two readings means anything.
+unsigned long clockMilliseconds();
+
+// Writes text on standard output at once, adding no newline (each '\n' in
+// it still goes out as CR LF): a line redrawn in place begins with '\r'.
+void putPartialLine(const char *text);
+
 // ---- memory and exit ---------------------------------------------------------
 
 void *allocMemory(size_t size);  // nullptr on failure; 0 bytes gives 1

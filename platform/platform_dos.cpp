@@ -950,6 +950,32 @@ void printErr(const char *format, ...)
     flushStream(&standardError);
 }
 
+// ---- console progress -----------------------------------------------------------
+
+// IOCTL 4400h on handle 1: a device (bit 7) that is the console output
+// (bit 1); a file, NUL or another device is not.
+bool standardOutputIsConsole()
+{
+    DosRegs r{};
+    r.bx = 1;
+    return !dosCall(0x4400, r) && (r.dx & 0x82) == 0x82;
+}
+
+// The time of day (AH=2Ch, in hundredths of a second) in milliseconds.
+unsigned long clockMilliseconds()
+{
+    DosRegs r{};
+    dosCall(0x2C00, r);
+    unsigned long seconds = ((r.cx >> 8) * 60UL + (r.cx & 0xFF)) * 60UL + (r.dx >> 8);
+    return seconds * 1000UL + (r.dx & 0xFF) * 10UL;
+}
+
+void putPartialLine(const char *text)
+{
+    sinkToStream(&standardOutput, text, static_cast<size_t>(textLength(text)));
+    flushStream(&standardOutput);
+}
+
 // ---- Ctrl-C and Ctrl-Break ------------------------------------------------------
 
 namespace {

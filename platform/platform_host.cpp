@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -53,6 +54,9 @@ struct HostState {
     bool capture = false;
     std::string capturedOut;
     std::string capturedErr;
+    bool console = false;            // what standardOutputIsConsole says under capture
+    unsigned long clockStep = 0;     // 0: the real clock; else each reading moves on by it
+    unsigned long fakeClock = 0;
     std::unordered_set<void *> blocks;
     std::unordered_set<Listing *> listings;
     std::vector<TextFile *> files;
@@ -604,6 +608,22 @@ void printErr(const char *format, ...)
     va_end(args);
 }
 
+// ---- console progress -----------------------------------------------------------------
+
+bool standardOutputIsConsole() { return host.capture ? host.console : isatty(1) != 0; }
+
+unsigned long clockMilliseconds()
+{
+    if (host.clockStep)
+        return host.fakeClock += host.clockStep;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<unsigned long>(now.tv_sec) * 1000UL +
+           static_cast<unsigned long>(now.tv_nsec / 1000000);
+}
+
+void putPartialLine(const char *text) { writeStreamText(1, text, strlen(text)); }
+
 // ---- memory and exit ----------------------------------------------------------------------
 
 void *allocMemory(size_t size)
@@ -724,6 +744,14 @@ void hostSetExitHook(HostExitHook hook) { host.exitHook = hook; }
 
 void hostCaptureOutput(bool capture) { host.capture = capture; }
 
+void hostSetConsole(bool console) { host.console = console; }
+
+void hostSetClockStep(unsigned long milliseconds)
+{
+    host.clockStep = milliseconds;
+    host.fakeClock = 0;
+}
+
 std::string hostTakeStdout() { return std::exchange(host.capturedOut, std::string()); }
 
 std::string hostTakeStderr() { return std::exchange(host.capturedErr, std::string()); }
@@ -748,6 +776,9 @@ void hostReset()
     host.capture = false;
     host.capturedOut.clear();
     host.capturedErr.clear();
+    host.console = false;
+    host.clockStep = 0;
+    host.fakeClock = 0;
 }
 
 #endif  // HOP_PLATFORM_HOST

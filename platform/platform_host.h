@@ -42,6 +42,14 @@ void hostCaptureOutput(bool capture);
 std::string hostTakeStdout();  // returns what was captured and empties it
 std::string hostTakeStderr();
 
+// Under capture, whether standard output counts as a console (default no);
+// without capture it is one when file descriptor 1 is a terminal.
+void hostSetConsole(bool console);
+
+// With milliseconds above 0, every clockMilliseconds reading moves a fake
+// clock on by that much (from 0); 0 goes back to the real clock.
+void hostSetClockStep(unsigned long milliseconds);
+
 // Number of memory blocks and listings currently held (for leak checks).
 int hostOpenBlocks();
 int hostOpenFiles();
@@ -49,7 +57,7 @@ int hostOpenFiles();
 // Closes every open file (discarding unfinished replacements), ends every
 // listing, frees every block still allocated, unmaps all drives, empties
 // the environment and the captures, and restores every default: drive C
-// current, invocation name, exit hook, capture off.
+// current, invocation name, exit hook, capture off, no console, real clock.
 void hostReset();
 
 // argc and argv for program and its words, as an entry point hands them to

@@ -582,6 +582,18 @@ void printErr(const char *format, ...)
     va_end(args);
 }
 
+// ---- console progress -----------------------------------------------------------------
+
+bool standardOutputIsConsole() { return standardOutput.console; }
+
+unsigned long clockMilliseconds() { return GetTickCount(); }
+
+void putPartialLine(const char *text)
+{
+    streamSink(&standardOutput, text, static_cast<size_t>(lengthOf(text)));
+    flushStream(&standardOutput);
+}
+
 // ---- drives and directories ---------------------------------------------------------
 
 int getDriveNumber()

@@ -14,6 +14,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/statvfs.h>
@@ -702,6 +703,20 @@ void printErr(const char *format, ...)
     formatTo(sinkToStream, &fd, format, args);
     va_end(args);
 }
+
+// ---- console progress ----------------------------------------------------------------------
+
+bool standardOutputIsConsole() { return isatty(1) != 0; }
+
+unsigned long clockMilliseconds()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<unsigned long>(now.tv_sec) * 1000UL +
+           static_cast<unsigned long>(now.tv_nsec / 1000000);
+}
+
+void putPartialLine(const char *text) { writeAll(1, text, strlen(text)); }
 
 // ---- memory and exit ----------------------------------------------------------------------
 

@@ -30,6 +30,38 @@ bool entryHasLine(int parentLength, const char *name, unsigned attributes)
     return parentLength + 1 + length <= TREE_PATH_MAX;
 }
 
+// The progress line of a rescan on the console: the drive (or the tree's
+// root) and the number of directories found so far, redrawn in place a few
+// times a second.
+constexpr unsigned long PROGRESS_INTERVAL = 250;  // milliseconds between redraws
+
+struct ScanProgress {
+    bool shown;             // messages are on and standard output is a console
+    const char *place;      // the drive ("C:"), or the tree's root where there are none
+    int directories;        // lines written so far
+    unsigned long drawnAt;  // clock reading of the last redraw
+};
+
+ScanProgress progress;
+
+// Draws the line again from its start; end is "\n" for the last time.
+void drawProgress(const char *end)
+{
+    char text[HOP_PATH_SIZE + 40];
+    formatText(text, static_cast<int>(sizeof text), "\rhop: Directories on %s %d%s",
+               progress.place, progress.directories, end);
+    putPartialLine(text);
+    progress.drawnAt = clockMilliseconds();
+}
+
+// Counts a line written; redraws the progress line when its time has come.
+void countDirectory()
+{
+    progress.directories++;
+    if (progress.shown && clockMilliseconds() - progress.drawnAt >= PROGRESS_INTERVAL)
+        drawProgress("");
+}
+
 } // namespace
 
 bool scanDescendsInto(const char *parentPath, const char *name, unsigned attributes)
@@ -65,6 +97,7 @@ bool scanDirectory(TextFile *out, char *runningPath)
                 runningPath[length + 1 + i] = entry.name[i];
             if (printFile(out, "%s\n", runningPath) != 0)
                 written = false;
+            countDirectory();
             if (descend && !scanDirectory(out, runningPath))
                 written = false;
             runningPath[length] = '\0';
@@ -84,7 +117,14 @@ void rescanTree()
     char runningPath[HOP_PATH_SIZE];
     const char *root = getTreeRoot();
     copyText(runningPath, HOP_PATH_SIZE, root ? root : runState.driveSpec);
+    progress = ScanProgress{runState.verbosity < 1 && standardOutputIsConsole(),
+                            root ? (root[0] ? root : "/") : runState.driveSpec, 0, 0};
+    if (progress.shown)
+        drawProgress("");
     bool written = scanDirectory(out, runningPath);
+    if (progress.shown)
+        drawProgress("\n");
+    progress.shown = false;
     runState.rescanned = 1;
     finishDataFile(out, !written, "Can't create \"%s\".", dataFiles.treeFilePath,
                    STATUS_TREE_CREATE);

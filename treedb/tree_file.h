@@ -8,7 +8,9 @@ struct TextFile;
 // getTreeRoot() on a system without drive letters) at
 // dataFiles.treeFilePath and sets runState.rescanned. The old TreeFile stays
 // until the new one is complete. Ends the program (status 21) when the
-// TreeFile cannot be written.
+// TreeFile cannot be written. Unless messages are quieted, a console shows
+// one progress line while it runs, redrawn in place and ended with the final
+// count; a file or pipe gets none of it.
 void rescanTree();
 
 // Writes to out a line for every directory below runningPath (a drive

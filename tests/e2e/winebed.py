@@ -54,6 +54,11 @@ WineDrive:
                            Ctrl-C: Wine calls the console control handlers),
                            and finish(timeout=60) waits and gives the
                            RunResult
+  console(*words, cwd="\\\\", env=None, timeout=60)
+                           starts the program like run(), but with standard
+                           input and output on a terminal (`script` gives it
+                           a pseudo-terminal), which Wine turns into a
+                           console; returns a ConsoleResult
   shell(lines, cwd="\\\\", env=None, echo=False, timeout=60)
                            writes the lines into W:\\run.bat (after "@echo
                            off" unless echo) and runs `wine cmd /c W:\\run.bat`:
@@ -71,6 +76,13 @@ RunResult (of run and shell):
                            files in the data directory (TOOLS, or where the
                            HOPDATADIR given in env points), hop.bat in cwd
   file(dos)                a DataFile snapshot of any path, read now
+ConsoleResult (of console):
+  status                   the exit status
+  raw                      every byte the terminal received, escape
+                           sequences and all
+  text                     raw without the escape sequences
+  screen                   the lines as the terminal shows them at the end
+                           (each line's text after its last carriage return)
 DataFile: path, exists, raw (bytes or None), text (CR LF read as "\\n"),
   lines (newline removed), crlf (every line break on disk is CR LF).
 
@@ -83,6 +95,8 @@ from __future__ import annotations
 
 import fcntl
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import time
@@ -180,6 +194,22 @@ class RunResult:
 
     def __repr__(self) -> str:
         return f"RunResult(status={self.status}, out={self.out!r}, err={self.err!r})"
+
+
+class ConsoleResult:
+    ESCAPE = re.compile(rb"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|[()][A-Za-z0-9]|[=>])")
+
+    def __init__(self, status: int, raw: bytes):
+        self.status = status
+        self.raw = raw
+        self.text = _decode(self.ESCAPE.sub(b"", raw).replace(b"\r\r\n", b"\r\n"))
+
+    @property
+    def screen(self) -> list[str]:
+        return [line.rstrip("\r").rsplit("\r", 1)[-1] for line in self.text.split("\n")]
+
+    def __repr__(self) -> str:
+        return f"ConsoleResult(status={self.status}, raw={self.raw!r})"
 
 
 class WineBed:
@@ -383,6 +413,19 @@ class WineDrive:
             "".join(line + "\r\n" for line in script).encode(ENCODING))
         argv = ["wine", "cmd", "/c", f"{SCRATCH_LETTER}:\\run.bat"]
         return self._execute(argv, cwd, env, timeout)
+
+    def console(self, *words: str, cwd: str = "\\", env: dict | None = None,
+                program: str | None = None, timeout: float = 60) -> ConsoleResult:
+        log = self._scratch / f"console-{time.monotonic_ns()}.log"
+        command = shlex.join(["wine", program or self.program, *words])
+        out, err = self._output_files()
+        status = self.bed.execute(["script", "-qfec", command, str(log)], self.path(cwd), env,
+                                  out, err, timeout)
+        raw = log.read_bytes()
+        # script's own first line ("Script started ...") and its last.
+        raw = raw.split(b"\n", 1)[1] if b"\n" in raw else b""
+        done = raw.rfind(b"\nScript done")
+        return ConsoleResult(status, raw[:done] if done >= 0 else raw)
 
     def start(self, *words: str, cwd: str = "\\", env: dict | None = None,
               program: str | None = None) -> "Started":
