@@ -4,6 +4,12 @@
 
 inline constexpr int EXIT_SEARCHED = 0;     // a search run completed
 inline constexpr int EXIT_NO_SEARCH = 127;  // no search was made
+// The ResultBatch that hop.bat named is another call's: nothing was done,
+// and hop.bat runs the program again under a new name. The status is one of
+// EXIT_NAME_TAKEN_COUNT in a row from EXIT_NAME_TAKEN, told apart by the
+// process, so that calls that chose the same name choose apart next time.
+inline constexpr int EXIT_NAME_TAKEN = 200;
+inline constexpr int EXIT_NAME_TAKEN_COUNT = 50;
 
 inline constexpr int STATUS_NO_TREE_FILE = 1;
 inline constexpr int STATUS_NO_MATCH = 3;

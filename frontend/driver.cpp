@@ -18,13 +18,6 @@ char searchKey[HOP_PATH_SIZE];
 char currentDirectory[HOP_PATH_SIZE];
 char lineBuffer[HOP_LINE_SIZE];
 
-void emptyResultBatch()
-{
-    TextFile *file = openTextFile(dataFiles.resultBatchPath, FileMode::write);
-    if (!file || closeTextFile(file) != 0)
-        fatalError("Unable to open %s.", dataFiles.resultBatchPath, STATUS_RESULT_BATCH);
-}
-
 // The search key Request: a drive prefix selects that drive (and its
 // TreeFile), a trailing wildcard asks for names that merely begin with the
 // key.
@@ -130,8 +123,10 @@ int hopMain(int argc, char **argv)
     if (!startKnown)
         dataFiles.startDirectory[0] = '\0';
     buildDataFilePaths(argc > 0 ? argv[0] : "");
-    if (HOP_RESULT_BATCH)
-        emptyResultBatch();
+    if (HOP_RESULT_BATCH) {
+        if (int taken = startResultBatch())
+            return taken;
+    }
     if (HOP_DRIVE_LETTERS && runState.startDrive == 0)
         fatalError("The current directory has no drive letter.", "", STATUS_NO_DRIVE_LETTER);
     // A start directory that does not fit a path buffer could be neither

@@ -37,14 +37,16 @@ int writeResultLines(TextFile *file, const char *path)
     return failed | writeText(file, "\n");
 }
 
+// The file exists from start-up on (startResultBatch), so no other call can
+// take its name meanwhile.
 void writeResultBatch(const char *path)
 {
-    TextFile *file = openTextFile(dataFiles.resultBatchPath, FileMode::write);
+    TextFile *file = openTextFile(dataFiles.runBatchPath, FileMode::write);
     if (!file)
-        fatalError("Unable to open %s.\n", dataFiles.resultBatchPath, STATUS_RESULT_BATCH);
+        fatalError("Unable to open %s.\n", dataFiles.runBatchPath, STATUS_RESULT_BATCH);
     int failed = writeResultLines(file, path);
     if (closeTextFile(file) != 0 || failed)
-        fatalError("Unable to open %s.\n", dataFiles.resultBatchPath, STATUS_RESULT_BATCH);
+        fatalError("Unable to open %s.\n", dataFiles.runBatchPath, STATUS_RESULT_BATCH);
 }
 
 // The directory just entered, as the shell function is handed it: its
@@ -71,6 +73,28 @@ void selectDriveOf(const char *path)
 }
 
 } // namespace
+
+int startResultBatch()
+{
+    const char *path = dataFiles.runBatchPath;
+    if (!dataFiles.runBatchIsOwn) {
+        TextFile *file = openTextFile(path, FileMode::write);
+        if (!file || closeTextFile(file) != 0)
+            fatalError("Unable to open %s.", path, STATUS_RESULT_BATCH);
+        return 0;
+    }
+    // The other call's file may be gone by the time it is looked for: then
+    // the name is free again.
+    TextFile *file = nullptr;
+    for (int tries = 0; !file && tries < 3; tries++) {
+        file = openTextFile(path, FileMode::create);
+        if (!file && fileExists(path))
+            return EXIT_NAME_TAKEN + static_cast<int>(getProcessNumber() % EXIT_NAME_TAKEN_COUNT);
+    }
+    if (!file || closeTextFile(file) != 0)
+        fatalError("Unable to open %s.", path, STATUS_RESULT_BATCH);
+    return 0;
+}
 
 int writeBatchWord(TextFile *file, const char *text, bool quoted)
 {

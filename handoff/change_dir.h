@@ -2,6 +2,13 @@
 // the program's own process, the BackFile, and the hand-over to the shell.
 #pragma once
 
+// Creates this run's ResultBatch, empty: dohop.bat beside the program is
+// cut to length 0, and a call's own file (HOPRESULT) is created new, so that
+// no two calls ever share one. Returns 0, or the status to end with at once
+// when the own file is there already (another call's); ends the program when
+// it cannot be created.
+int startResultBatch();
+
 // Enters path (empty: only the drive), records the start directory in the
 // BackFile unless backlog is disabled, and hands the change on: ResultBatch
 // lines, or in direct mode the drive switch itself, or where there is no

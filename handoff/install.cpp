@@ -318,20 +318,35 @@ void writeLauncherBatch()
         failed |= writeText(file, "@echo off\n");
     }
     failed |= writeText(file, "if not \"Windows_NT\"==\"%OS%\" goto DOS\n");
+    // Windows NT: each call gets a ResultBatch of its own in %TEMP%, which
+    // the program creates new; when another call has that name, the program
+    // ends at once with a status that sends hop.bat round again, and the
+    // status goes into the next name. No setlocal: its endlocal would take
+    // the change of directory back.
+    failed |= printFile(file, ":Name\nset \"%s=%%TEMP%%\\%s%%RANDOM%%-%%ERRORLEVEL%%.bat\"\n",
+                        RUN_BATCH_VARIABLE, RUN_BATCH_PREFIX);
     if (HOP_DOS_BUILD)
         failed |= writeBatchPath(file, program, length >= 4 ? length - 4 : 0, "i386.exe");
     else
         failed |= writeBatchPath(file, program, length, "");
     failed |= writeText(file, BATCH_PARAMETERS);
-    failed |= writeText(file, "goto Do\n:DOS\n");
+    failed |= printFile(file, "if errorlevel %d if not errorlevel %d goto Name\n", EXIT_NAME_TAKEN,
+                        EXIT_NAME_TAKEN + EXIT_NAME_TAKEN_COUNT);
+    failed |= printFile(file, "if exist \"%%%s%%\" call \"%%%s%%\"\n", RUN_BATCH_VARIABLE,
+                        RUN_BATCH_VARIABLE);
+    failed |= printFile(file, "if exist \"%%%s%%\" del \"%%%s%%\"\n", RUN_BATCH_VARIABLE,
+                        RUN_BATCH_VARIABLE);
+    failed |= printFile(file, "set %s=\ngoto End\n", RUN_BATCH_VARIABLE);
+    // DOS (COMMAND.COM of DOS 2 and later): hop.exe changes directory
+    // itself and leaves dohop.bat empty.
+    failed |= writeText(file, ":DOS\n");
     if (HOP_DOS_BUILD)
         failed |= writeBatchPath(file, program, length, "");
     else
         failed |= writeBatchPath(file, program, length >= 8 ? length - 8 : 0, ".exe");
     failed |= writeText(file, BATCH_PARAMETERS);
-    failed |= writeText(file, ":Do\n");
     failed |= writeBatchPath(file, dataFiles.resultBatchPath, textLength(dataFiles.resultBatchPath), "");
-    failed |= writeText(file, "\n");
+    failed |= writeText(file, "\n:End\n");
     if (closeTextFile(file) != 0 || failed)
         fatalError("Attempt to create \"hop.bat\" failed.", "", STATUS_LAUNCHER_BATCH);
 }

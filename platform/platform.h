@@ -117,11 +117,20 @@ enum class FileMode {
     replace,  // written to a temporary file beside path; closeTextFile puts
               // it in place whole, so the old file stays until then (POSIX
               // makes the missing directories above path first, so the data
-              // directory exists from the first file written into it)
+              // directory exists from the first file written into it). The
+              // temporary file's name is this process's own (NT: it holds the
+              // process id), and those left by ended processes are removed.
+    create,   // created new: fails when the file is there already
 };
 
 // nullptr on failure.
 TextFile *openTextFile(const char *path, FileMode mode);
+
+// Whether path names an existing file or directory.
+bool fileExists(const char *path);
+
+// A number that no other process running now has (NT: the process id).
+unsigned getProcessNumber();
 
 // Reads at most size - 1 characters of the next line into buf, keeping its
 // '\n' (fgets rules: a longer line comes in several chunks). CR LF, LF and a

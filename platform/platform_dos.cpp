@@ -583,6 +583,14 @@ const char *getEnvValue(const char *name)
 
 const char *getInvocationName() { return invocationName; }
 
+// The program's own segment (its PSP): DOS runs one program at a time.
+unsigned getProcessNumber()
+{
+    Word segment;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
 int getDosVersion() { return dosVersion; }
 
 // ---- text files ----------------------------------------------------------------
@@ -744,7 +752,9 @@ TextFile *openTextFile(const char *path, FileMode mode)
     }
     DosRegs r{};
     r.cx = 0;  // ordinary attributes for a new file
-    if (dosCallDx(mode == FileMode::read ? 0x3D00 : 0x3C00, name, r))
+    // 3Dh opens, 3Ch creates or cuts, 5Bh (DOS 3.0 and later) creates new only.
+    Word service = mode == FileMode::read ? 0x3D00 : mode == FileMode::create ? 0x5B00 : 0x3C00;
+    if (dosCallDx(service, name, r))
         return nullptr;
     file->open = true;
     file->failed = false;
@@ -864,6 +874,12 @@ void discardTextFile(TextFile *file)
     holdBreaks();
     discardHeld(file);
     letBreaksIn();
+}
+
+bool fileExists(const char *path)
+{
+    DosRegs r{};
+    return path && path[0] && !dosCallDx(0x4300, path, r);
 }
 
 bool toBatchText(char *out, int size, const char *text)

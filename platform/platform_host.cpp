@@ -256,6 +256,8 @@ TextFile *openTextFile(const char *path, FileMode mode)
         stream = fopen(unixPath.c_str(), "rb");
     } else if (mode == FileMode::write) {
         stream = fopen(unixPath.c_str(), "wb");
+    } else if (mode == FileMode::create) {
+        stream = fopen(unixPath.c_str(), "wbx");
     } else {
         tempPath = unixPath + ".hop-new";
         stream = fopen(tempPath.c_str(), "wb");
@@ -351,6 +353,15 @@ void discardTextFile(TextFile *file)
     if (file->mode == FileMode::replace)
         remove(file->tempPath.c_str());
     delete file;
+}
+
+bool fileExists(const char *path)
+{
+    if (!path || !path[0])
+        return false;
+    std::string unixPath = hostUnixPath(path);
+    struct stat info;
+    return !unixPath.empty() && stat(unixPath.c_str(), &info) == 0;
 }
 
 bool toBatchText(char *out, int size, const char *text)
@@ -579,6 +590,8 @@ const char *getEnvValue(const char *name)
 }
 
 const char *getInvocationName() { return host.invocationName.c_str(); }
+
+unsigned getProcessNumber() { return static_cast<unsigned>(getpid()); }
 
 int getDosVersion() { return 0; }
 

@@ -269,6 +269,9 @@ namespace {
 
 constexpr int FILE_POOL_SIZE = 6;
 constexpr int FILE_BUFFER_SIZE = 65536;
+// How long a replacement waits for another process to finish its rename
+// onto the same file before it counts as failed.
+constexpr int RENAME_PATIENCE_MS = 1000;
 
 } // namespace
 
@@ -302,18 +305,45 @@ struct FileLockHeld {
     FileLockHeld &operator=(const FileLockHeld &) = delete;
 };
 
-// The temporary name beside path for a replacement: the extension's first
-// character becomes '~' ("home.hop" -> "home.~op"), a shorter extension gets
-// '~' in front ("dirtree.C" -> "dirtree.~C"), a name without one gets ".~".
-// Stays an 8.3 name in the same directory. false when path has no file name
-// or the result does not fit.
+// Appends the decimal digits of number to text of size bytes; false when
+// they do not fit.
+bool appendNumber(char *text, int size, DWORD number)
+{
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number);
+    int length = lengthOf(text);
+    if (length + count + 1 > size)
+        return false;
+    for (int i = 0; i < count; i++)
+        text[length + i] = digits[count - 1 - i];
+    text[length + count] = '\0';
+    return true;
+}
+
+// Where the file name in path begins.
+int nameStartOf(const char *path)
+{
+    int nameStart = 0;
+    for (int i = 0; path[i]; i++)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':')
+            nameStart = i + 1;
+    return nameStart;
+}
+
+// The temporary name beside path for this process's replacement of it: the
+// extension's first character becomes '~' ("home.hop" -> "home.~op"), a
+// shorter extension gets '~' in front ("dirtree.C" -> "dirtree.~C"), a name
+// without one gets ".~"; then '-' and the process id ("home.~op-1234"), so
+// that runs at once never share one. false when path has no file name or
+// the result does not fit.
 bool makeTempPath(char *out, const char *path)
 {
     int length = lengthOf(path);
-    int nameStart = 0;
-    for (int i = 0; i < length; i++)
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':')
-            nameStart = i + 1;
+    int nameStart = nameStartOf(path);
     if (nameStart == length)
         return false;
     int dot = -1;
@@ -339,7 +369,102 @@ bool makeTempPath(char *out, const char *path)
             out[i + 1] = out[i];
         out[dot + 1] = '~';
     }
-    return true;
+    int end = lengthOf(out);
+    if (end + 2 > HOP_PATH_SIZE)
+        return false;
+    out[end] = '-';
+    out[end + 1] = '\0';
+    return appendNumber(out, HOP_PATH_SIZE, GetCurrentProcessId());
+}
+
+// The process id at the end of a temporary file's name ("back.~op-1234"),
+// 0 when the name is not one that makeTempPath gives.
+DWORD tempNameOwner(const wchar_t *name)
+{
+    int length = 0;
+    while (name[length])
+        length++;
+    int digits = length;
+    while (digits > 0 && name[digits - 1] >= L'0' && name[digits - 1] <= L'9')
+        digits--;
+    if (digits == length || digits < 1 || name[digits - 1] != L'-' || length - digits > 10)
+        return 0;
+    bool marked = false;  // ".~" (or ".$", for an extension that began with '~')
+    for (int i = 0; i + 1 < digits - 1; i++)
+        if (name[i] == L'.' && (name[i + 1] == L'~' || name[i + 1] == L'$'))
+            marked = true;
+    if (!marked)
+        return 0;
+    DWORD owner = 0;
+    for (int i = digits; i < length; i++)
+        owner = owner * 10 + static_cast<DWORD>(name[i] - L'0');
+    return owner;
+}
+
+// Whether process id still runs. A process this one may not query counts
+// as running.
+bool processRuns(DWORD id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool runs = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+}
+
+// Deletes, once per run, the temporary files beside path that ended runs
+// (killed before they could put them in place) left behind. One still open
+// for writing, even by a run on another machine, cannot be deleted and stays.
+void removeStaleTemps(const char *path)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    wchar_t pattern[WIDE_PATH_SIZE];
+    char folder[HOP_PATH_SIZE];
+    if (!copyWhole(folder, HOP_PATH_SIZE, path))
+        return;
+    folder[nameStartOf(folder)] = '\0';
+    if (!toWide(folder, pattern, WIDE_PATH_SIZE - 2))
+        return;
+    int folderLength = 0;
+    while (pattern[folderLength])
+        folderLength++;
+    pattern[folderLength] = L'*';
+    pattern[folderLength + 1] = L'\0';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    DWORD self = GetCurrentProcessId();
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        DWORD owner = tempNameOwner(data.cFileName);
+        if (owner == 0 || owner == self || processRuns(owner))
+            continue;
+        wchar_t stale[WIDE_PATH_SIZE];
+        int at = 0;
+        for (; at < folderLength; at++)
+            stale[at] = pattern[at];
+        for (int i = 0; data.cFileName[i] && at < WIDE_PATH_SIZE - 1; i++)
+            stale[at++] = data.cFileName[i];
+        stale[at] = L'\0';
+        if (at < WIDE_PATH_SIZE - 1)
+            DeleteFileW(stale);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+// Another process renaming onto the same file, or one reading it on a
+// system that locks open files, makes a rename fail for a moment.
+bool isPassingConflict(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION;
 }
 
 bool flushFile(TextFile *file)
@@ -398,13 +523,28 @@ bool removeFile(const char *path)
     return toWide(path, wide, WIDE_PATH_SIZE) && DeleteFileW(wide);
 }
 
-// Puts the file at from in place of the one at to (UTF-8), whole.
+// Puts the file at from in place of the one at to (UTF-8), whole. While
+// another process renames onto the same file, or reads it on a system that
+// locks open files, it tries again for up to RENAME_PATIENCE_MS; the file
+// lock is let go meanwhile, so that an interrupt still finds the
+// replacement unfinished.
 bool replaceFile(const char *from, const char *to)
 {
     wchar_t wideFrom[WIDE_PATH_SIZE];
     wchar_t wideTo[WIDE_PATH_SIZE];
-    return toWide(from, wideFrom, WIDE_PATH_SIZE) && toWide(to, wideTo, WIDE_PATH_SIZE) &&
-           MoveFileExW(wideFrom, wideTo, MOVEFILE_REPLACE_EXISTING);
+    if (!toWide(from, wideFrom, WIDE_PATH_SIZE) || !toWide(to, wideTo, WIDE_PATH_SIZE))
+        return false;
+    int waited = 0;
+    for (DWORD wait = 1;; wait = wait < 64 ? wait * 2 : 100) {
+        if (MoveFileExW(wideFrom, wideTo, MOVEFILE_REPLACE_EXISTING))
+            return true;
+        if (!isPassingConflict(GetLastError()) || waited >= RENAME_PATIENCE_MS)
+            return false;
+        waited += static_cast<int>(wait);
+        LeaveCriticalSection(&fileLock);
+        Sleep(wait);
+        EnterCriticalSection(&fileLock);
+    }
 }
 
 void releaseFile(TextFile *file)
@@ -431,22 +571,37 @@ TextFile *openTextFile(const char *path, FileMode mode)
     if (!file || !copyWhole(file->path, HOP_PATH_SIZE, path))
         return nullptr;
     file->tempPath[0] = '\0';
-    if (mode == FileMode::replace && !makeTempPath(file->tempPath, path))
-        return nullptr;
+    if (mode == FileMode::replace) {
+        if (!makeTempPath(file->tempPath, path))
+            return nullptr;
+        removeStaleTemps(path);
+    }
     wchar_t wide[WIDE_PATH_SIZE];
     if (!toWide(mode == FileMode::replace ? file->tempPath : path, wide, WIDE_PATH_SIZE))
         return nullptr;
     HANDLE handle;
-    if (mode == FileMode::read)
+    if (mode == FileMode::read) {
         handle = CreateFileW(wide, GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    else if (mode == FileMode::write)
+    } else if (mode == FileMode::write) {
         handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    else  // exclusive, so that two runs never write one temporary file at once
+    } else if (mode == FileMode::create) {
+        // A file that another process is deleting refuses to be created
+        // until it is gone: a few tries.
+        handle = INVALID_HANDLE_VALUE;
+        for (DWORD wait = 1; wait <= 8; wait *= 2) {
+            handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED)
+                break;
+            Sleep(wait);
+        }
+    } else {  // exclusive: a temporary file is this process's alone
         handle = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
     file->inUse = true;
@@ -488,6 +643,13 @@ char *readTextLine(TextFile *file, char *buf, int size, int *length)
     if (length)
         *length = count;
     return count > 0 ? buf : nullptr;
+}
+
+bool fileExists(const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    return path && path[0] && toWide(path, wide, WIDE_PATH_SIZE) &&
+           GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
 }
 
 int writeText(TextFile *file, const char *text)
@@ -535,7 +697,7 @@ void discardTextFile(TextFile *file)
     FileLockHeld held;
     if (!file || !file->inUse)
         return;
-    if (file->mode == FileMode::write)
+    if (file->mode == FileMode::write || file->mode == FileMode::create)
         flushFile(file);
     releaseFile(file);
     if (file->mode == FileMode::replace)
@@ -776,6 +938,8 @@ const char *getEnvValue(const char *name)
 }
 
 const char *getInvocationName() { return moduleName; }
+
+unsigned getProcessNumber() { return GetCurrentProcessId(); }
 
 int getDosVersion() { return 0; }
 

@@ -193,6 +193,8 @@ TextFile *openTextFile(const char *path, FileMode mode)
         fd = open(path, O_RDONLY | O_CLOEXEC);
     } else if (mode == FileMode::write) {
         fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } else if (mode == FileMode::create) {
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } else {
         if (!makeParents(path) || !joinInto(file->tempPath, sizeof file->tempPath, path, ".XXXXXX"))
             return nullptr;
@@ -648,6 +650,14 @@ int resultDescriptor()
 const char *getEnvValue(const char *name) { return name ? getenv(name) : nullptr; }
 
 const char *getInvocationName() { return invocationName; }
+
+unsigned getProcessNumber() { return static_cast<unsigned>(getpid()); }
+
+bool fileExists(const char *path)
+{
+    struct stat info;
+    return path && path[0] && stat(path, &info) == 0;
+}
 
 int getDosVersion() { return 0; }
 

@@ -56,6 +56,8 @@ void buildDataFilePaths(const char *programWord)
     DataFiles &files = dataFiles;
     files.programPath[0] = files.resultBatchPath[0] = files.configFilePath[0] = '\0';
     files.treeFilePath[0] = files.homeFilePath[0] = files.backFilePath[0] = '\0';
+    files.runBatchPath[0] = '\0';
+    files.runBatchIsOwn = 0;
 
     char drive[HOP_PATH_SIZE] = "";
     char dir[HOP_PATH_SIZE] = "";
@@ -66,6 +68,16 @@ void buildDataFilePaths(const char *programWord)
         files.programPath[0] = drive[0] = dir[0] = '\0';
     if (!HOP_RESULT_BATCH)
         files.resultBatchPath[0] = '\0';
+
+    const char *own =
+        HOP_RESULT_BATCH && !runState.directMode ? getEnvValue(RUN_BATCH_VARIABLE) : nullptr;
+    if (own && !isEmptyText(own)) {
+        files.runBatchIsOwn = 1;
+        if (!absolutePath(files.runBatchPath, own, HOP_PATH_SIZE))
+            files.runBatchPath[0] = '\0';
+    } else {
+        copyText(files.runBatchPath, HOP_PATH_SIZE, files.resultBatchPath);
+    }
 
     const char *value = getEnvValue("HOPDATADIR");
     if (!value)

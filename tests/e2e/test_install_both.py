@@ -9,8 +9,10 @@ from winebed import wine  # noqa: F401
 def program_lines(batch: bytes) -> tuple[str, str]:
     """The NT and DOS command lines' program paths, in upper case (DOS and
     Windows names ignore case)."""
-    lines = batch.decode("ascii").split("\r\n")
-    return lines[2].split(" ")[0].upper(), lines[5].split(" ")[0].upper()
+    lines = [line for line in batch.decode("ascii").split("\r\n")
+             if line.endswith(" %1 %2 %3 %4 %5 %6 %7 %8 %9")]
+    assert len(lines) == 2
+    return lines[0].split(" ")[0].upper(), lines[1].split(" ")[0].upper()
 
 
 def test_both_builds_name_the_same_two_programs(wine, dos_bed):

@@ -3,6 +3,7 @@ ConfigFile, and hop typed through hop.bat in DOSBox's own shell lands the
 user in the directory found, with dohop.bat left empty."""
 
 from dosbed import HOP_EXE, DosCase, dos_bed  # noqa: F401  (dos_bed is a fixture)
+from test_install_wine import launcher as both_launcher
 
 HOP = r"C:\TOOLS\HOP.EXE"
 CFG_MESSAGE = b"hop: Creating new hop.cfg\r\n"
@@ -10,16 +11,10 @@ BAT_MESSAGE = b"hop: Creating new hop.bat in current working directory.\r\n"
 
 
 def launcher(first_line: str) -> bytes:
-    """hop.bat as hop.exe in C:\\TOOLS writes it."""
-    lines = [first_line,
-             'if not "Windows_NT"=="%OS%" goto DOS',
-             r"C:\TOOLS\HOPi386.exe %1 %2 %3 %4 %5 %6 %7 %8 %9",
-             "goto Do",
-             ":DOS",
-             r"C:\TOOLS\HOP.EXE %1 %2 %3 %4 %5 %6 %7 %8 %9",
-             ":Do",
-             r"C:\TOOLS\dohop.bat"]
-    return "".join(line + "\r\n" for line in lines).encode()
+    """hop.bat as hop.exe in C:\\TOOLS writes it: the same lines as
+    hopi386.exe's, its own first line."""
+    return both_launcher(r"C:\TOOLS\HOPi386.exe", r"C:\TOOLS\HOP.EXE", r"C:\TOOLS\dohop.bat",
+                         first_line)
 
 
 def tools_drive(bed, **more):

@@ -14,16 +14,27 @@ BAT_MESSAGE = "hop: Creating new hop.bat in current working directory."
 PROJ_TREE = {"WORK/": None, "LIB/PROJ/": None, "SRC/PROJ/": None}
 
 
-def launcher(nt_program: str, dos_program: str, result_batch: str) -> bytes:
-    """hop.bat with the three paths as they must stand in it."""
-    lines = ["@echo off",
+def launcher(nt_program: str, dos_program: str, result_batch: str,
+             first_line: str = "@echo off") -> bytes:
+    """hop.bat with the three paths as they must stand in it: under Windows
+    NT each call's own ResultBatch in %TEMP%, named anew while the program
+    says (status 200 to 249) that another call has the name; under DOS the
+    program and then dohop.bat."""
+    parameters = " %1 %2 %3 %4 %5 %6 %7 %8 %9"
+    lines = [first_line,
              'if not "Windows_NT"=="%OS%" goto DOS',
-             nt_program + " %1 %2 %3 %4 %5 %6 %7 %8 %9",
-             "goto Do",
+             ":Name",
+             'set "HOPRESULT=%TEMP%\\hop~%RANDOM%-%ERRORLEVEL%.bat"',
+             nt_program + parameters,
+             "if errorlevel 200 if not errorlevel 250 goto Name",
+             'if exist "%HOPRESULT%" call "%HOPRESULT%"',
+             'if exist "%HOPRESULT%" del "%HOPRESULT%"',
+             "set HOPRESULT=",
+             "goto End",
              ":DOS",
-             dos_program + " %1 %2 %3 %4 %5 %6 %7 %8 %9",
-             ":Do",
-             result_batch]
+             dos_program + parameters,
+             result_batch,
+             ":End"]
     return "".join(line + "\r\n" for line in lines).encode("cp1252")
 
 
@@ -222,7 +233,8 @@ def test_a_program_in_a_folder_that_cmd_would_split_is_quoted_in_hop_bat(
     s = wine.shell([r"set PATH=M:\WORK;%PATH%",
                     "call hop.bat proj", "cd", "call hop.bat proj", "cd"], cwd="WORK")
     assert s.lines == ["M:\\LIB\\PROJ", "M:\\SRC\\PROJ"], s.stderr
-    assert s.file(f"M:\\{folder}\\dohop.bat").lines == ["M:", 'cd "M:\\SRC\\PROJ"']
+    # Each call had a ResultBatch of its own: dohop.bat stays as install left it.
+    assert s.file(f"M:\\{folder}\\dohop.bat").raw == b""
     assert s.file(f"M:\\{folder}\\back.hop").lines == ["M:\\LIB\\PROJ"]
 
 

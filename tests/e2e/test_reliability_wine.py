@@ -1,12 +1,13 @@
 """hopi386.exe under Wine: data files stay whole when a rescan is interrupted
 or a disk is full.
 
-Every data file is written to a temporary file beside it ("dirtree.~M",
-"back.~op", "home.~op", "hop.~fg") and put in place only when it is whole.
-Ctrl-C (SIGINT to the Windows process, which Wine turns into CTRL_C_EVENT)
-deletes the temporary file and ends the run with status 130. A run killed
-outright leaves its temporary file behind; nothing ever reads it, and the
-next write of the same file overwrites it and renames it into place.
+Every data file is written to a temporary file beside it that carries the
+process id ("dirtree.~M-1234", "back.~op-1234", "home.~op-1234",
+"hop.~fg-1234") and put in place only when it is whole. Ctrl-C (SIGINT to
+the Windows process, which Wine turns into CTRL_C_EVENT) deletes the
+temporary file and ends the run with status 130. A run killed outright
+leaves its temporary file behind; nothing ever reads it, and the next run
+that writes a data file removes it, its process being gone.
 """
 
 import os
@@ -18,7 +19,7 @@ import time
 import pytest
 
 OLD_TREE = b"M:\\OLD\r\nM:\\OLD\\KEPT\r\n"
-TREE_TEMP = "TOOLS\\dirtree.~M"
+TREE_TEMP = "dirtree.~M-*"  # in TOOLS
 FIRST_FLUSH = 65536  # the program writes a file in pieces of this size
 
 
@@ -37,16 +38,20 @@ def start_rescan_and_wait_for_a_growing_temp(wine):
     """Starts /r and returns it once the temporary TreeFile holds its first
     piece, that is, half way through the walk."""
     started = wine.start("/r")
-    temp = wine.path(TREE_TEMP)
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         if started.proc.poll() is not None:
             pytest.fail(f"the rescan ended before it could be interrupted: {started.finish()}")
-        if temp.exists() and temp.stat().st_size >= FIRST_FLUSH:
+        temps = temp_files(wine)
+        if temps and temps[0].stat().st_size >= FIRST_FLUSH:
             return started
         time.sleep(0.005)
     started.proc.kill()
     pytest.fail("the temporary TreeFile never grew")
+
+
+def temp_files(wine, pattern=TREE_TEMP):
+    return sorted(wine.path("TOOLS").glob(pattern))
 
 
 @pytest.fixture
@@ -65,12 +70,12 @@ def test_ctrl_c_during_a_rescan_keeps_the_old_tree_file_and_ends_with_130(big_dr
     r = started.finish()
     assert r.status == 130
     assert r.tree_file().raw == OLD_TREE
-    assert not wine.exists(TREE_TEMP)
+    assert temp_files(wine) == []
     assert r.result_batch.raw == b""
     assert r.err == b""
 
 
-def test_a_killed_rescan_leaves_the_old_tree_file_and_the_next_rescan_takes_the_stale_temp(
+def test_a_killed_rescan_leaves_the_old_tree_file_and_the_next_run_that_writes_removes_its_temp(
         big_drive):
     wine = big_drive
     started = start_rescan_and_wait_for_a_growing_temp(wine)
@@ -79,19 +84,25 @@ def test_a_killed_rescan_leaves_the_old_tree_file_and_the_next_rescan_takes_the_
     assert r.status == -signal.SIGKILL
     assert r.tree_file().raw == OLD_TREE
     assert r.result_batch.raw == b""
-    stale = wine.read(TREE_TEMP)
-    assert stale is not None and len(stale) >= FIRST_FLUSH  # the cut-off walk
+    [stale] = temp_files(wine)
+    assert stale.stat().st_size >= FIRST_FLUSH  # the cut-off walk
 
     # A search reads only the TreeFile: the stale temporary file is ignored.
     r = wine.run("/n", "kept")
     assert r.status == 10 and r.err == b'hop: Unable to change to "M:\\OLD\\KEPT".\r\n'
+    assert temp_files(wine) == [stale]
+
+    # The next write of any data file removes it: its process is gone.
+    r = wine.run("/q", "/define", "home", "M:\\BIG")
+    assert (r.status, r.home_file.lines) == (127, ["M:\\BIG"])
+    assert temp_files(wine, "*~*") == []
 
     shutil.rmtree(wine.path("BIG"))
     wine.tree({"SRC/KEPT/": None})
     r = wine.run("/r")
     assert r.status == 127
     assert r.tree_file().lines == ["M:\\SRC", "M:\\SRC\\KEPT", "M:\\TOOLS"]
-    assert not wine.exists(TREE_TEMP)
+    assert temp_files(wine, "*~*") == []
     r = wine.run("kept", cwd="TOOLS")
     assert (r.status, r.result_batch.lines) == (0, ["M:", 'cd "M:\\SRC\\KEPT"'])
 

@@ -46,7 +46,8 @@ WineDrive:
                            words as its arguments (Wine quotes them by the C
                            runtime's rules). cwd is the start directory on
                            this drive ("SRC\\HOP"). env adds variables; a value
-                           of None removes one. HOPDATADIR is never inherited.
+                           of None removes one. HOPDATADIR and HOPRESULT are
+                           never inherited.
   start(*words, cwd=, env=, program=)
                            starts the program like run() without waiting:
                            returns a Started, whose pid is the Windows
@@ -65,6 +66,10 @@ WineDrive:
                            command lines reach the programs exactly as typed,
                            cmd keeps its "=D:" drive directories, and `cd`
                            shows where the shell stands. status is cmd's.
+  start_shell(lines, name, cwd=, env=, echo=)
+                           the same without waiting, from W:\\NAME.bat, so
+                           that several shells can run at once: returns a
+                           Started
 
 RunResult (of run and shell):
   status                   the exit status
@@ -94,6 +99,7 @@ symlink in dosdevices, the Unix working directory gives the start directory.
 from __future__ import annotations
 
 import fcntl
+import itertools
 import os
 import re
 import shlex
@@ -113,6 +119,7 @@ SESSIONS = REPO / "build" / "wine-sessions"
 READY_MARK = ".hop-bed-ready"
 
 DEFAULT_LETTER = "M"
+_STAMPS = itertools.count()
 SCRATCH_LETTER = "W"  # the bed's own drive: run.bat lives there
 ENCODING = "cp1252"
 
@@ -219,7 +226,7 @@ class WineBed:
         self.prefix = prefix
         self.env = dict(os.environ)
         for name in list(self.env):
-            if name.upper() == "HOPDATADIR":
+            if name.upper() in ("HOPDATADIR", "HOPRESULT"):
                 del self.env[name]
         self.env.update(BASE_ENV, WINEPREFIX=str(prefix))
 
@@ -406,13 +413,23 @@ class WineDrive:
 
     def shell(self, lines, cwd: str = "\\", env: dict | None = None, echo: bool = False,
               timeout: float = 60) -> RunResult:
+        argv = self._shell_argv(lines, "run", echo)
+        return self._execute(argv, cwd, env, timeout)
+
+    def start_shell(self, lines, name: str, cwd: str = "\\", env: dict | None = None,
+                    echo: bool = False) -> "Started":
+        argv = self._shell_argv(lines, name, echo)
+        out, err = self._output_files()
+        proc = self.bed.spawn(argv, self.path(cwd), env, out, err)
+        return Started(proc, lambda status: self._result(status, cwd, env, out, err))
+
+    def _shell_argv(self, lines, name: str, echo: bool) -> list[str]:
         if isinstance(lines, str):
             lines = [lines]
         script = ([] if echo else ["@echo off"]) + list(lines)
-        (self._scratch / "run.bat").write_bytes(
+        (self._scratch / f"{name}.bat").write_bytes(
             "".join(line + "\r\n" for line in script).encode(ENCODING))
-        argv = ["wine", "cmd", "/c", f"{SCRATCH_LETTER}:\\run.bat"]
-        return self._execute(argv, cwd, env, timeout)
+        return ["wine", "cmd", "/c", f"{SCRATCH_LETTER}:\\{name}.bat"]
 
     def console(self, *words: str, cwd: str = "\\", env: dict | None = None,
                 program: str | None = None, timeout: float = 60) -> ConsoleResult:
@@ -435,7 +452,7 @@ class WineDrive:
         return Started(proc, lambda status: self._result(status, cwd, env, out, err))
 
     def _output_files(self) -> tuple[Path, Path]:
-        stamp = f"{time.monotonic_ns()}"
+        stamp = f"{time.monotonic_ns()}-{next(_STAMPS)}"
         return self._scratch / f"out-{stamp}.txt", self._scratch / f"err-{stamp}.txt"
 
     def _execute(self, argv, cwd: str, env: dict | None, timeout: float) -> RunResult:
