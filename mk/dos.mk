@@ -8,7 +8,10 @@ DOS_CXXFLAGS := -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti \
                 -DHOP_PLATFORM_DOS $(CXXSTD)
 DOS_LD := ld -m elf_i386 -T platform/dos.ld
 DOS_PLATFORM_SRCS := platform/format.cpp platform/pathops.cpp platform/platform_dos.cpp
-DOS_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(sort $(SHARED_SRCS) platform/platform_dos.cpp))
+# The DOS build searches a line at a time (HOP_FAST_PASS), so it leaves out
+# the whole-buffer pass.
+DOS_SHARED_SRCS := $(filter-out treedb/fast_pass.cpp,$(SHARED_SRCS))
+DOS_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(sort $(DOS_SHARED_SRCS) platform/platform_dos.cpp))
 DOS_PROBE_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(DOS_PLATFORM_SRCS) tests/e2e/dosprobe/runcase.cpp tests/e2e/dosprobe/probe_exec.cpp)
 
 .PHONY: dos-deps

@@ -14,9 +14,15 @@ $(NT_DIR)/.deps-ok:
 	@mkdir -p $(@D)
 	@touch $@
 
+# The search pass's hot path is compiled for speed, with SSE2's sixteen-byte
+# compares (every processor that runs Windows 8 or Wine has them); the rest
+# for size.
+NT_SPEED_SRCS := treedb/fast_pass.cpp
+$(patsubst %.cpp,$(NT_DIR)/%.o,$(NT_SPEED_SRCS)): NT_FILE_FLAGS := -O2 -msse2
+
 $(NT_DIR)/%.o: %.cpp $(SHARED_HDRS) | $(NT_DIR)/.deps-ok
 	@mkdir -p $(@D)
-	$(NT_CXX) $(NT_CXXFLAGS) -c $< -o $@
+	$(NT_CXX) $(NT_CXXFLAGS) $(NT_FILE_FLAGS) -c $< -o $@
 
 $(BUILD)/hopi386.exe: $(NT_OBJS)
 	$(NT_CXX) $(NT_LDFLAGS) -o $@ $(NT_OBJS) -lkernel32 -lgcc

@@ -23,6 +23,7 @@ inline constexpr bool HOP_DRIVE_LETTERS = true;   // paths begin with "C:", each
 inline constexpr char HOP_SEPARATOR = '\\';       // '/' is taken as one too
 inline constexpr char HOP_SWITCH_CHAR = '/';      // '-' begins an option word too
 inline constexpr bool HOP_NAMES_IGNORE_CASE = true;  // the file system's names ignore case
+inline constexpr bool HOP_FAST_PASS = false;      // the search reads a line at a time
 
 #elif defined(HOP_PLATFORM_NT) || defined(HOP_PLATFORM_HOST)
 
@@ -46,6 +47,9 @@ inline constexpr bool HOP_DRIVE_LETTERS = true;
 inline constexpr char HOP_SEPARATOR = '\\';
 inline constexpr char HOP_SWITCH_CHAR = '/';
 inline constexpr bool HOP_NAMES_IGNORE_CASE = true;
+// The search looks at whole read buffers, sixteen bytes at a time, and
+// copies only the lines that can matter (treedb/fast_pass.cpp).
+inline constexpr bool HOP_FAST_PASS = true;
 
 #elif defined(HOP_PLATFORM_POSIX)
 
@@ -72,6 +76,8 @@ inline constexpr bool HOP_NAMES_IGNORE_CASE = false;
 // but are not listed, so a pathological tree cannot exhaust the descriptors
 // or the stack.
 inline constexpr int HOP_MAX_WALK_DEPTH = 256;
+// The search reads a line at a time: no line view in this platform yet.
+inline constexpr bool HOP_FAST_PASS = false;
 
 #else
 #error "define one of HOP_PLATFORM_NT, HOP_PLATFORM_DOS, HOP_PLATFORM_HOST, HOP_PLATFORM_POSIX"

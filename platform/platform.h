@@ -139,6 +139,18 @@ unsigned getProcessNumber();
 // the text's length when the line holds a NUL byte.
 char *readTextLine(TextFile *file, char *buf, int size, int *length = nullptr);
 
+// The next run of lines of a file being read, seen in place in its read
+// buffer rather than copied, for a reader that looks at many lines at once.
+// *text receives where the run starts; the result is its length, 0 at the
+// end of the file. The bytes are as on disk: CR LF, LF and a lone CR each
+// end a line, and a CR LF never comes cut between two runs. A run ends just
+// after a line end, except in two cases: the file's last line when nothing
+// ends it, and a line longer than the read buffer, which comes in pieces
+// of no line end, each with *cut set (its rest follows in the next run).
+// The view holds until the next call on the file. Only the builds that
+// search with HOP_FAST_PASS (hopconf.h) provide it.
+int viewTextLines(TextFile *file, const char **text, bool *cut);
+
 // 0 = text written (no newline added); non-zero = a write failed.
 int writeText(TextFile *file, const char *text);
 int printFile(TextFile *file, const char *format, ...);

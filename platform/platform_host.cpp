@@ -173,6 +173,7 @@ struct TextFile {
     std::vector<char> data;  // reading: the bytes read ahead
     size_t position = 0;     // reading: next byte of data
     size_t length = 0;       // reading: bytes in data
+    bool atEnd = false;      // reading: the end of the file was met
 };
 
 namespace {
@@ -241,6 +242,19 @@ bool fillReadAhead(TextFile *file)
     return file->length > 0;
 }
 
+// Where the whole lines of the length bytes at data end: just after the last
+// line end, where a CR at the very end counts only at the end of the file
+// (an LF may follow it). 0 when no line ends there.
+size_t wholeLinesEnd(const char *data, size_t length, bool atEnd)
+{
+    size_t end = length;
+    if (!atEnd && end > 0 && data[end - 1] == '\r')
+        end--;
+    while (end > 0 && data[end - 1] != '\n' && data[end - 1] != '\r')
+        end--;
+    return end;
+}
+
 } // namespace
 
 TextFile *openTextFile(const char *path, FileMode mode)
@@ -295,6 +309,39 @@ char *readTextLine(TextFile *file, char *buf, int size, int *stored)
         return nullptr;
     buf[length] = '\0';
     return buf;
+}
+
+int viewTextLines(TextFile *file, const char **text, bool *cut)
+{
+    *cut = false;
+    if (!isOpenFile(file) || file->mode != FileMode::read)
+        return 0;
+    // The line begun but not ended goes to the front; the rest is filled.
+    file->data.resize(READ_AHEAD);
+    char *data = file->data.data();
+    size_t kept = file->length - file->position;
+    if (kept > 0 && file->position > 0)
+        memmove(data, data + file->position, kept);
+    file->length = kept;
+    file->position = 0;
+    while (!file->atEnd && file->length < READ_AHEAD) {
+        size_t got = fread(data + file->length, 1, READ_AHEAD - file->length, file->stream);
+        if (got == 0)
+            file->atEnd = true;
+        file->length += got;
+    }
+    size_t end = wholeLinesEnd(data, file->length, file->atEnd);
+    if (end == 0) {  // the last line, or a piece of one longer than the buffer
+        end = file->length;
+        if (!file->atEnd) {
+            *cut = true;
+            if (data[end - 1] == '\r')
+                end--;  // its LF may follow: the CR goes with the next piece
+        }
+    }
+    file->position = end;
+    *text = data;
+    return static_cast<int>(end);
 }
 
 int writeText(TextFile *file, const char *text)

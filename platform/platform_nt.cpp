@@ -547,6 +547,19 @@ bool replaceFile(const char *from, const char *to)
     }
 }
 
+// Where the whole lines of the length bytes at data end: just after the last
+// line end, where a CR at the very end counts only at the end of the file
+// (an LF may follow it). 0 when no line ends there.
+int wholeLinesEnd(const unsigned char *data, int length, bool atEnd)
+{
+    int end = length;
+    if (!atEnd && end > 0 && data[end - 1] == '\r')
+        end--;
+    while (end > 0 && data[end - 1] != '\n' && data[end - 1] != '\r')
+        end--;
+    return end;
+}
+
 void releaseFile(TextFile *file)
 {
     if (file->handle != INVALID_HANDLE_VALUE)
@@ -650,6 +663,40 @@ bool fileExists(const char *path)
     wchar_t wide[WIDE_PATH_SIZE];
     return path && path[0] && toWide(path, wide, WIDE_PATH_SIZE) &&
            GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+}
+
+int viewTextLines(TextFile *file, const char **text, bool *cut)
+{
+    *cut = false;
+    if (!file || file->mode != FileMode::read)
+        return 0;
+    // The line begun but not ended goes to the front; the rest is filled.
+    unsigned char *data = file->data;
+    int kept = file->length - file->position;
+    if (kept > 0 && file->position > 0)
+        __builtin_memmove(data, data + file->position, static_cast<size_t>(kept));
+    file->length = kept;
+    file->position = 0;
+    while (!file->atEnd && file->length < FILE_BUFFER_SIZE) {
+        DWORD done = 0;
+        if (!ReadFile(file->handle, data + file->length,
+                      static_cast<DWORD>(FILE_BUFFER_SIZE - file->length), &done, nullptr) ||
+            done == 0)
+            file->atEnd = true;
+        file->length += static_cast<int>(done);
+    }
+    int end = wholeLinesEnd(data, file->length, file->atEnd);
+    if (end == 0) {  // the last line, or a piece of one longer than the buffer
+        end = file->length;
+        if (!file->atEnd) {
+            *cut = true;
+            if (data[end - 1] == '\r')
+                end--;  // its LF may follow: the CR goes with the next piece
+        }
+    }
+    file->position = end;
+    *text = reinterpret_cast<const char *>(data);
+    return end;
 }
 
 int writeText(TextFile *file, const char *text)

@@ -10,6 +10,7 @@
 #include "treedb/matcher.h"
 #include "treedb/text.h"
 #include "treedb/tree_file.h"
+#include "treedb/tree_pass.h"
 
 namespace {
 
@@ -80,9 +81,29 @@ bool startsPastCurrent(const char *directory)
 
 } // namespace
 
-void runSearch(const char *searchKey, const char *currentDirectory)
+int passTreeLine(const char *line, int length, const MatchKey &key, const char *currentDirectory,
+                 int *pastCurrent)
+{
+    if (judgeMeasuredLine(line, length, key, *pastCurrent))
+        return 1;
+    if (!*pastCurrent && compareNames(line, currentDirectory) == 0 && textLength(line) == length)
+        *pastCurrent = 1;
+    return 0;
+}
+
+int plainTreePass(TextFile *file, const MatchKey &key, const char *currentDirectory,
+                  int pastCurrent)
 {
     char line[HOP_LINE_SIZE];
+    int length;
+    while ((length = readTreeLine(file, line)) >= 0)
+        if (passTreeLine(line, length, key, currentDirectory, &pastCurrent))
+            break;
+    return pastCurrent;
+}
+
+void runSearch(const char *searchKey, const char *currentDirectory)
+{
     for (;;) {
         runState.directoryChanged = 0;
         int pastCurrent = 0;
@@ -97,13 +118,13 @@ void runSearch(const char *searchKey, const char *currentDirectory)
         if (startsPastCurrent(currentDirectory))
             pastCurrent = 1;
         const MatchKey key = measureKey(searchKey);
-        int length;
-        while ((length = readTreeLine(file, line)) >= 0) {
-            if (judgeMeasuredLine(line, length, key, pastCurrent))
-                break;
-            if (!pastCurrent && compareNames(line, currentDirectory) == 0 &&
-                textLength(line) == length)
-                pastCurrent = 1;
+        if constexpr (HOP_FAST_PASS) {
+            if (fastTreePassFits(key, currentDirectory, pastCurrent))
+                pastCurrent = fastTreePass(file, key, currentDirectory, pastCurrent);
+            else
+                pastCurrent = plainTreePass(file, key, currentDirectory, pastCurrent);
+        } else {
+            pastCurrent = plainTreePass(file, key, currentDirectory, pastCurrent);
         }
         closeTextFile(file);
 

@@ -1,0 +1,186 @@
+// The search pass over whole read buffers: finds, sixteen bytes at a time,
+// the few TreeFile lines that can matter to the matcher or to the
+// current-directory test, and hands only those on, copied and terminated.
+// Every other line would be rejected by the matcher's first test and is not
+// the current directory's, so skipping it changes nothing.
+#include "base/run_state.h"
+#include "platform/byte_vector.h"
+#include "treedb/text.h"
+#include "treedb/tree_pass.h"
+
+namespace {
+
+constexpr int LONGEST_LINE = HOP_LINE_SIZE - 2;  // as the line reader takes it, newline and all
+
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The two forms of c under the case rule (both c itself when it has one).
+struct ByteForms {
+    char a;
+    char b;
+};
+
+ByteForms formsOf(char c)
+{
+    char upper = upperAscii(c);
+    if (!runState.caseInsensitive || upper < 'A' || upper > 'Z')
+        return {c, c};
+    return {upper, static_cast<char>(upper + 32)};
+}
+
+// A byte the scan can look for: an ASCII character, whose forms under the
+// case rule are the two above and no other byte.
+bool isProbeByte(char c)
+{
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte != 0 && byte < 0x80;
+}
+
+// What a line that can matter holds, as seen from a position p of the run:
+//   the key's first character at p, and at p + keyBoundary the separator
+//   (a key with a separator: its last separator then falls on the line's
+//   last one, as the matcher aligns them); for a key without one
+//   (keyBoundary -1), p is where a name begins: after a separator, after a
+//   line end, or at the start of the run;
+//   while the current directory's line is still to come, its name's first
+//   character at p, where a name begins.
+struct Probe {
+    ByteForms key;
+    ByteForms current;
+    int keyBoundary;
+    char separator;
+    ByteVector keyA, keyB, currentA, currentB, separatorLanes, newlineLanes, returnLanes;
+};
+
+Probe makeProbe(const MatchKey &key, const char *currentDirectory)
+{
+    Probe probe;
+    probe.key = formsOf(key.text[0]);
+    probe.current = formsOf(*lastComponent(currentDirectory));
+    probe.keyBoundary = key.nameStart - 1;
+    probe.separator = runState.separator;
+    probe.keyA = everyLane(probe.key.a);
+    probe.keyB = everyLane(probe.key.b);
+    probe.currentA = everyLane(probe.current.a);
+    probe.currentB = everyLane(probe.current.b);
+    probe.separatorLanes = everyLane(probe.separator);
+    probe.newlineLanes = everyLane('\n');
+    probe.returnLanes = everyLane('\r');
+    return probe;
+}
+
+bool beginsName(const Probe &probe, const char *run, const char *p)
+{
+    return p == run || p[-1] == probe.separator || isLineEnd(p[-1]);
+}
+
+bool isCandidate(const Probe &probe, const char *run, const char *p, const char *end,
+                 bool withCurrent)
+{
+    char c = *p;
+    if (c == probe.key.a || c == probe.key.b) {
+        if (probe.keyBoundary < 0 ? beginsName(probe, run, p)
+                                  : end - p > probe.keyBoundary && p[probe.keyBoundary] == probe.separator)
+            return true;
+    }
+    return withCurrent && (c == probe.current.a || c == probe.current.b) &&
+           beginsName(probe, run, p);
+}
+
+// The first candidate position of the run (run to end) at or after from, or
+// end. The vector steps stop where a load would pass end; single bytes
+// finish the run.
+template <bool withCurrent, bool pathKey>
+const char *nextCandidate(const Probe &probe, const char *run, const char *from, const char *end)
+{
+    const char *p = from;
+    if (p == run) {
+        if (isCandidate(probe, run, p, end, withCurrent))
+            return p;
+        p++;
+    }
+    const int reach = pathKey ? probe.keyBoundary + BYTE_VECTOR_SIZE : BYTE_VECTOR_SIZE;
+    for (; end - p >= reach; p += BYTE_VECTOR_SIZE) {
+        ByteVector bytes = loadBytes(p);
+        ByteVector hits = lanesEqual(bytes, probe.keyA) | lanesEqual(bytes, probe.keyB);
+        ByteVector before = loadBytes(p - 1);  // p > run here
+        ByteVector nameStarts = lanesEqual(before, probe.separatorLanes) |
+                                lanesEqual(before, probe.newlineLanes) |
+                                lanesEqual(before, probe.returnLanes);
+        if constexpr (pathKey)
+            hits &= lanesEqual(loadBytes(p + probe.keyBoundary), probe.separatorLanes);
+        else
+            hits &= nameStarts;
+        if constexpr (withCurrent)
+            hits |= (lanesEqual(bytes, probe.currentA) | lanesEqual(bytes, probe.currentB)) &
+                    nameStarts;
+        if (unsigned bits = laneBits(hits))
+            return p + __builtin_ctz(bits);
+    }
+    for (; p < end; p++)
+        if (isCandidate(probe, run, p, end, withCurrent))
+            return p;
+    return end;
+}
+
+const char *nextCandidate(const Probe &probe, const char *run, const char *from, const char *end,
+                          bool withCurrent)
+{
+    if (probe.keyBoundary < 0)
+        return withCurrent ? nextCandidate<true, false>(probe, run, from, end)
+                           : nextCandidate<false, false>(probe, run, from, end);
+    return withCurrent ? nextCandidate<true, true>(probe, run, from, end)
+                       : nextCandidate<false, true>(probe, run, from, end);
+}
+
+} // namespace
+
+bool fastTreePassFits(const MatchKey &key, const char *currentDirectory, int pastCurrent)
+{
+    if (key.length == 0 || !isProbeByte(key.text[0]))
+        return false;
+    return pastCurrent || isProbeByte(*lastComponent(currentDirectory));
+}
+
+int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirectory,
+                 int pastCurrent)
+{
+    const Probe probe = makeProbe(key, currentDirectory);
+    char line[HOP_LINE_SIZE];
+    bool continuing = false;  // the next run starts inside a line too long to judge
+    const char *run;
+    bool cut;
+    int length;
+    while ((length = viewTextLines(file, &run, &cut)) > 0) {
+        const char *end = run + length;
+        if (cut) {  // a piece of a line longer than the read buffer
+            continuing = true;
+            continue;
+        }
+        const char *p = run;
+        if (continuing) {
+            while (p < end && !isLineEnd(*p))
+                p++;
+            continuing = false;
+        }
+        const char *floor = p;  // every line before it is done
+        while ((p = nextCandidate(probe, run, p, end, !pastCurrent)) < end) {
+            const char *start = p;
+            while (start > floor && !isLineEnd(start[-1]))
+                start--;
+            const char *stop = p;
+            while (stop < end && !isLineEnd(*stop))
+                stop++;
+            int lineLength = static_cast<int>(stop - start);
+            if (lineLength <= LONGEST_LINE) {
+                for (int i = 0; i < lineLength; i++)
+                    line[i] = start[i];
+                line[lineLength] = '\0';
+                if (passTreeLine(line, lineLength, key, currentDirectory, &pastCurrent))
+                    return pastCurrent;
+            }
+            p = floor = stop;
+        }
+    }
+    return pastCurrent;
+}

@@ -1,0 +1,37 @@
+// One pass of the search over an open TreeFile, made in either of two ways
+// with the same outcome: a line at a time (plainTreePass, the DOS build's
+// way), or whole read buffers at a time, copying only the lines that can
+// matter (fastTreePass, the builds with HOP_FAST_PASS).
+#pragma once
+
+#include "platform/platform.h"
+#include "treedb/matcher.h"
+
+struct TextFile;
+
+// Hands the lines of file to the matcher in order, from where the file
+// stands to its end or until the matcher has changed directory, and notes
+// the current directory's own line. pastCurrent is the state at the start
+// (1 at a root); the result is the state at the end. A line longer than
+// HOP_LINE_SIZE - 2 characters is skipped whole; a last line without line
+// end counts as a line.
+int plainTreePass(TextFile *file, const MatchKey &key, const char *currentDirectory,
+                  int pastCurrent);
+
+// Whether fastTreePass can stand in for plainTreePass: it looks for lines
+// by single bytes, so the key must begin with an ASCII character, and so
+// must the current directory's name while its line is still to come.
+bool fastTreePassFits(const MatchKey &key, const char *currentDirectory, int pastCurrent);
+
+// plainTreePass over whole runs of the file's read buffer (viewTextLines):
+// only the lines where the key's first character stands where a match
+// would have it, and while pastCurrent is 0 those where the current
+// directory's name could begin, are copied and handed on.
+int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirectory,
+                 int pastCurrent);
+
+// What either pass does with one line (length characters, terminated, newline
+// removed): the matcher's judgement, then the current-directory test. 1 when
+// the directory was changed and reading must stop.
+int passTreeLine(const char *line, int length, const MatchKey &key, const char *currentDirectory,
+                 int *pastCurrent);
