@@ -147,8 +147,10 @@ char *readTextLine(TextFile *file, char *buf, int size, int *length = nullptr);
 // after a line end, except in two cases: the file's last line when nothing
 // ends it, and a line longer than the read buffer, which comes in pieces
 // of no line end, each with *cut set (its rest follows in the next run).
-// The view holds until the next call on the file. Only the builds that
-// search with HOP_FAST_PASS (hopconf.h) provide it.
+// The read buffer holds at least HOP_LINE_SIZE bytes, so a line that fits a
+// line buffer always comes whole, line end and all. The view holds until
+// the next call on the file. Only the builds that search with HOP_FAST_PASS
+// (hopconf.h) provide it.
 int viewTextLines(TextFile *file, const char **text, bool *cut);
 
 // 0 = text written (no newline added); non-zero = a write failed.

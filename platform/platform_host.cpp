@@ -45,6 +45,8 @@ struct Listing {
     size_t next = 0;
 };
 
+constexpr size_t READ_AHEAD = 65536;
+
 struct HostState {
     Drive drives[DRIVE_COUNT + 1];  // index 1 = A
     int currentDrive = DEFAULT_DRIVE;
@@ -60,6 +62,7 @@ struct HostState {
     std::unordered_set<void *> blocks;
     std::unordered_set<Listing *> listings;
     std::vector<TextFile *> files;
+    size_t readAhead = READ_AHEAD;  // bytes a file being read takes at a time
 };
 
 HostState host;
@@ -206,7 +209,6 @@ void sinkToFile(void *context, const char *text, size_t length)
     putFileChars(static_cast<TextFile *>(context), text, length);
 }
 
-constexpr size_t READ_AHEAD = 65536;
 
 // Copies the count bytes at text into out up to the first '\n' or '\r' and
 // returns how many came before it (count when there is none); sixteen bytes
@@ -236,8 +238,8 @@ bool fillReadAhead(TextFile *file)
 {
     if (file->position < file->length)
         return true;
-    file->data.resize(READ_AHEAD);
-    file->length = fread(file->data.data(), 1, READ_AHEAD, file->stream);
+    file->data.resize(host.readAhead);
+    file->length = fread(file->data.data(), 1, host.readAhead, file->stream);
     file->position = 0;
     return file->length > 0;
 }
@@ -317,15 +319,16 @@ int viewTextLines(TextFile *file, const char **text, bool *cut)
     if (!isOpenFile(file) || file->mode != FileMode::read)
         return 0;
     // The line begun but not ended goes to the front; the rest is filled.
-    file->data.resize(READ_AHEAD);
+    const size_t size = host.readAhead;
+    file->data.resize(size);
     char *data = file->data.data();
     size_t kept = file->length - file->position;
     if (kept > 0 && file->position > 0)
         memmove(data, data + file->position, kept);
     file->length = kept;
     file->position = 0;
-    while (!file->atEnd && file->length < READ_AHEAD) {
-        size_t got = fread(data + file->length, 1, READ_AHEAD - file->length, file->stream);
+    while (!file->atEnd && file->length < size) {
+        size_t got = fread(data + file->length, 1, size - file->length, file->stream);
         if (got == 0)
             file->atEnd = true;
         file->length += got;
@@ -839,6 +842,13 @@ void hostReset()
     host.console = false;
     host.clockStep = 0;
     host.fakeClock = 0;
+    host.readAhead = READ_AHEAD;
+}
+
+void hostSetReadAhead(size_t size)
+{
+    const size_t least = static_cast<size_t>(HOP_LINE_SIZE);
+    host.readAhead = size < least ? least : size;
 }
 
 #endif  // HOP_PLATFORM_HOST

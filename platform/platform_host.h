@@ -54,10 +54,16 @@ void hostSetClockStep(unsigned long milliseconds);
 int hostOpenBlocks();
 int hostOpenFiles();
 
+// How many bytes a file opened for reading takes at a time (65536 unless
+// set; never fewer than HOP_LINE_SIZE), for tests that put lines on the
+// edges of the read buffer. Set it while no file is being read.
+void hostSetReadAhead(size_t size);
+
 // Closes every open file (discarding unfinished replacements), ends every
 // listing, frees every block still allocated, unmaps all drives, empties
 // the environment and the captures, and restores every default: drive C
-// current, invocation name, exit hook, capture off, no console, real clock.
+// current, invocation name, exit hook, capture off, no console, real clock,
+// read-ahead size.
 void hostReset();
 
 // argc and argv for program and its words, as an entry point hands them to

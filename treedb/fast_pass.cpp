@@ -29,11 +29,11 @@ ByteForms formsOf(char c)
 }
 
 // A byte the scan can look for: an ASCII character, whose forms under the
-// case rule are the two above and no other byte.
+// case rule are the two above and no other byte, that can stand in a line.
 bool isProbeByte(char c)
 {
     unsigned char byte = static_cast<unsigned char>(c);
-    return byte != 0 && byte < 0x80;
+    return byte != 0 && byte < 0x80 && !isLineEnd(c);
 }
 
 // What a line that can matter holds, as seen from a position p of the run:
@@ -179,7 +179,8 @@ int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirecto
                 if (passTreeLine(line, lineLength, key, currentDirectory, &pastCurrent))
                     return pastCurrent;
             }
-            p = floor = stop;
+            floor = stop;
+            p = stop < end ? stop + 1 : end;  // the next line, if any, starts after the end
         }
     }
     return pastCurrent;

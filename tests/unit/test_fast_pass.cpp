@@ -1,0 +1,422 @@
+// The whole-buffer search pass against the line-at-a-time one: the same
+// TreeFile, key, options and current directory must give the same outcome
+// (candidate, directory changed to, files written, status), on a table of
+// edge cases and on generated TreeFiles; and the line view under it.
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "base/run_state.h"
+#include "harness.h"
+#include "platform/platform.h"
+#include "treedb/data_files.h"
+#include "treedb/matcher.h"
+#include "treedb/text.h"
+#include "treedb/tree_pass.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Option bits of a pass, as the fuzz target has them.
+constexpr int NO_RESCAN = 1, CASE_SENSITIVE = 2, EXACT = 4, WILDCARD = 8, RESCANNED = 16;
+
+struct PassSetup {
+    std::string key;  // as matched: no drive, no trailing '*'
+    std::string current;
+    int options;
+};
+
+struct PassOutcome {
+    int status;
+    int pastCurrent;
+    int directoryChanged;
+    std::string candidate;
+    int partial, prefixLength, wholeName, afterCurrent;
+    std::string err, directory, resultBatch, backFile;
+
+    bool operator==(const PassOutcome &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const PassOutcome &o)
+{
+    return out << "status " << o.status << ", pastCurrent " << o.pastCurrent << ", changed "
+               << o.directoryChanged << ", candidate \"" << o.candidate << "\" (partial "
+               << o.partial << ", prefix " << o.prefixLength << ", whole " << o.wholeName
+               << ", after " << o.afterCurrent << "), now in " << o.directory << ", err \""
+               << o.err << "\", dohop.bat \"" << o.resultBatch << "\", back.hop \"" << o.backFile
+               << "\"";
+}
+
+std::string shown(const std::string &bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n\n";
+        else if (c < 32 || c >= 127) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else
+            out += static_cast<char>(c);
+    }
+    return out.size() > 4000 ? out.substr(0, 4000) + "..." : out;
+}
+
+// As the search run starts a pass: every line counts as after a root.
+int isRoot(const std::string &directory)
+{
+    size_t separator = directory.find('\\');
+    return separator != std::string::npos && separator + 1 == directory.size();
+}
+
+class FastPassTest : public HopTest {
+protected:
+    // One pass over drive C's dirtree.C, the fast or the plain way, from the
+    // drive's root as the program's start directory.
+    PassOutcome runPass(bool fast, const PassSetup &setup)
+    {
+        resetCore();
+        std::filesystem::remove(unix("dohop.bat"));
+        std::filesystem::remove(unix("back.hop"));
+        EXPECT_EQ(hostSetCurrent("C:\\"), 0);
+        hostTakeStderr();
+        runState.startDrive = 3;
+        runState.verbosity = 0;
+        runState.noRescan = setup.options & NO_RESCAN ? 1 : 0;
+        runState.caseInsensitive = setup.options & CASE_SENSITIVE ? 0 : 1;
+        runState.exactOnly = setup.options & EXACT ? 1 : 0;
+        runState.trailingWildcard = setup.options & WILDCARD ? 1 : 0;
+        runState.rescanned = setup.options & RESCANNED ? 1 : 0;
+        buildDataFilePaths("C:\\hopi386.exe");
+        getWorkingDirectory(dataFiles.startDirectory, HOP_PATH_SIZE);
+
+        const MatchKey key = measureKey(setup.key.c_str());
+        const char *current = setup.current.c_str();
+        int pastCurrent = isRoot(setup.current);
+        PassOutcome o{};
+        TextFile *file = openTextFile("C:\\dirtree.C", FileMode::read);
+        EXPECT_NE(file, nullptr);
+        o.pastCurrent = -1;
+        o.status = runGuarded([&] {
+            o.pastCurrent = fast ? fastTreePass(file, key, current, pastCurrent)
+                                 : plainTreePass(file, key, current, pastCurrent);
+        });
+        if (o.status == RETURNED)
+            closeTextFile(file);
+        o.directoryChanged = runState.directoryChanged;
+        o.candidate = matchState.candidatePath;
+        o.partial = matchState.candidateIsPartial;
+        o.prefixLength = matchState.candidatePrefixLength;
+        o.wholeName = matchState.candidateIsWholeName;
+        o.afterCurrent = matchState.candidateIsAfterCurrent;
+        o.err = hostTakeStderr();
+        o.directory = currentDirectory();
+        o.resultBatch = readRawFile("dohop.bat");
+        o.backFile = readRawFile("back.hop");
+        hostReset();  // closes what an exit left open
+        hostCaptureOutput(true);
+        hostSetExitHook(harness::catchExit);
+        EXPECT_EQ(hostMapDrive('C', root_.c_str()), 0);
+        return o;
+    }
+
+    static bool fits(const PassSetup &setup)
+    {
+        return fastTreePassFits(measureKey(setup.key.c_str()), setup.current.c_str(),
+                                isRoot(setup.current));
+    }
+
+    // Both passes over tree (the bytes of dirtree.C) must agree.
+    void expectSameOutcome(const std::string &tree, const PassSetup &setup)
+    {
+        writeRawFile("dirtree.C", tree);
+        SCOPED_TRACE("key \"" + setup.key + "\", current " + setup.current + ", options " +
+                     std::to_string(setup.options) + ", TreeFile:\n" + shown(tree));
+        ASSERT_TRUE(fits(setup));
+        PassOutcome plain = runPass(false, setup);
+        PassOutcome fast = runPass(true, setup);
+        EXPECT_EQ(fast, plain);
+    }
+};
+
+// The sample drive's TreeFile with each line ended by ending.
+std::string sampleWith(const std::string &ending)
+{
+    std::string text;
+    for (const std::string &dir : SAMPLE_DIRS) {
+        std::string line = "C:\\" + dir;
+        for (char &c : line)
+            if (c == '/')
+                c = '\\';
+        text += line + ending;
+    }
+    return text;
+}
+
+TEST_F(FastPassTest, AgreesOnTheMatchKindsAndTheCyclingOfTheSampleDrive)
+{
+    makeDirs(SAMPLE_DIRS);
+    const char *keys[] = {"hop", "hops", "hopp", "ho", "HOP", "hopx", "hopper2", "usr",
+                          "tools\\hop", "rc\\hop", "src\\", "users\\anna\\h", "tools\\hopz",
+                          "x\\y\\dos", "h*p", "zz"};
+    const char *currents[] = {"C:\\", "C:\\SRC\\HOP", "C:\\SRC\\TOOLS\\HOP", "C:\\SRC\\TOOLS",
+                              "C:\\USERS\\ANNA\\HOPS", "C:\\SRC\\HOPPER", "C:\\TMP", "C:\\NEW",
+                              "C:\\src\\hop"};
+    const int optionSets[] = {0, NO_RESCAN, RESCANNED, WILDCARD, NO_RESCAN | WILDCARD, EXACT,
+                              NO_RESCAN | EXACT, CASE_SENSITIVE, CASE_SENSITIVE | NO_RESCAN};
+    for (const char *ending : {"\r\n", "\n", "\r"})
+        for (const char *key : keys)
+            for (const char *current : currents)
+                for (int options : optionSets)
+                    expectSameOutcome(sampleWith(ending), {key, current, options});
+}
+
+TEST_F(FastPassTest, AgreesOnLinesThatAreNoPlainPaths)
+{
+    makeDirs({"HOP", "A/HOP", "A/B/HOP", "IO99/ZZ", "XIO99/ZZTOP"});
+    const std::string hopLine = "C:\\A\\HOP";
+    const std::string longName(300, 'h');
+    const std::string nearLimit = "C:\\" + std::string(250, 'a') + "\\hop";  // 257 characters
+    struct Tree {
+        const char *what;
+        std::string bytes;
+    };
+    const Tree trees[] = {
+        {"a NUL inside the line", "C:\\HO\0P\r\nC:\\A\\HOP\r\n"s},
+        {"a NUL in the matching line's name", "C:\\A\\HOP\0\r\nC:\\HOP\r\n"s},
+        {"a NUL before the name", "C:\0\\HOP\r\nC:\\A\\HOP\r\n"s},
+        {"no line end at the end", "C:\\A\r\nC:\\A\\HOP"},
+        {"an over-long line", "C:\\" + longName + "\r\nC:\\HOP\r\n"},
+        {"an over-long last line without end", "C:\\HOP\r\nC:\\" + longName},
+        {"259 and 258 characters", "C:\\" + std::string(252, 'a') + "\\hop\r\n" + "C:\\" +
+                                        std::string(251, 'a') + "\\hop\r\n" + hopLine + "\r\n"},
+        {"near the limit, last", hopLine + "\r\n" + nearLimit},
+        {"empty lines and roots", "\r\n\n\rC:\\\r\nC:\\A\\\r\n\r\nC:\\HOP\r\n\r\n"},
+        {"lines without a drive", "hop\r\n\\hop\r\nHOP\\\r\nC:\\HOP\r\n"},
+        {"lines without a drive after lone CRs", "C:\\A\rhop\r\\hop\rHOP\\\rC:\\HOP\r"},
+        {"doubled line ends", "C:\\A\\HOP\r\r\n\n\rC:\\HOP\n\r\n"},
+        {"a CR LF split by a lone CR", "C:\\A\r\r\nC:\\A\\HOP\r\rC:\\HOP"},
+        {"names that begin with the key twice", "C:\\hop\\hop\\hop\r\nC:\\A\\B\\HOP\r\n"},
+        {"path keys", "C:\\IO99\\ZZ\r\nC:\\XIO99\\ZZTOP\r\nC:\\io99\\zz\\\r\nio99\\zz\r\n"},
+        {"non-ASCII bytes", "C:\\\xe9h\\hop\r\nC:\\h\xe9\r\nC:\\HOP\xff\r\nC:\\HOP\r\n"},
+    };
+    const PassSetup setups[] = {
+        {"hop", "C:\\", 0},          {"hop", "C:\\A\\HOP", 0},     {"hop", "C:\\HOP", NO_RESCAN},
+        {"ho", "C:\\", NO_RESCAN},   {"hop", "C:\\A", WILDCARD},   {"hopx", "C:\\", NO_RESCAN},
+        {"HOP", "C:\\", CASE_SENSITIVE}, {"io99\\zz", "C:\\", 0},  {"io99\\zz", "C:\\", NO_RESCAN},
+        {"o99\\zz", "C:\\A", NO_RESCAN}, {"a\\hop", "C:\\", 0},    {"h", "C:\\HOP", NO_RESCAN},
+        {"hop", "C:\\A\\HOP", EXACT}, {"hop", "hop", NO_RESCAN},   {"hop", "C:\\a\\hop", 0},
+        {"hop", "C:\\A\\", NO_RESCAN}, {"zz", "C:\\IO99", RESCANNED},
+    };
+    for (const Tree &tree : trees)
+        for (const PassSetup &setup : setups) {
+            SCOPED_TRACE(tree.what);
+            if (fits(setup))  // otherwise the plain pass alone serves it
+                expectSameOutcome(tree.bytes, setup);
+        }
+}
+
+// Lines padded so that the byte at offset BOUNDARY + shift of the file is
+// the given line's first byte: the line, its line end or a CR LF falls on
+// the edge of the read buffer.
+TEST_F(FastPassTest, AgreesWhereLinesMeetTheEdgeOfTheReadBuffer)
+{
+    constexpr size_t BOUNDARY = 65536;  // the host platform's read buffer
+    makeDirs({"FILL", "A/HOP", "HOP"});
+    for (const char *ending : {"\r\n", "\r", "\n"})
+        for (int shift = -12; shift <= 3; shift++) {
+            std::string tree;
+            while (tree.size() + 40 < BOUNDARY + shift)
+                tree += std::string("C:\\FILL\\") + std::string(20, 'f') + ending;
+            size_t gap = BOUNDARY + shift - tree.size();
+            // one line of the right length to reach the edge (at least "C:\X" and its end)
+            tree += "C:\\" + std::string(gap - 3 - strlen(ending), 'g') + ending;
+            tree += std::string("C:\\A\\HOP") + ending + "C:\\HOP" + ending;
+            for (const PassSetup &setup : {PassSetup{"hop", "C:\\", 0},
+                                           PassSetup{"hop", "C:\\A\\HOP", 0},
+                                           PassSetup{"hop", "C:\\HOP", NO_RESCAN},
+                                           PassSetup{"a\\hop", "C:\\", NO_RESCAN}})
+                expectSameOutcome(tree, setup);
+        }
+}
+
+TEST_F(FastPassTest, AgreesAroundALineLongerThanTheReadBuffer)
+{
+    makeDirs({"A/HOP", "HOP"});
+    const std::string huge = "C:\\" + std::string(70000, 'h') + "\\hop";
+    const std::string trees[] = {
+        "C:\\A\\HOP\r\n" + huge + "\r\nC:\\HOP\r\n",
+        huge + "\r\nC:\\A\\HOP\r\n",
+        huge + "\rC:\\A\\HOP\r",
+        "C:\\HOP\n" + huge,
+        huge + "\r\n" + huge + "\nC:\\A\\HOP",
+    };
+    for (const std::string &tree : trees)
+        for (const PassSetup &setup : {PassSetup{"hop", "C:\\", 0}, PassSetup{"hop", "C:\\HOP", 0},
+                                       PassSetup{"h", "C:\\A\\HOP", NO_RESCAN}})
+            expectSameOutcome(tree, setup);
+}
+
+// Generated drives: directories named from a few words that begin alike,
+// so that every kind of match occurs, with stray lines mixed in.
+class TreeMaker {
+public:
+    explicit TreeMaker(unsigned seed) : rng_(seed) {}
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+    std::string name()
+    {
+        static const char *const names[] = {"hop", "HOP", "Hop", "hopper", "hops", "ho", "h",
+                                            "src", "SRC", "tools", "x", "io99", "zz", "a b",
+                                            "h\xe9", "\xe9t\xe9", "oh", "hopx"};
+        return names[pick(sizeof names / sizeof names[0])];
+    }
+
+    // Directories (relative, '/' separated) in depth-first order.
+    std::vector<std::string> dirs()
+    {
+        std::vector<std::string> out;
+        grow("", 0, out);
+        return out;
+    }
+
+    const char *ending()
+    {
+        static const char *const endings[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
+        return endings[pick(5)];
+    }
+
+    // A line that is no directory of the drive, or no plain path.
+    std::string strayLine()
+    {
+        switch (pick(9)) {
+        case 0: return "";
+        case 1: return "C:\\";
+        case 2: return "C:\\GONE\\" + name();
+        case 3: return std::string("C:\\") + name() + std::string(1, '\0') + name();
+        case 4: return "C:\\" + std::string(240 + pick(30), 'h') + "\\" + name();
+        case 5: return name();
+        case 6: return "C:\\" + name() + "\\";
+        case 7: return "\\" + name();
+        default: return "C:\\" + name() + "\\" + name() + "\\" + name();
+        }
+    }
+
+private:
+    void grow(const std::string &parent, int depth, std::vector<std::string> &out)
+    {
+        int children = depth == 0 ? 3 + pick(5) : pick(depth < 3 ? 4 : 2);
+        std::vector<std::string> seen;
+        for (int i = 0; i < children; i++) {
+            std::string child = name();
+            if (std::find(seen.begin(), seen.end(), child) != seen.end())
+                continue;
+            seen.push_back(child);
+            std::string path = parent.empty() ? child : parent + "/" + child;
+            out.push_back(path);
+            grow(path, depth + 1, out);
+        }
+    }
+
+    std::mt19937 rng_;
+};
+
+std::string dosPath(const std::string &relative)
+{
+    std::string path = "C:\\" + relative;
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+TEST_F(FastPassTest, AgreesOnGeneratedTreeFiles)
+{
+    const char *keys[] = {"hop", "ho", "HOP", "hopx", "h", "hopper2", "src\\", "tools\\hop",
+                          "rc\\hop", "x\\y\\hop", "s", "o", "zz", "io99\\zz", "a b", "p\\h",
+                          "\xe9t", "hops\\h"};
+    for (unsigned seed = 1; seed <= 60; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TreeMaker maker(seed);
+        std::vector<std::string> dirs = maker.dirs();
+        for (const std::string &dir : dirs)
+            std::filesystem::create_directories(unix(dir));
+        std::string tree;
+        std::vector<std::string> lines;
+        for (const std::string &dir : dirs) {
+            if (maker.pick(8) == 0)
+                lines.push_back(maker.strayLine());
+            lines.push_back(dosPath(dir));
+        }
+        for (const std::string &line : lines)
+            tree += line + maker.ending();
+        if (maker.pick(3) == 0)  // a last line without its end
+            tree += dosPath(dirs[maker.pick(static_cast<int>(dirs.size()))]);
+        for (int i = 0; i < 12; i++) {
+            PassSetup setup;
+            setup.key = keys[maker.pick(sizeof keys / sizeof keys[0])];
+            int which = maker.pick(static_cast<int>(dirs.size()) + 3);
+            setup.current = which < static_cast<int>(dirs.size()) ? dosPath(dirs[which])
+                            : which == static_cast<int>(dirs.size()) ? "C:\\"
+                                                                     : "C:\\NEW";
+            setup.options = maker.pick(32);
+            if (fits(setup))
+                expectSameOutcome(tree, setup);
+        }
+        for (const std::string &dir : dirs)
+            std::filesystem::remove_all(unix(dir.substr(0, dir.find('/'))));
+    }
+}
+
+// The view itself: runs that put together give the file, each ending after
+// a line end except the last line and the pieces of an over-long one.
+TEST_F(FastPassTest, LineViewsCoverTheFileInWholeLines)
+{
+    const std::string huge(70000, 'x');
+    std::string boundaryCrLf(65535, 'y');
+    boundaryCrLf += "\r\nC:\\A\r\n";
+    const std::string files[] = {
+        "",
+        "C:\\A",
+        "C:\\A\r\nC:\\B\nC:\\C\rC:\\D",
+        boundaryCrLf,
+        "C:\\A\r\n" + huge + "\r\n" + huge + "\rC:\\B",
+        huge,
+    };
+    for (const std::string &bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        writeRawFile("view.txt", bytes);
+        TextFile *file = openTextFile("C:\\view.txt", FileMode::read);
+        ASSERT_NE(file, nullptr);
+        std::string whole;
+        const char *text;
+        bool cut;
+        int length;
+        while ((length = viewTextLines(file, &text, &cut)) > 0) {
+            std::string run(text, static_cast<size_t>(length));
+            size_t before = whole.size();
+            whole += run;
+            if (cut) {
+                EXPECT_EQ(run.find_first_of("\r\n"), std::string::npos);
+                continue;
+            }
+            bool ended = run.back() == '\n' || run.back() == '\r';
+            EXPECT_TRUE(ended || whole.size() == bytes.size()) << "run at " << before;
+            // A CR LF is never cut: a run that ends in CR is not followed by LF.
+            if (run.back() == '\r') {
+                EXPECT_NE(bytes[whole.size()], '\n');
+            }
+        }
+        EXPECT_EQ(whole.size(), bytes.size());
+        EXPECT_TRUE(whole == bytes);
+        EXPECT_EQ(closeTextFile(file), 0);
+    }
+}
+
+} // namespace
