@@ -133,11 +133,69 @@ const char *nextCandidate(const Probe &probe, const char *run, const char *from,
                        : nextCandidate<false, true>(probe, run, from, end);
 }
 
+// The first line end at or after from (end when none comes before it);
+// *lastSeparator receives the last separator on the way, or stays.
+const char *lineEndAfter(const Probe &probe, const char *from, const char *end,
+                         const char **lastSeparator)
+{
+    const char *p = from;
+    for (; end - p >= BYTE_VECTOR_SIZE; p += BYTE_VECTOR_SIZE) {
+        ByteVector bytes = loadBytes(p);
+        unsigned ends = laneBits(lanesEqual(bytes, probe.newlineLanes) |
+                                 lanesEqual(bytes, probe.returnLanes));
+        unsigned separators = laneBits(lanesEqual(bytes, probe.separatorLanes));
+        if (ends)
+            separators &= (1u << __builtin_ctz(ends)) - 1;
+        if (separators)
+            *lastSeparator = p + 31 - __builtin_clz(separators);
+        if (ends)
+            return p + __builtin_ctz(ends);
+    }
+    for (; p < end && !isLineEnd(*p); p++)
+        if (*p == probe.separator)
+            *lastSeparator = p;
+    return p;
+}
+
+// Where the line that holds p begins: after the last line end before p, and
+// never before floor.
+const char *lineStartBefore(const Probe &probe, const char *p, const char *floor)
+{
+    for (; p - floor >= BYTE_VECTOR_SIZE; p -= BYTE_VECTOR_SIZE) {
+        ByteVector bytes = loadBytes(p - BYTE_VECTOR_SIZE);
+        unsigned ends = laneBits(lanesEqual(bytes, probe.newlineLanes) |
+                                 lanesEqual(bytes, probe.returnLanes));
+        if (ends)
+            return p - BYTE_VECTOR_SIZE + (32 - __builtin_clz(ends));
+    }
+    while (p > floor && !isLineEnd(p[-1]))
+        p--;
+    return p;
+}
+
+// For the first hit p of a line that ends at stop, with lastSeparator the
+// last separator after p (nullptr when none): whether the key's first
+// character stands where the matcher looks for it, or, with withCurrent,
+// the current directory's name's first character begins the line's name.
+// The name begins after lastSeparator, or at p when none follows it (a hit
+// that begins a name is never a separator itself: see fastTreePassFits).
+bool lineCanMatter(const Probe &probe, const char *p, const char *lastSeparator,
+                   const char *stop, bool withCurrent)
+{
+    const char *name = lastSeparator ? lastSeparator + 1 : p;
+    const char *keyAt = probe.keyBoundary < 0 ? name
+                        : lastSeparator    ? lastSeparator - probe.keyBoundary
+                                           : nullptr;
+    if (keyAt && keyAt >= p && keyAt < stop && (*keyAt == probe.key.a || *keyAt == probe.key.b))
+        return true;
+    return withCurrent && name < stop && (*name == probe.current.a || *name == probe.current.b);
+}
+
 } // namespace
 
 bool fastTreePassFits(const MatchKey &key, const char *currentDirectory, int pastCurrent)
 {
-    if (key.length == 0 || !isProbeByte(key.text[0]))
+    if (key.length == 0 || !isProbeByte(key.text[0]) || key.text[0] == runState.separator)
         return false;
     return pastCurrent || isProbeByte(*lastComponent(currentDirectory));
 }
@@ -165,19 +223,19 @@ int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirecto
         }
         const char *floor = p;  // every line before it is done
         while ((p = nextCandidate(probe, run, p, end, !pastCurrent)) < end) {
-            const char *start = p;
-            while (start > floor && !isLineEnd(start[-1]))
-                start--;
-            const char *stop = p;
-            while (stop < end && !isLineEnd(*stop))
-                stop++;
-            int lineLength = static_cast<int>(stop - start);
-            if (lineLength <= LONGEST_LINE) {
-                for (int i = 0; i < lineLength; i++)
-                    line[i] = start[i];
-                line[lineLength] = '\0';
-                if (passTreeLine(line, lineLength, key, currentDirectory, &pastCurrent))
-                    return pastCurrent;
+            // The first hit of its line: the rest of the line tells where
+            // the line's name begins, and so the one place that counts.
+            const char *lastSeparator = nullptr;
+            const char *stop = lineEndAfter(probe, p + 1, end, &lastSeparator);
+            if (lineCanMatter(probe, p, lastSeparator, stop, !pastCurrent)) {
+                const char *start = lineStartBefore(probe, p, floor);
+                int lineLength = static_cast<int>(stop - start);
+                if (lineLength <= LONGEST_LINE) {
+                    __builtin_memcpy(line, start, static_cast<size_t>(lineLength));
+                    line[lineLength] = '\0';
+                    if (passTreeLine(line, lineLength, key, currentDirectory, &pastCurrent))
+                        return pastCurrent;
+                }
             }
             floor = stop;
             p = stop < end ? stop + 1 : end;  // the next line, if any, starts after the end
