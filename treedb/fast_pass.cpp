@@ -14,16 +14,17 @@ constexpr int LONGEST_LINE = HOP_LINE_SIZE - 2;  // as the line reader takes it,
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-// The two forms of c under the case rule (both c itself when it has one).
+// The two forms of c when ASCII letters compare without case (both c
+// itself when it has one form, or when case counts).
 struct ByteForms {
     char a;
     char b;
 };
 
-ByteForms formsOf(char c)
+ByteForms formsOf(char c, bool withoutCase)
 {
     char upper = upperAscii(c);
-    if (!runState.caseInsensitive || upper < 'A' || upper > 'Z')
+    if (!withoutCase || upper < 'A' || upper > 'Z')
         return {c, c};
     return {upper, static_cast<char>(upper + 32)};
 }
@@ -55,8 +56,11 @@ struct Probe {
 Probe makeProbe(const MatchKey &key, const char *currentDirectory)
 {
     Probe probe;
-    probe.key = formsOf(key.text[0]);
-    probe.current = formsOf(*lastComponent(currentDirectory));
+    // The matcher's case rule for the key, the file system's for the
+    // current directory's line (compareNames).
+    probe.key = formsOf(key.text[0], runState.caseInsensitive);
+    probe.current = formsOf(*lastComponent(currentDirectory),
+                            HOP_NAMES_IGNORE_CASE && runState.caseInsensitive);
     probe.keyBoundary = key.nameStart - 1;
     probe.separator = runState.separator;
     probe.keyA = everyLane(probe.key.a);
