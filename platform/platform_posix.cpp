@@ -158,6 +158,59 @@ bool makeParents(const char *path)
     return mkdir(dir, 0700) == 0 || errno == EEXIST;
 }
 
+// The temporary file that replaces path in this process: path, ".~" and
+// the process id, so that no two running processes share one.
+bool temporaryName(char *out, size_t size, const char *path)
+{
+    char digits[24];
+    int at = static_cast<int>(sizeof digits) - 1;
+    digits[at] = '\0';
+    unsigned long pid = static_cast<unsigned long>(getpid());
+    do
+        digits[--at] = static_cast<char>('0' + pid % 10);
+    while ((pid /= 10) != 0 && at > 2);
+    digits[--at] = '~';
+    digits[--at] = '.';
+    return joinInto(out, size, path, digits + at);
+}
+
+// Removes the temporary files of path that processes which have ended left
+// behind (killed before they could clean up): path, ".~" and the id of a
+// process that no longer exists. A process of another user answers EPERM
+// and keeps its file.
+void removeStaleTemporaries(const char *path)
+{
+    char dir[HOP_PATH_SIZE];
+    if (!copyInto(dir, sizeof dir, path))
+        return;
+    char *slash = strrchr(dir, '/');
+    const char *base = slash ? slash + 1 : dir;
+    if (slash == dir)
+        base = path + 1;
+    if (slash)
+        *slash = '\0';
+    DIR *handle = opendir(slash ? (dir[0] ? dir : "/") : ".");
+    if (!handle)
+        return;
+    size_t baseLength = strlen(base);
+    pid_t self = getpid();
+    while (dirent *item = readdir(handle)) {
+        const char *name = item->d_name;
+        if (strncmp(name, base, baseLength) != 0 || name[baseLength] != '.' ||
+            name[baseLength + 1] != '~' || !name[baseLength + 2])
+            continue;
+        unsigned long pid = 0;
+        const char *p = name + baseLength + 2;
+        for (; *p >= '0' && *p <= '9' && pid < 100000000UL; p++)
+            pid = pid * 10 + static_cast<unsigned long>(*p - '0');
+        if (*p || static_cast<pid_t>(pid) == self)
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(handle), name, 0);
+    }
+    closedir(handle);
+}
+
 // Fills the read buffer; false at the end of the file or on an error.
 bool fillBuffer(TextFile *file)
 {
@@ -196,9 +249,15 @@ TextFile *openTextFile(const char *path, FileMode mode)
     } else if (mode == FileMode::create) {
         fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } else {
-        if (!makeParents(path) || !joinInto(file->tempPath, sizeof file->tempPath, path, ".XXXXXX"))
+        if (!makeParents(path) || !temporaryName(file->tempPath, sizeof file->tempPath, path))
             return nullptr;
-        fd = mkstemp(file->tempPath);
+        removeStaleTemporaries(path);
+        fd = open(file->tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            // Left by an ended process that had this process's id.
+            unlink(file->tempPath);
+            fd = open(file->tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        }
         if (fd < 0)
             file->tempPath[0] = '\0';
     }

@@ -394,3 +394,16 @@ def test_tab_completion_offers_the_options(bed):
     status, out, err = bed.shell("zsh", f"autoload -U compinit; compinit -u -d '{compdump}'; "
                                         f". '{bed.inst}/hop.sh'; print -r -- $_comps[hop]")
     assert out.splitlines()[-1] == "_hop", err
+
+
+def test_temporary_files_of_ended_runs_are_removed_and_live_ones_kept(bed):
+    stale = bed.data / "back.hop.~4194305"  # above every pid_max: no such process
+    live = bed.data / "back.hop.~1"         # init runs as long as the machine
+    other = bed.data / "back.hop.~12x"      # not a temporary name of hop's
+    for path in (stale, live, other):
+        path.write_text("half\n")
+    assert bed.hop("-q", "hop").returncode == 0
+    assert not stale.exists() and live.exists() and other.exists()
+    assert (bed.data / "back.hop").read_text() == f"{bed.root}\n"
+    assert not [p for p in bed.data.iterdir() if p.name.startswith(f"back.hop.~") and
+                p not in (live, other)]
