@@ -41,12 +41,17 @@ directory of another drive). env and version hold for the one case only.
             (at most 126 characters).
   setup     DOS commands run before the case (in the autoexec batch).
   drives    letters whose current directories are recorded after the case.
+  console   leaves standard output on the console (the screen is cleared
+            first); the result's screen then holds the text screen's 25
+            lines as they stand when the program has ended.
 
 Results (DosResult), one per case: out/err (raw bytes of standard output and
 error), stdout/stderr (text, CR LF read as "\\n"), lines (stdout's lines),
 status (the exit code; None when DOS could not start the program, see
 exec_error), cwd (current drive and directory after the case), drives
-(letter -> that drive's directory, None when unreadable).
+(letter -> that drive's directory, None when unreadable), screen (the
+text screen's lines after a console case, trailing blanks removed; None
+otherwise).
 After run(): read(letter, path) gives a file's bytes (None when absent) from
 a folder or an image; exists(letter, path) tells whether that file is there.
 
@@ -108,6 +113,7 @@ class DosCase:
     version: tuple | None = None
     setup: list = field(default_factory=list)
     drives: str = ""
+    console: bool = False
 
     @classmethod
     def shell(cls, line: str, **kwargs) -> "DosCase":
@@ -124,6 +130,7 @@ class DosResult:
     exec_error: int | None
     cwd: str
     drives: dict
+    screen: list | None = None
 
     @staticmethod
     def _text(data: bytes) -> str:
@@ -292,7 +299,8 @@ class DosBed:
             if len(case.tail) > TAIL_MAX:
                 raise DosBedError(f"{ident}: command tail longer than {TAIL_MAX} characters")
             (self.bed_dir / f"{ident}.CMD").write_bytes(
-                f"{case.program}\r\n{case.tail}\r\n{case.drives.upper()}\r\n".encode("latin-1"))
+                f"{case.program}\r\n{case.tail}\r\n{case.drives.upper()}\r\n"
+                f"{'CONSOLE' if case.console else ''}\r\n".encode("latin-1"))
             lines += self._case_lines(ident, case)
         lines.append("exit")
         conf = self.root / "run.conf"
@@ -364,7 +372,9 @@ class DosBed:
             path = self.bed_dir / f"{ident}.{suffix}"
             return path.read_bytes() if path.exists() else b""
 
-        return DosResult(case, read("OUT"), read("ERR"), status, exec_error, fields[1], drives)
+        screen = read("SCR").decode("cp437").split("\r\n")[:-1] if case.console else None
+        return DosResult(case, read("OUT"), read("ERR"), status, exec_error, fields[1], drives,
+                         screen)
 
     # ---- files afterwards ----
     def read(self, letter: str, dos_path: str) -> bytes | None:

@@ -1,5 +1,6 @@
-"""hop.exe under DOSBox: the progress line of a rescan goes to the console
-device only; a redirected standard output gets none of it."""
+"""hop.exe under DOSBox: the progress line of a rescan shows on the console
+device, drawn in place and ended with the final count; a redirected
+standard output gets none of it."""
 
 from dosbed import HOP_EXE, DosCase, dos_bed  # noqa: F401  (dos_bed is a fixture)
 
@@ -22,3 +23,17 @@ def test_no_progress_bytes_reach_a_redirected_output(dos_bed):
     assert missing.status == 0 and missing.out == SAID
     assert missing.cwd == r"D:\D0"
     assert len(dos_bed.read("C", r"TOOLS\DIRTREE.D").splitlines()) == 8 + 64
+
+
+def test_the_console_device_shows_one_progress_line_that_ends_with_the_final_count(dos_bed):
+    dos_bed.folder("C", {"TOOLS/HOP.EXE": HOP_EXE})
+    dos_bed.image("D", {f"D{i}/E{j}/": None for i in range(8) for j in range(8)})
+    shown, quiet = dos_bed.run([
+        DosCase(HOP, "/r", cwd="D:\\", console=True),
+        DosCase(HOP, "/q /r", cwd="D:\\", console=True),
+    ])
+    assert (shown.status, shown.out, shown.err) == (127, b"", b"")
+    # Drawn in place: one line, below the message, with the whole drive's count.
+    assert [line for line in shown.screen if line] == SAID.decode().splitlines() + [
+        "hop: Directories on D: 72"]
+    assert quiet.status == 127 and not any(quiet.screen), quiet.screen

@@ -7,10 +7,14 @@
 //     1. the program's full path (a .COM, a flat .EXE or Z:\COMMAND.COM)
 //     2. its command tail exactly as typed (may be empty)
 //     3. drive letters whose current directories to record (may be empty)
+//     4. optional: CONSOLE, to leave handle 1 on the console
 //   and writes Y:\C001.OUT and Y:\C001.ERR (the program's handles 1 and 2)
 //   and Y:\C001.ST: the exit code ("EXEC n" when DOS could not start it),
 //   the current directory ("C:\SRC"), then one line per drive asked for
-//   (its directory, or "-" for a drive that cannot be read).
+//   (its directory, or "-" for a drive that cannot be read). With CONSOLE
+//   the screen is cleared before the program starts, and Y:\C001.SCR gets
+//   the text screen as it stands when it has ended: 25 lines, trailing
+//   blanks removed.
 #include "platform/platform.h"
 #include "tests/e2e/dosprobe/probe.h"
 
@@ -66,6 +70,48 @@ int redirect(Word target, const char *path)
     return saved;
 }
 
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_COLUMNS = 80;
+
+// Text mode 3 again: an empty 80 x 25 screen, the cursor at its top.
+void clearScreen()
+{
+    Word ax = 0x0003;
+    asm volatile("int $0x10" : "+a"(ax) : : "bx", "cx", "dx", "si", "di", "memory");
+}
+
+// The character at row and column of the colour text screen (B800h).
+char screenChar(int row, int column)
+{
+    char c;
+    unsigned address = static_cast<unsigned>((row * SCREEN_COLUMNS + column) * 2);
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                 : "=q"(c)
+                 : "r"(static_cast<Word>(0xB800)), "r"(address)
+                 : "memory");
+    return c;
+}
+
+bool dumpScreen(const char *path)
+{
+    TextFile *file = openTextFile(path, FileMode::write);
+    if (!file)
+        return false;
+    for (int row = 0; row < SCREEN_ROWS; row++) {
+        char line[SCREEN_COLUMNS + 2];
+        int end = 0;
+        for (int column = 0; column < SCREEN_COLUMNS; column++) {
+            line[column] = screenChar(row, column);
+            if (line[column] != ' ' && line[column] != '\0')
+                end = column + 1;
+        }
+        line[end] = '\n';
+        line[end + 1] = '\0';
+        writeText(file, line);
+    }
+    return closeTextFile(file) == 0;
+}
+
 void restore(Word target, int saved)
 {
     if (saved < 0)
@@ -81,7 +127,8 @@ void restore(Word target, int saved)
 
 int hopMain(int argc, char **argv)
 {
-    static char program[LINE_SIZE], tail[LINE_SIZE], drives[LINE_SIZE], name[NAME_SIZE];
+    static char program[LINE_SIZE], tail[LINE_SIZE], drives[LINE_SIZE], mode[LINE_SIZE],
+        name[NAME_SIZE];
     static char execTail[TAIL_MAX + 2];
     static unsigned char blankFcb[16] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     if (argc < 2 || length(argv[1]) + 5 > NAME_SIZE) {
@@ -98,7 +145,9 @@ int hopMain(int argc, char **argv)
     readLine(command, program);
     readLine(command, tail);
     readLine(command, drives);
+    readLine(command, mode);
     closeTextFile(command);
+    bool console = mode[0] == 'C';
     int tailLength = length(tail);
     if (tailLength > TAIL_MAX) {
         printErr("RUNCASE: command tail too long\n");
@@ -117,12 +166,19 @@ int hopMain(int argc, char **argv)
     ExecBlock block = {0, offsetOf(execTail), segment, offsetOf(blankFcb), segment,
                        offsetOf(blankFcb), segment};
     formatText(name, NAME_SIZE, "%s.OUT", prefix);
-    int savedOut = redirect(1, name);
+    int savedOut = console ? -1 : redirect(1, name);
     formatText(name, NAME_SIZE, "%s.ERR", prefix);
     int savedErr = redirect(2, name);
+    if (console)
+        clearScreen();
     int started = execProgram(program, &block);
     restore(2, savedErr);
     restore(1, savedOut);
+    if (console) {
+        formatText(name, NAME_SIZE, "%s.SCR", prefix);
+        if (!dumpScreen(name))
+            return 2;
+    }
 
     r = Regs{0x4D00, 0, 0, 0};
     dos(r);
