@@ -2,9 +2,7 @@
 # and platform/platform_posix.cpp, linked against the C library only.
 
 POSIX_DIR := $(BUILD)/posix
-# It searches a line at a time (HOP_FAST_PASS), so it leaves out the
-# whole-buffer pass.
-POSIX_SRCS := $(filter-out treedb/fast_pass.cpp,$(SHARED_SRCS)) platform/platform_posix.cpp
+POSIX_SRCS := $(SHARED_SRCS) platform/platform_posix.cpp
 POSIX_OBJS := $(patsubst %.cpp,$(POSIX_DIR)/%.o,$(POSIX_SRCS))
 POSIX_CXXFLAGS := -O2 -DHOP_PLATFORM_POSIX $(CXXSTD) -fno-asynchronous-unwind-tables
 

@@ -76,8 +76,8 @@ inline constexpr bool HOP_NAMES_IGNORE_CASE = false;
 // but are not listed, so a pathological tree cannot exhaust the descriptors
 // or the stack.
 inline constexpr int HOP_MAX_WALK_DEPTH = 256;
-// The search reads a line at a time: no line view in this platform yet.
-inline constexpr bool HOP_FAST_PASS = false;
+// The search looks at whole read buffers, as on NT (treedb/fast_pass.cpp).
+inline constexpr bool HOP_FAST_PASS = true;
 
 #else
 #error "define one of HOP_PLATFORM_NT, HOP_PLATFORM_DOS, HOP_PLATFORM_HOST, HOP_PLATFORM_POSIX"

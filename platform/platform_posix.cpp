@@ -87,6 +87,7 @@ struct TextFile {
     char tempPath[HOP_PATH_SIZE + 8];  // FileMode::replace: the file being written
     size_t position;              // reading: next byte of buffer
     size_t length;                // bytes in buffer
+    bool atEnd;                   // reading: the end of the file was met
     char buffer[FILE_BUFFER_SIZE];
 };
 
@@ -274,6 +275,7 @@ TextFile *openTextFile(const char *path, FileMode mode)
     file->mode = mode;
     file->failed = false;
     file->position = file->length = 0;
+    file->atEnd = false;
     file->open = true;
     return file;
 }
@@ -309,6 +311,58 @@ char *readTextLine(TextFile *file, char *buf, int size, int *stored)
         return nullptr;
     buf[length] = '\0';
     return buf;
+}
+
+namespace {
+
+// Where the whole lines of the length bytes at data end: just after the last
+// line end, where a CR at the very end counts only at the end of the file
+// (an LF may follow it). 0 when no line ends there.
+size_t wholeLinesEnd(const char *data, size_t length, bool atEnd)
+{
+    size_t end = length;
+    if (!atEnd && end > 0 && data[end - 1] == '\r')
+        end--;
+    while (end > 0 && data[end - 1] != '\n' && data[end - 1] != '\r')
+        end--;
+    return end;
+}
+
+} // namespace
+
+int viewTextLines(TextFile *file, const char **text, bool *cut)
+{
+    *cut = false;
+    if (!isOpenFile(file) || file->mode != FileMode::read)
+        return 0;
+    // The line begun but not ended goes to the front; the rest is filled.
+    char *data = file->buffer;
+    size_t kept = file->length - file->position;
+    if (kept > 0 && file->position > 0)
+        memmove(data, data + file->position, kept);
+    file->length = kept;
+    file->position = 0;
+    while (!file->atEnd && file->length < FILE_BUFFER_SIZE) {
+        ssize_t got = read(file->fd, data + file->length, FILE_BUFFER_SIZE - file->length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            file->atEnd = true;
+        else
+            file->length += static_cast<size_t>(got);
+    }
+    size_t end = wholeLinesEnd(data, file->length, file->atEnd);
+    if (end == 0) {  // the last line, or a piece of one longer than the buffer
+        end = file->length;
+        if (!file->atEnd) {
+            *cut = true;
+            if (data[end - 1] == '\r')
+                end--;  // its LF may follow: the CR goes with the next piece
+        }
+    }
+    file->position = end;
+    *text = data;
+    return static_cast<int>(end);
 }
 
 int writeText(TextFile *file, const char *text)
