@@ -407,3 +407,12 @@ def test_temporary_files_of_ended_runs_are_removed_and_live_ones_kept(bed):
     assert (bed.data / "back.hop").read_text() == f"{bed.root}\n"
     assert not [p for p in bed.data.iterdir() if p.name.startswith(f"back.hop.~") and
                 p not in (live, other)]
+
+
+def test_a_path_holding_a_line_end_is_refused_and_the_shell_stays(bed):
+    odd = bed.root / "tmp" / "line\nend"
+    odd.mkdir()
+    status, out, err = bed.shell("bash", f"cd '{bed.root}'; hop -q \"$(printf '%s/tmp/line\\nend' '{bed.root}')\"; "
+                                         f"echo status=$?; {show_pwd('bash')}")
+    assert out.splitlines() == ["status=9", str(bed.root)], err
+    assert "Unable to change to" in err
