@@ -270,7 +270,8 @@ namespace {
 constexpr int FILE_POOL_SIZE = 6;
 constexpr int FILE_BUFFER_SIZE = 65536;
 // How long a replacement waits for another process to finish its rename
-// onto the same file before it counts as failed.
+// onto the same file, or a file written whole for another process to close
+// it, before it counts as failed.
 constexpr int RENAME_PATIENCE_MS = 1000;
 
 } // namespace
@@ -598,8 +599,18 @@ TextFile *openTextFile(const char *path, FileMode mode)
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     } else if (mode == FileMode::write) {
-        handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Another run writing the same file (dohop.bat, which every run
+        // started without hop.bat empties) holds it for a moment only.
+        int waited = 0;
+        for (DWORD wait = 1;; wait = wait < 64 ? wait * 2 : 100) {
+            handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+                waited >= RENAME_PATIENCE_MS)
+                break;
+            waited += static_cast<int>(wait);
+            Sleep(wait);
+        }
     } else if (mode == FileMode::create) {
         // A file that another process is deleting refuses to be created
         // until it is gone: a few tries.

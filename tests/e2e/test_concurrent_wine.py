@@ -110,7 +110,7 @@ def with_temp(lines, folder=TEMP):
 def leftovers(wine):
     """Files that no finished run should leave: anything in %TEMP%, and in
     the data directory anything but the programs' own files."""
-    own = {"hopi386.exe", "hop.bat", "hop.cfg", "dirtree.M", "back.hop", "dohop.bat"}
+    own = {"hopi386.exe", "hop.bat", "hop.cfg", "dirtree.M", "back.hop", "home.hop", "dohop.bat"}
     left = [f"TMP\\{p.name}" for p in wine.path(TEMP).iterdir()]
     left += [f"TOOLS\\{p.name}" for p in wine.path("TOOLS").iterdir() if p.name not in own]
     return left
@@ -265,4 +265,24 @@ def test_a_run_killed_under_hop_bat_leaves_no_file_once_a_normal_run_follows(ins
     shutil.rmtree(wine.path("BIG"))
     s = wine.shell(with_temp([r"call M:\TOOLS\hop.bat alpha", "cd"]))
     assert s.lines == ["M:\\ONE\\ALPHA"] and s.stderr == ""
+    assert leftovers(wine) == []
+
+
+def test_runs_writing_home_hop_and_hop_cfg_at_once_never_fail_and_the_last_one_wins(installed):
+    wine = installed
+    homes = [f"M:\\ONE\\{key.upper()}" for key in KEYS[:4]]
+    configs = {"/q": b"/q \r\n", "/ex": b"/q \r\n/ex \r\n"}
+    for i in range(2):
+        wine.tree({f"INST{i}/": None})
+    shells = [wine.start_shell(
+        [f"for /l %%i in (1,1,10) do M:\\TOOLS\\hopi386.exe /q /define home {home}"], f"home{i}")
+        for i, home in enumerate(homes)]
+    shells += [wine.start_shell(
+        [f"cd /d M:\\INST{i}", f"for /l %%i in (1,1,10) do M:\\TOOLS\\hopi386.exe /install {words}"],
+        f"inst{i}") for i, words in enumerate(["/q", "/q /ex"])]
+    results = [s.finish(timeout=120) for s in shells]
+    assert [r.stderr for r in results] == [""] * len(shells)
+    assert [r.stdout for r in results] == [""] * len(shells)
+    assert wine.read("TOOLS\\home.hop").decode().removesuffix("\r\n") in homes
+    assert wine.read("TOOLS\\hop.cfg") in configs.values()
     assert leftovers(wine) == []

@@ -1,4 +1,5 @@
 // Where the data files live: beside the program, or in HOPDATADIR.
+#include "base/fatal.h"
 #include "base/run_state.h"
 #include "harness.h"
 #include "platform/platform.h"
@@ -104,6 +105,67 @@ TEST_F(DataFilesTest, ARelativeDataDirectoryStaysWhereTheRunStarted)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(readRawFile("WORK/data/home.hop"), crlf("C:\\TOOLS\n"));
     EXPECT_EQ(readRawFile("WORK/data/back.hop"), crlf("C:\\WORK\n"));
+}
+
+} // namespace
+
+namespace {
+
+// HOPRESULT names the ResultBatch of one call: made absolute against the
+// start directory, like a relative data directory; dohop.bat stays what
+// install names in hop.bat.
+TEST_F(DataFilesTest, HopResultNamesTheCallsOwnResultBatch)
+{
+    struct {
+        const char *value;  // nullptr: not set
+        const char *runBatch;
+        int own;
+    } const cases[] = {
+        {nullptr, "C:\\tools\\dohop.bat", 0},
+        {"", "C:\\tools\\dohop.bat", 0},
+        {"C:\\TEMP\\hop~1-0.bat", "C:\\TEMP\\hop~1-0.bat", 1},
+        {"tmp\\hop~2-0.bat", "C:\\WORK\\tmp\\hop~2-0.bat", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(not set)");
+        resetCore();
+        hostClearEnv();
+        if (c.value)
+            hostSetEnv("hopresult", c.value);
+        ASSERT_EQ(hostSetCurrent("C:\\WORK"), 0);
+        runState.startDrive = getDriveNumber();
+        buildDataFilePaths("C:\\tools\\hopi386.exe");
+        EXPECT_STREQ(dataFiles.resultBatchPath, "C:\\tools\\dohop.bat");
+        EXPECT_STREQ(dataFiles.runBatchPath, c.runBatch);
+        EXPECT_EQ(dataFiles.runBatchIsOwn, c.own);
+    }
+}
+
+TEST_F(DataFilesTest, ACallsOwnResultBatchIsCreatedNewAndAnotherCallsIsLeftAlone)
+{
+    makeDirs({"TEMP"});
+    writeRawFile("TEMP/taken.bat", "cd \\OTHER\r\n");
+    hostSetEnv("HOPRESULT", "C:\\TEMP\\taken.bat");
+    ASSERT_EQ(hostSetCurrent("C:\\WORK"), 0);
+    Outcome outcome = run({"/q", "\\TOOLS"}, "C:\\TOOLS\\hopi386.exe");
+    EXPECT_GE(outcome.status, EXIT_NAME_TAKEN);
+    EXPECT_LT(outcome.status, EXIT_NAME_TAKEN + EXIT_NAME_TAKEN_COUNT);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(readRawFile("TEMP/taken.bat"), "cd \\OTHER\r\n");
+    EXPECT_FALSE(exists("TOOLS/back.hop"));
+    EXPECT_FALSE(exists("TOOLS/dohop.bat"));
+
+    hostSetEnv("HOPRESULT", "C:\\TEMP\\own.bat");
+    outcome = run({"/q", "\\TOOLS"}, "C:\\TOOLS\\hopi386.exe");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readRawFile("TEMP/own.bat"), crlf("cd \"\\TOOLS\"\n"));
+    EXPECT_FALSE(exists("TOOLS/dohop.bat"));
+
+    // A folder that cannot hold it: the run ends before it does anything.
+    hostSetEnv("HOPRESULT", "C:\\GONE\\own.bat");
+    outcome = run({"/q", "\\TOOLS"}, "C:\\TOOLS\\hopi386.exe");
+    EXPECT_EQ(outcome.status, STATUS_RESULT_BATCH);
+    EXPECT_EQ(outcome.err, "hop: Unable to open C:\\GONE\\own.bat.\r\n");
 }
 
 } // namespace
