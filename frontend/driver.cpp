@@ -10,6 +10,7 @@
 #include "treedb/search.h"
 #include "treedb/skip_list.h"
 #include "treedb/text.h"
+#include "treedb/utf8.h"
 #include "treedb/tree_file.h"
 
 namespace {
@@ -78,7 +79,14 @@ void changeToFileLine(const char *path, int openStatus)
         line[--length] = '\0';
     if (textLength(line) != length)  // the text would end early: never used cut
         fatalError("The first line of \"%s\" holds a NUL byte.", path, STATUS_BAD_DATA_FILE);
-    changeDirectory(line, 1);
+    const char *target = line;
+    char converted[ANSI_UTF8_GROWTH * HOP_LINE_SIZE];
+    if (HOP_UTF8_NAMES) {  // an earlier build's file holds ANSI text
+        target = utf8Line(line, length, converted, static_cast<int>(sizeof converted));
+        if (!target || textLength(target) >= HOP_LINE_SIZE)
+            fatalError("The first line of \"%s\" is too long.", path, STATUS_BAD_DATA_FILE);
+    }
+    changeDirectory(target, 1);
 }
 
 void defineHome(const char *arg)

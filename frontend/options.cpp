@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "treedb/skip_list.h"
 #include "treedb/text.h"
+#include "treedb/utf8.h"
 
 namespace {
 
@@ -217,6 +218,24 @@ void endConfigLine(char *joined)
     appendWord(joined, "");
 }
 
+// A ConfigFile line that is not valid UTF-8 was written by an earlier build
+// in the ANSI code page: its text in joined, from lineStart on, is put in
+// its UTF-8 form.
+void readAnsiLine(char *joined, int lineStart)
+{
+    if (!HOP_UTF8_NAMES)
+        return;
+    char *line = joined + lineStart;
+    if (isValidUtf8(line, textLength(line)))
+        return;
+    char converted[ANSI_UTF8_GROWTH * HOP_OPTION_TEXT_SIZE];
+    if (!textFromAnsi(converted, static_cast<int>(sizeof converted), line))
+        fatalError("The options of hop.cfg and the command line are too long.", "",
+                   STATUS_OPTIONS_TOO_LONG);
+    line[0] = '\0';
+    appendWord(joined, converted, false);
+}
+
 // A line longer than the line buffer comes in chunks, which are joined
 // again, so that no word is split where a chunk ends.
 void readConfigFile(char *joined, const char *configPath)
@@ -227,18 +246,25 @@ void readConfigFile(char *joined, const char *configPath)
     char line[HOP_CONFIG_LINE_SIZE];
     int length;
     bool lineOpen = false;  // the last chunk did not end its line
+    int lineStart = 0;      // where the line's text starts in joined
     while (readTextLine(file, line, HOP_CONFIG_LINE_SIZE, &length)) {
         if (textLength(line) != length) {  // the text would end early: never used cut
             closeTextFile(file);
             fatalError("A line of \"%s\" holds a NUL byte.", configPath, STATUS_BAD_DATA_FILE);
         }
+        if (!lineOpen)
+            lineStart = textLength(joined);
         appendWord(joined, line, false);
         lineOpen = line[length - 1] != '\n';
-        if (!lineOpen)
+        if (!lineOpen) {
+            readAnsiLine(joined, lineStart);
             endConfigLine(joined);
+        }
     }
-    if (lineOpen)
+    if (lineOpen) {
+        readAnsiLine(joined, lineStart);
         endConfigLine(joined);
+    }
     closeTextFile(file);
 }
 

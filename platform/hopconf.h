@@ -24,6 +24,7 @@ inline constexpr char HOP_SEPARATOR = '\\';       // '/' is taken as one too
 inline constexpr char HOP_SWITCH_CHAR = '/';      // '-' begins an option word too
 inline constexpr bool HOP_NAMES_IGNORE_CASE = true;  // the file system's names ignore case
 inline constexpr bool HOP_FAST_PASS = false;      // the search reads a line at a time
+inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM code page
 
 #elif defined(HOP_PLATFORM_NT) || defined(HOP_PLATFORM_HOST)
 
@@ -50,6 +51,9 @@ inline constexpr bool HOP_NAMES_IGNORE_CASE = true;
 // The search looks at whole read buffers, sixteen bytes at a time, and
 // copies only the lines that can matter (treedb/fast_pass.cpp).
 inline constexpr bool HOP_FAST_PASS = true;
+// Names, keys and data files are UTF-8; a byte from 128 up begins a
+// character of its own, compared with the system's case rule.
+inline constexpr bool HOP_UTF8_NAMES = true;
 
 #elif defined(HOP_PLATFORM_POSIX)
 
@@ -78,6 +82,7 @@ inline constexpr bool HOP_NAMES_IGNORE_CASE = false;
 inline constexpr int HOP_MAX_WALK_DEPTH = 256;
 // The search looks at whole read buffers, as on NT (treedb/fast_pass.cpp).
 inline constexpr bool HOP_FAST_PASS = true;
+inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared as they are
 
 #else
 #error "define one of HOP_PLATFORM_NT, HOP_PLATFORM_DOS, HOP_PLATFORM_HOST, HOP_PLATFORM_POSIX"

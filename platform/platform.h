@@ -171,6 +171,20 @@ void discardTextFile(TextFile *file);
 // equivalent there or the result does not fit.
 bool toBatchText(char *out, int size, const char *text);
 
+// ---- characters of names (builds with HOP_UTF8_NAMES) ----------------------------
+
+// The form of a character (a Unicode code point) under the case rule by
+// which the system's file names are compared: NT's upper case of each
+// character of the Basic Multilingual Plane, as its file system compares
+// names; every other character as it is. A character outside ASCII never
+// has an ASCII form, nor the other way round.
+unsigned caseFoldOf(unsigned codePoint);
+
+// A text from a data file that an earlier build wrote in the system's ANSI
+// code page (a line that is not valid UTF-8), in UTF-8, into out of size
+// bytes. false when it does not fit (out is then empty).
+bool textFromAnsi(char *out, int size, const char *text);
+
 // ---- standard streams (text mode: '\n' is written as CR LF) ------------------
 
 void putLine(const char *text);  // text and '\n' on standard output

@@ -882,6 +882,23 @@ bool fileExists(const char *path)
     return path && path[0] && !dosCallDx(0x4300, path, r);
 }
 
+// DOS names are bytes of the OEM code page: the core never reads them as
+// UTF-8 (HOP_UTF8_NAMES), and these two leave every text as it is.
+unsigned caseFoldOf(unsigned codePoint) { return codePoint; }
+
+bool textFromAnsi(char *out, int size, const char *text)
+{
+    int length = textLength(text);
+    if (size < 1)
+        return false;
+    if (length + 1 > size) {
+        out[0] = '\0';
+        return false;
+    }
+    memcpy(out, text, static_cast<size_t>(length) + 1);
+    return true;
+}
+
 bool toBatchText(char *out, int size, const char *text)
 {
     // DOS hands no change to a batch file; names stay as they are.

@@ -414,6 +414,78 @@ bool fileExists(const char *path)
     return !unixPath.empty() && stat(unixPath.c_str(), &info) == 0;
 }
 
+// ---- characters of names ------------------------------------------------------------
+
+// A model of NT's rule for the scripts the tests use: Latin-1 and Latin
+// Extended-A, Greek, Cyrillic, Armenian and the full-width Latin letters
+// fold to their upper case; dotless i, long s and final sigma keep theirs, as
+// under Wine.
+unsigned caseFoldOf(unsigned c)
+{
+    // Pairs of an upper-case letter and the lower-case one after it, the
+    // upper one at an even or at an odd code point.
+    auto evenUpper = [](unsigned c) { return c % 2 == 1 ? c - 1 : c; };
+    auto oddUpper = [](unsigned c) { return c % 2 == 0 ? c - 1 : c; };
+    if (c >= 'a' && c <= 'z')
+        return c - 32;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
+        (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A))
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
+    if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) ||
+        (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF))
+        return evenUpper(c);
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return oddUpper(c);
+    if (c >= 0x450 && c <= 0x45F)
+        return c - 0x50;
+    if (c >= 0x561 && c <= 0x586)
+        return c - 0x30;
+    switch (c) {
+    case 0x3AC: return 0x386;
+    case 0x3AD: return 0x388;
+    case 0x3AE: return 0x389;
+    case 0x3AF: return 0x38A;
+    case 0x3CC: return 0x38C;
+    case 0x3CD: return 0x38E;
+    case 0x3CE: return 0x38F;
+    default: return c;
+    }
+}
+
+// The ANSI code page of the host is taken to be 1252, as under Wine here.
+bool textFromAnsi(char *out, int size, const char *text)
+{
+    static const unsigned short high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string utf8;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
+        unsigned c = *p >= 0x80 && *p < 0xA0 ? high[*p - 0x80] : *p;
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | c >> 6);
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | c >> 12);
+            utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    if (size < 1)
+        return false;
+    if (utf8.size() + 1 > static_cast<size_t>(size)) {
+        out[0] = '\0';
+        return false;
+    }
+    memcpy(out, utf8.c_str(), utf8.size() + 1);
+    return true;
+}
+
 bool toBatchText(char *out, int size, const char *text)
 {
     size_t length = strlen(text);

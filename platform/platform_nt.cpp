@@ -778,6 +778,85 @@ bool toBatchText(char *out, int size, const char *text)
            !lost;
 }
 
+// ---- characters of names --------------------------------------------------------------
+
+namespace {
+
+constexpr int BMP_SIZE = 0x10000;
+
+// caseFoldOf's table, built at its first use (only a text with a letter
+// from 128 up, compared without case, needs it).
+wchar_t *upperTable;
+bool upperTableTried;
+
+// Each character of the Basic Multilingual Plane with the upper case that
+// the file system compares names by. CompareStringOrdinal with its
+// ignore-case flag is that rule; LCMapStringW's invariant upper case names
+// the form, kept only where CompareStringOrdinal agrees. Characters outside
+// the plane, and the surrogates that make them up, have no other case.
+void buildUpperTable()
+{
+    upperTableTried = true;
+    auto *source = static_cast<wchar_t *>(LocalAlloc(LMEM_FIXED, BMP_SIZE * sizeof(wchar_t)));
+    auto *table = static_cast<wchar_t *>(LocalAlloc(LMEM_FIXED, BMP_SIZE * sizeof(wchar_t)));
+    if (!source || !table) {
+        LocalFree(source);
+        LocalFree(table);
+        return;
+    }
+    auto isSurrogate = [](int c) { return c >= 0xD800 && c <= 0xDFFF; };
+    for (int c = 0; c < BMP_SIZE; c++)  // no NUL, no surrogate pairs formed
+        source[c] = c == 0 || isSurrogate(c) ? L' ' : static_cast<wchar_t>(c);
+    if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, source, BMP_SIZE, table, BMP_SIZE) !=
+        BMP_SIZE) {
+        for (int c = 0; c < BMP_SIZE; c++)
+            table[c] = static_cast<wchar_t>(c);
+    }
+    for (int c = 0; c < BMP_SIZE; c++) {
+        wchar_t self = static_cast<wchar_t>(c);
+        wchar_t upper = table[c];
+        bool keep = c >= 0x80 && !isSurrogate(c) && upper >= 0x80 && upper != self &&
+                    CompareStringOrdinal(&self, 1, &upper, 1, TRUE) == CSTR_EQUAL;
+        if (!keep)
+            table[c] = self;
+    }
+    LocalFree(source);
+    upperTable = table;
+}
+
+// Longest ANSI text that textFromAnsi takes, in bytes.
+constexpr int ANSI_TEXT_MAX = 2048;
+
+} // namespace
+
+unsigned caseFoldOf(unsigned codePoint)
+{
+    if (codePoint < 0x80)
+        return codePoint >= 'a' && codePoint <= 'z' ? codePoint - 32 : codePoint;
+    if (codePoint >= BMP_SIZE)
+        return codePoint;
+    if (!upperTableTried)
+        buildUpperTable();
+    return upperTable ? upperTable[codePoint] : codePoint;
+}
+
+bool textFromAnsi(char *out, int size, const char *text)
+{
+    wchar_t wide[ANSI_TEXT_MAX];
+    if (size < 1)
+        return false;
+    out[0] = '\0';
+    if (lengthOf(text) >= ANSI_TEXT_MAX)
+        return false;
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, ANSI_TEXT_MAX) == 0)
+        return false;
+    if (!toUtf8(wide, out, size)) {
+        out[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
 // ---- standard streams ---------------------------------------------------------------
 
 void putLine(const char *text)

@@ -415,6 +415,19 @@ void discardTextFile(TextFile *file)
     file->open = false;
 }
 
+// Names are bytes here, compared as they are (HOP_UTF8_NAMES is off): no
+// character has another case, and no text needs another reading.
+unsigned caseFoldOf(unsigned codePoint) { return codePoint; }
+
+bool textFromAnsi(char *out, int size, const char *text)
+{
+    if (size > 0 && !copyInto(out, static_cast<size_t>(size), text)) {
+        out[0] = '\0';
+        return false;
+    }
+    return size > 0;
+}
+
 bool toBatchText(char *out, int size, const char *text)
 {
     return copyInto(out, static_cast<size_t>(size), text);

@@ -6,6 +6,7 @@
 #include "base/run_state.h"
 #include "handoff/change_dir.h"
 #include "treedb/text.h"
+#include "treedb/utf8.h"
 
 MatchState matchState;
 
@@ -54,7 +55,13 @@ void storeCandidate(const char *line, MatchKind kind, int prefixLength)
 
 MatchKey measureKey(const char *key)
 {
-    MatchKey measured{key, 0, 0};
+    MatchKey measured;
+    measured.text = key;
+    measured.length = 0;
+    measured.nameStart = 0;
+    measured.byChars = 0;
+    measured.charCount = 0;
+    measured.charNameStart = 0;
     if (!key[0])
         return measured;
     int length = 1;
@@ -62,6 +69,16 @@ MatchKey measureKey(const char *key)
         if (key[length] == runState.separator)
             measured.nameStart = length + 1;
     measured.length = length;
+    if (HOP_UTF8_NAMES) {
+        measured.byChars = hasNonAscii(key, length);
+        // Fits: a text has at least as many bytes as characters.
+        measured.charCount = foldedChars(key, length, measured.chars, HOP_PATH_SIZE);
+        for (int i = measured.charCount - 1; i > 0; i--)
+            if (measured.chars[i] == static_cast<unsigned char>(runState.separator)) {
+                measured.charNameStart = i + 1;
+                break;
+            }
+    }
     return measured;
 }
 
@@ -72,56 +89,63 @@ int judgeTreeLine(const char *line, const char *key, int pastCurrent)
 
 namespace {
 
-// judgeMeasuredLine past its first-character test, with the line's last
-// component found. Kept out of line, so that the test that rejects most lines
-// of a pass stays small.
-[[gnu::noinline]] int judgeLine(const char *line, int lineLength, int nameStart,
-                                const MatchKey &measured, int pastCurrent)
+// Whether partial matches count for the next line (they wait for a rebuilt
+// TreeFile, and for as long as no better kind is held).
+bool partialAllowed()
 {
-    if (textLength(line) != lineLength)
-        return 0;  // holds a NUL byte: no path
-    const char *key = measured.text;
-    int keyLength = measured.length;
-    int keyNameStart = measured.nameStart;
-    MatchState &m = matchState;
+    const MatchState &m = matchState;
     const RunState &run = runState;
-    bool partialAllowed = (run.rescanned || run.noRescan) && !run.exactOnly &&
-                          !m.candidateIsWholeName &&
-                          (m.candidateIsPartial || isEmptyText(m.candidatePath));
+    return (run.rescanned || run.noRescan) && !run.exactOnly && !m.candidateIsWholeName &&
+           (m.candidateIsPartial || isEmptyText(m.candidatePath));
+}
 
-    const char *name = line + nameStart;
-    const char *keyName = key + keyNameStart;
+// The kind of match that line[0, lineLength), whose last component starts at
+// nameStart, makes with key[0, keyLength), whose last component starts at
+// keyNameStart, comparing units (bytes or characters) with same. false when
+// it makes none; *prefixLength is the shared length of a partial match.
+template <typename Unit, typename Same>
+bool classifyLine(const Unit *line, int lineLength, int nameStart, const Unit *key,
+                  int keyLength, int keyNameStart, bool partial, Same same, MatchKind *kind,
+                  int *prefixLength)
+{
     int nameLength = lineLength - nameStart;
     int keyNameLength = keyLength - keyNameStart;
     if (nameLength == 0)
-        return 0;
-    if (!partialAllowed && nameLength < keyNameLength)
-        return 0;
-    bool possibleWholeName = !run.trailingWildcard && nameLength == keyNameLength;
+        return false;
+    if (!partial && nameLength < keyNameLength)
+        return false;
+    bool possibleWholeName = !runState.trailingWildcard && nameLength == keyNameLength;
 
-    const char *start = name;
-    if (keyName != key) {  // the key holds a separator: align the last ones
+    int start = nameStart;
+    if (keyNameStart != 0) {  // the key holds a separator: align the last ones
         int d = nameLength - keyNameLength;
         if (d < 0 || lineLength < keyLength + d)
-            return 0;
-        start = line + lineLength - (keyLength + d);
+            return false;
+        start = lineLength - (keyLength + d);
     }
 
-    MatchKind kind;
-    int prefixLength = 0;
-    if (comparePrefixByCase(start, key, keyLength) == 0) {
-        kind = possibleWholeName ? MatchKind::wholeName : MatchKind::prefix;
-    } else {
-        if (!partialAllowed)
-            return 0;
-        while (start[prefixLength] && key[prefixLength] &&
-               sameCharByCase(start[prefixLength], key[prefixLength]))
-            prefixLength++;
-        if (prefixLength == 0 || prefixLength < m.candidatePrefixLength)
-            return 0;
-        kind = MatchKind::partial;
+    const Unit *from = line + start;
+    int room = lineLength - start;
+    int shared = 0;
+    while (shared < room && shared < keyLength && same(from[shared], key[shared]))
+        shared++;
+    if (shared == keyLength) {
+        *kind = possibleWholeName ? MatchKind::wholeName : MatchKind::prefix;
+        *prefixLength = 0;
+        return true;
     }
+    if (!partial || shared == 0 || shared < matchState.candidatePrefixLength)
+        return false;
+    *kind = MatchKind::partial;
+    *prefixLength = shared;
+    return true;
+}
 
+// What a line of kind does to MatchState, by where it lies; 1 when it was
+// changed to at once.
+int takeMatch(const char *line, MatchKind kind, int prefixLength, int pastCurrent)
+{
+    MatchState &m = matchState;
     if (pastCurrent) {
         if (kind == MatchKind::wholeName) {
             changeDirectory(line, 0);
@@ -154,15 +178,84 @@ namespace {
     return 0;
 }
 
+// A line judged character by character: the key or the line holds a byte
+// from 128 up. A line that is not valid UTF-8 comes from an earlier build's
+// ANSI TreeFile and is judged, and changed to, in its UTF-8 form.
+int judgeByChars(const char *line, int lineLength, const MatchKey &key, int pastCurrent)
+{
+    char work[ANSI_UTF8_GROWTH * HOP_LINE_SIZE];
+    const char *text = utf8Line(line, lineLength, work, static_cast<int>(sizeof work));
+    int length = text == line ? lineLength : textLength(text);
+    if (!text || length >= HOP_PATH_SIZE)
+        return 0;  // no path this program can hold
+    unsigned chars[HOP_LINE_SIZE];
+    int count = foldedChars(text, length, chars, HOP_LINE_SIZE);
+    if (count < 0)
+        return 0;
+    int nameStart = 0;
+    for (int i = count - 1; i > 0; i--)
+        if (chars[i] == static_cast<unsigned char>(runState.separator)) {
+            nameStart = i + 1;
+            break;
+        }
+    MatchKind kind;
+    int prefixLength;
+    if (!classifyLine(chars, count, nameStart, key.chars, key.charCount, key.charNameStart,
+                      partialAllowed(), [](unsigned a, unsigned b) { return a == b; }, &kind,
+                      &prefixLength))
+        return 0;
+    return takeMatch(text, kind, prefixLength, pastCurrent);
+}
+
+// judgeMeasuredLine past its first-character test, with the line's last
+// component found. Kept out of line, so that the test that rejects most lines
+// of a pass stays small.
+[[gnu::noinline]] int judgeLine(const char *line, int lineLength, int nameStart,
+                                const MatchKey &measured, int pastCurrent)
+{
+    if (textLength(line) != lineLength)
+        return 0;  // holds a NUL byte: no path
+    if (HOP_UTF8_NAMES && (measured.byChars || hasNonAscii(line, lineLength)))
+        return judgeByChars(line, lineLength, measured, pastCurrent);
+    MatchKind kind;
+    int prefixLength;
+    if (!classifyLine(line, lineLength, nameStart, measured.text, measured.length,
+                      measured.nameStart, partialAllowed(), sameCharByCase, &kind,
+                      &prefixLength))
+        return 0;
+    return takeMatch(line, kind, prefixLength, pastCurrent);
+}
+
+// The first-character test for a key that begins with a character from 128
+// up, for a name at nameStart whose first byte differs from the key's: false
+// when the name cannot begin with that character. An ASCII character never
+// equals it; a line that is not valid UTF-8 is an ANSI line, whose
+// characters are read further on.
+[[gnu::noinline]] bool mayShareFirstChar(const char *line, int lineLength, int nameStart,
+                                         const MatchKey &key)
+{
+    if (!isNonAscii(line[nameStart]))
+        return false;
+    unsigned c;
+    decodeUtf8(line + nameStart, lineLength - nameStart, &c);
+    return foldedChar(c) == key.chars[0] || !isValidUtf8(line, lineLength);
+}
+
 } // namespace
 
 int judgeMeasuredLine(const char *line, int lineLength, const MatchKey &key, int pastCurrent)
 {
     int nameStart = lastComponentStart(line, lineLength);
     // Every match shares at least the key's first character: most lines of
-    // a pass end here. (A key with a separator is aligned further on.)
-    if (key.nameStart == 0 && key.length > 0 &&
-        foldedByCase(line[nameStart]) != foldedByCase(key.text[0]))
-        return 0;
+    // a pass end here. (A key with a separator is aligned further on.) A
+    // character from 128 up never equals an ASCII one under the case rule,
+    // so a key that begins with one passes on only names that do too.
+    if (key.nameStart == 0 && key.length > 0) {
+        char first = key.text[0];
+        if (foldedByCase(line[nameStart]) != foldedByCase(first) &&
+            !(HOP_UTF8_NAMES && isNonAscii(first) &&
+              mayShareFirstChar(line, lineLength, nameStart, key)))
+            return 0;
+    }
     return judgeLine(line, lineLength, nameStart, key, pastCurrent);
 }

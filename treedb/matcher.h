@@ -28,6 +28,13 @@ struct MatchKey {
     const char *text;
     int length;
     int nameStart;  // where its last component starts (0: no separator)
+    // Builds with HOP_UTF8_NAMES: a key that holds a byte from 128 up is
+    // matched character by character, and so is every line that holds one;
+    // the key's characters under the case rule.
+    int byChars;
+    int charCount;
+    int charNameStart;  // the character where its last component starts
+    unsigned chars[HOP_PATH_SIZE];
 };
 
 MatchKey measureKey(const char *key);

@@ -32,17 +32,22 @@ bool isWhiteSpace(char c);
 // True when text is nullptr or has no characters.
 bool isEmptyText(const char *text);
 
-// The case rule: while caseInsensitive is set, the ASCII letters equal their
-// other case and every other byte only itself; otherwise bytes compare as
-// they are. sameCharByCase applies it to two characters.
+// The case rule: while caseInsensitive is set, a letter equals its other
+// case, and otherwise characters compare as they are. The ASCII letters fold
+// here; in the builds with HOP_UTF8_NAMES (hopconf.h) a character from 128
+// up folds by the system's rule for names (caseFoldOf, utf8.h) and never
+// with an ASCII one, and in the others every byte from 128 up equals only
+// itself. sameCharByCase and comparePrefixByCase apply the rule to bytes, so
+// to ASCII characters.
 bool sameCharByCase(char c, char d);
 
-// 0 when a and b are equal as wholes under the case rule.
+// 0 when a and b are equal as wholes under the case rule, character by
+// character (a text that is not valid UTF-8 is read as ANSI text).
 int compareByCase(const char *a, const char *b);
 
-// 0 when the first n characters of a and b are equal under the case rule;
-// texts that end together before n compare equal, a text that ends before
-// the other counts as different.
+// 0 when the first n bytes of a and b are equal under the case rule for
+// bytes; texts that end together before n compare equal, a text that ends
+// before the other counts as different.
 int comparePrefixByCase(const char *a, const char *b, int n);
 
 // 0 when the paths a and b name the same directory as the file system

@@ -31,3 +31,50 @@ def test_a_key_in_the_ansi_code_page_reaches_its_directory(wine):
     # cmd.exe reads dohop.bat in the OEM code page without a console: é is 0x82
     assert r.result_batch.raw == b'M:\r\ncd "M:\\SRC\\caf\x82"\r\n'
     assert r.back_file.raw == b"M:\\WORK\r\n"
+
+
+# ---- data files of an earlier build, in the ANSI code page (1252 here) ------------
+
+OLD_TREE = b"M:\\SRC\r\nM:\\SRC\\caf\xe9\r\nM:\\SRC\\na\xefve&co\r\nM:\\TOOLS\r\nM:\\WORK\r\n"
+# cmd.exe reads dohop.bat in the OEM code page (437) without a console.
+CAFE_BATCH = b'M:\r\ncd "M:\\SRC\\caf\x82"\r\n'
+
+
+def old_drive(wine, files):
+    wine.tree({"SRC/café/": None, "SRC/naïve&co/": None, "WORK/": None})
+    wine.tree({"TOOLS/" + name: data for name, data in files.items()})
+
+
+def test_an_ansi_tree_file_leads_to_its_directories_without_a_rescan(wine):
+    old_drive(wine, {"dirtree.M": OLD_TREE})
+    for key in ("café", "CAFÉ", "caf"):
+        r = wine.run("/q", key, cwd="WORK")
+        assert (r.status, r.result_batch.raw) == (0, CAFE_BATCH), (key, r.stderr)
+        assert r.tree_file().raw == OLD_TREE, key  # not rebuilt
+    r = wine.run("/q", "NAÏVE", cwd="WORK")
+    assert (r.status, r.result_batch.raw) == (0, b'M:\r\ncd "M:\\SRC\\na\x8bve&co"\r\n')
+    assert r.tree_file().raw == OLD_TREE
+
+
+def test_an_ansi_current_directory_line_is_found(wine):
+    old_drive(wine, {"dirtree.M": OLD_TREE})
+    r = wine.run("/q", "work", cwd="SRC\\café")
+    assert (r.status, r.result_batch.raw) == (0, b'M:\r\ncd "M:\\WORK"\r\n'), r.stderr
+    assert r.back_file.raw == "M:\\SRC\\café\r\n".encode()
+    assert r.tree_file().raw == OLD_TREE
+
+
+def test_ansi_home_and_back_files_are_read(wine):
+    old_drive(wine, {"home.hop": b"M:\\SRC\\caf\xe9\r\n", "back.hop": b"M:\\SRC\\caf\xe9\r\n"})
+    r = wine.run("/q", "/b", cwd="WORK")
+    assert (r.status, r.result_batch.raw) == (127, CAFE_BATCH), r.stderr
+    assert r.back_file.raw == b"M:\\WORK\r\n"
+    r = wine.run("/q", "/h", cwd="WORK")
+    assert (r.status, r.result_batch.raw) == (127, CAFE_BATCH), r.stderr
+
+
+def test_an_ansi_config_file_is_read(wine):
+    old_drive(wine, {"hop.cfg": b"/q\r\n/define home M:\\SRC\\na\xefve&co\r\n"})
+    r = wine.run(cwd="WORK")
+    assert r.status == 127, r.stderr
+    assert r.home_file.raw == "M:\\SRC\\naïve&co\r\n".encode()

@@ -15,6 +15,7 @@
 #include "treedb/matcher.h"
 #include "treedb/search.h"
 #include "treedb/text.h"
+#include "treedb/utf8.h"
 
 namespace {
 
@@ -102,10 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(getWorkingDirectory(directory, HOP_PATH_SIZE));
             const char *name = lastComponent(directory);
             FUZZ_CHECK(name[0] != '\0');
-            if (runState.caseInsensitive)
-                FUZZ_CHECK(upperAscii(name[0]) == upperAscii(key[0]));
-            else
-                FUZZ_CHECK(name[0] == key[0]);
+            // Compared as characters under the case rule (foldedChar applies
+            // caseInsensitive); the directory's name is in UTF-8.
+            unsigned nameFirst, keyFirst;
+            decodeUtf8(name, textLength(name), &nameFirst);
+            decodeUtf8(key.c_str(), static_cast<int>(key.size()), &keyFirst);
+            FUZZ_CHECK(foldedChar(nameFirst) == foldedChar(keyFirst));
         }
     } else {
         const int allowed[] = {STATUS_NO_TREE_FILE, STATUS_NO_MATCH,   STATUS_RESULT_BATCH,

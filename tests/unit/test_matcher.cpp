@@ -130,9 +130,8 @@ TEST_F(MatcherTest, PreferenceRulesLineByLine)
     EXPECT_EQ(hostTakeStderr(), "hop: Unable to change to \"C:\\NONE\\KEY\".\r\n");
     // Root lines and empty lines are never targets.
     EXPECT_EQ(judgeAll({{"C:\\", 1}, {"", 1}}, "c"), "");
-    // Bytes from 128 up are not folded.
-    EXPECT_EQ(judgeAll({{"C:\\\xC9T\xC9", 0}}, "\xE9t\xE9"), "");
-    EXPECT_EQ(judgeAll({{"C:\\\xC9T\xC9", 0}}, "\xC9t\xC9"), "C:\\\xC9T\xC9");
+    // Letters from 128 up fold too, by whole characters (utf8 tests).
+    EXPECT_EQ(judgeAll({{"C:\\\u00C9T\u00C9", 0}}, "\u00E9t\u00E9"), "C:\\\u00C9T\u00C9");
 }
 
 } // namespace
