@@ -7,6 +7,7 @@
 #include "platform/byte_vector.h"
 #include "treedb/text.h"
 #include "treedb/tree_pass.h"
+#include "treedb/utf8.h"
 
 namespace {
 
@@ -200,6 +201,12 @@ bool lineCanMatter(const Probe &probe, const char *p, const char *lastSeparator,
 bool fastTreePassFits(const MatchKey &key, const char *currentDirectory, int pastCurrent)
 {
     if (key.length == 0 || !isProbeByte(key.text[0]) || key.text[0] == runState.separator)
+        return false;
+    // The probe finds the key's last separator a fixed number of bytes after
+    // its first character. That is where the matcher, which aligns
+    // characters, has it only while the key's part before it is ASCII: a
+    // line whose characters there are ASCII too holds them in as many bytes.
+    if (HOP_UTF8_NAMES && hasNonAscii(key.text, key.nameStart))
         return false;
     return pastCurrent || isProbeByte(*lastComponent(currentDirectory));
 }

@@ -35,13 +35,14 @@ def test_a_key_in_the_ansi_code_page_reaches_its_directory(wine):
 
 # ---- data files of an earlier build, in the ANSI code page (1252 here) ------------
 
-OLD_TREE = b"M:\\SRC\r\nM:\\SRC\\caf\xe9\r\nM:\\SRC\\na\xefve&co\r\nM:\\TOOLS\r\nM:\\WORK\r\n"
+OLD_TREE = (b"M:\\SRC\r\nM:\\SRC\\caf\xe9\r\nM:\\SRC\\caf\xe9\\sub\r\nM:\\SRC\\na\xefve&co\r\n"
+            b"M:\\TOOLS\r\nM:\\WORK\r\n")
 # cmd.exe reads dohop.bat in the OEM code page (437) without a console.
 CAFE_BATCH = b'M:\r\ncd "M:\\SRC\\caf\x82"\r\n'
 
 
 def old_drive(wine, files):
-    wine.tree({"SRC/café/": None, "SRC/naïve&co/": None, "WORK/": None})
+    wine.tree({"SRC/café/sub/": None, "SRC/naïve&co/": None, "WORK/": None})
     wine.tree({"TOOLS/" + name: data for name, data in files.items()})
 
 
@@ -51,6 +52,8 @@ def test_an_ansi_tree_file_leads_to_its_directories_without_a_rescan(wine):
         r = wine.run("/q", key, cwd="WORK")
         assert (r.status, r.result_batch.raw) == (0, CAFE_BATCH), (key, r.stderr)
         assert r.tree_file().raw == OLD_TREE, key  # not rebuilt
+    r = wine.run("/q", "CAFÉ\\sub", cwd="WORK")  # aligned by characters
+    assert (r.status, r.result_batch.raw) == (0, b'M:\r\ncd "M:\\SRC\\caf\x82\\sub"\r\n'), r.stderr
     r = wine.run("/q", "NAÏVE", cwd="WORK")
     assert (r.status, r.result_batch.raw) == (0, b'M:\r\ncd "M:\\SRC\\na\x8bve&co"\r\n')
     assert r.tree_file().raw == OLD_TREE

@@ -178,7 +178,7 @@ TEST_F(FastPassTest, AgreesOnTheMatchKindsAndTheCyclingOfTheSampleDrive)
 
 TEST_F(FastPassTest, AgreesOnLinesThatAreNoPlainPaths)
 {
-    makeDirs({"HOP", "A/HOP", "A/B/HOP", "IO99/ZZ", "XIO99/ZZTOP"});
+    makeDirs({"HOP", "A/HOP", "A/B/HOP", "IO99/ZZ", "XIO99/ZZTOP", "caf\u00e9/sub", "na\u00efve"});
     const std::string hopLine = "C:\\A\\HOP";
     const std::string longName(300, 'h');
     const std::string nearLimit = "C:\\" + std::string(250, 'a') + "\\hop";  // 257 characters
@@ -204,6 +204,8 @@ TEST_F(FastPassTest, AgreesOnLinesThatAreNoPlainPaths)
         {"names that begin with the key twice", "C:\\hop\\hop\\hop\r\nC:\\A\\B\\HOP\r\n"},
         {"path keys", "C:\\IO99\\ZZ\r\nC:\\XIO99\\ZZTOP\r\nC:\\io99\\zz\\\r\nio99\\zz\r\n"},
         {"non-ASCII bytes", "C:\\\xe9h\\hop\r\nC:\\h\xe9\r\nC:\\HOP\xff\r\nC:\\HOP\r\n"},
+        {"UTF-8 names and an earlier build's ANSI ones",
+         "C:\\caf\xe9\\SUB\r\nC:\\caf\u00e9\\sub\r\nC:\\CAF\u00c9\r\nC:\\na\u00efve\r\nC:\\\u00e9h\r\n"},
     };
     const PassSetup setups[] = {
         {"hop", "C:\\", 0},          {"hop", "C:\\A\\HOP", 0},     {"hop", "C:\\HOP", NO_RESCAN},
@@ -212,6 +214,8 @@ TEST_F(FastPassTest, AgreesOnLinesThatAreNoPlainPaths)
         {"o99\\zz", "C:\\A", NO_RESCAN}, {"a\\hop", "C:\\", 0},    {"h", "C:\\HOP", NO_RESCAN},
         {"hop", "C:\\A\\HOP", EXACT}, {"hop", "hop", NO_RESCAN},   {"hop", "C:\\a\\hop", 0},
         {"hop", "C:\\A\\", NO_RESCAN}, {"zz", "C:\\IO99", RESCANNED},
+        {"caf\u00e9", "C:\\", 0},   {"CAF", "C:\\caf\u00e9", NO_RESCAN}, {"af\\sub", "C:\\", 0},
+        {"na\u00cfve", "C:\\", 0}, {"sub", "C:\\caf\u00e9", 0},
     };
     for (const Tree &tree : trees)
         for (const PassSetup &setup : setups) {
