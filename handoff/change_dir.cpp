@@ -63,6 +63,22 @@ bool shellPathOf(char *out, const char *path)
     return true;
 }
 
+// A call's ResultBatch stays behind when its hop.bat was stopped before it
+// deleted it (Ctrl-C answered with Y). Those beside path that nobody has
+// written for a day are deleted; no run lasts that long, so none of them can
+// be a live call's.
+constexpr long LEFT_RESULT_BATCH_AGE = 24L * 60 * 60;
+
+void removeLeftResultBatches(const char *path)
+{
+    char drive[HOP_PATH_SIZE];
+    char dir[HOP_PATH_SIZE];
+    char folder[HOP_PATH_SIZE];
+    if (splitPath(path, drive, dir, nullptr, nullptr) == 0 &&
+        makePath(folder, HOP_PATH_SIZE, drive, dir, "", "") == 0)
+        removeOldFiles(folder, RUN_BATCH_PREFIX, ".bat", LEFT_RESULT_BATCH_AGE);
+}
+
 void selectDriveOf(const char *path)
 {
     if (runState.explicitDrive != 0) {
@@ -83,6 +99,7 @@ int startResultBatch()
             fatalError("Unable to open %s.", path, STATUS_RESULT_BATCH);
         return 0;
     }
+    removeLeftResultBatches(path);
     // The other call's file may be gone by the time it is looked for: then
     // the name is free again.
     TextFile *file = nullptr;

@@ -132,6 +132,12 @@ bool fileExists(const char *path);
 // A number that no other process running now has (NT: the process id).
 unsigned getProcessNumber();
 
+// Deletes the files in folder (empty, or ending in a separator) named prefix,
+// then digits and '-' only, then suffix, that have not been written for
+// ageSeconds. A file open elsewhere stays. Only NT keeps such files (each
+// call's ResultBatch in %TEMP%); DOS and POSIX do nothing.
+void removeOldFiles(const char *folder, const char *prefix, const char *suffix, long ageSeconds);
+
 // Reads at most size - 1 characters of the next line into buf, keeping its
 // '\n' (fgets rules: a longer line comes in several chunks). CR LF, LF and a
 // lone CR each end a line and read as '\n'. nullptr at the end of the file.

@@ -876,6 +876,8 @@ void discardTextFile(TextFile *file)
     letBreaksIn();
 }
 
+void removeOldFiles(const char *, const char *, const char *, long) {}
+
 bool fileExists(const char *path)
 {
     DosRegs r{};

@@ -405,6 +405,29 @@ void discardTextFile(TextFile *file)
     delete file;
 }
 
+void removeOldFiles(const char *folder, const char *prefix, const char *suffix, long ageSeconds)
+{
+    std::string unixFolder = hostUnixPath(*folder ? folder : ".");
+    DIR *dir = unixFolder.empty() ? nullptr : opendir(unixFolder.c_str());
+    if (!dir)
+        return;
+    std::string head = prefix, tail = suffix;
+    time_t now = time(nullptr);
+    while (dirent *entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() <= head.size() + tail.size() || !equalIgnoringCase(name.substr(0, head.size()), head) ||
+            !equalIgnoringCase(name.substr(name.size() - tail.size()), tail) ||
+            name.find_first_not_of("0123456789-", head.size()) != name.size() - tail.size())
+            continue;
+        std::string path = unixFolder + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            now - info.st_mtime >= ageSeconds)
+            remove(path.c_str());
+    }
+    closedir(dir);
+}
+
 bool fileExists(const char *path)
 {
     if (!path || !path[0])

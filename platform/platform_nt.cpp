@@ -669,6 +669,66 @@ char *readTextLine(TextFile *file, char *buf, int size, int *length)
     return count > 0 ? buf : nullptr;
 }
 
+namespace {
+
+// Whether name is prefix, then digits and '-' only, then suffix; letters
+// of the suffix in either case.
+bool isNumberedName(const char *name, const char *prefix, const char *suffix)
+{
+    int length = lengthOf(name);
+    int prefixLength = lengthOf(prefix);
+    int suffixLength = lengthOf(suffix);
+    if (length <= prefixLength + suffixLength)
+        return false;
+    for (int i = 0; i < prefixLength; i++)
+        if (upperAscii(name[i]) != upperAscii(prefix[i]))
+            return false;
+    for (int i = 0; i < suffixLength; i++)
+        if (upperAscii(name[length - suffixLength + i]) != upperAscii(suffix[i]))
+            return false;
+    for (int i = prefixLength; i < length - suffixLength; i++)
+        if ((name[i] < '0' || name[i] > '9') && name[i] != '-')
+            return false;
+    return true;
+}
+
+unsigned long long ticksOf(const FILETIME &time)
+{
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+} // namespace
+
+void removeOldFiles(const char *folder, const char *prefix, const char *suffix, long ageSeconds)
+{
+    char pattern[HOP_PATH_SIZE];
+    if (formatText(pattern, HOP_PATH_SIZE, "%s%s*%s", folder, prefix, suffix) >= HOP_PATH_SIZE)
+        return;
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!toWide(pattern, wide, WIDE_PATH_SIZE))
+        return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long limit = static_cast<unsigned long long>(ageSeconds) * 10000000;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(wide, &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        char name[HOP_PATH_SIZE];
+        char path[HOP_PATH_SIZE];
+        // The pattern also matches short names: the long name must fit.
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            !toUtf8(data.cFileName, name, HOP_PATH_SIZE) || !isNumberedName(name, prefix, suffix) ||
+            ticksOf(now) - ticksOf(data.ftLastWriteTime) < limit ||
+            ticksOf(data.ftLastWriteTime) > ticksOf(now))
+            continue;
+        if (formatText(path, HOP_PATH_SIZE, "%s%s", folder, name) < HOP_PATH_SIZE)
+            removeFile(path);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
 bool fileExists(const char *path)
 {
     wchar_t wide[WIDE_PATH_SIZE];

@@ -779,6 +779,8 @@ const char *getInvocationName() { return invocationName; }
 
 unsigned getProcessNumber() { return static_cast<unsigned>(getpid()); }
 
+void removeOldFiles(const char *, const char *, const char *, long) {}
+
 bool fileExists(const char *path)
 {
     struct stat info;

@@ -286,3 +286,28 @@ def test_runs_writing_home_hop_and_hop_cfg_at_once_never_fail_and_the_last_one_w
     assert wine.read("TOOLS\\home.hop").decode().removesuffix("\r\n") in homes
     assert wine.read("TOOLS\\hop.cfg") in configs.values()
     assert leftovers(wine) == []
+
+
+def test_result_batches_left_a_day_ago_by_stopped_calls_are_removed_and_nothing_else(installed):
+    # hop.bat stopped between the program and its del (Ctrl-C answered with
+    # Y) leaves its file; a later call removes those not written for a day.
+    wine = installed
+    day_ago = time.time() - 25 * 3600
+    left = {"hop~111-0.bat": day_ago, "hop~222--1073741510.bat": day_ago,
+            "hop~333-0.bat": time.time() - 3600,  # may still be a live call's
+            "hopper.bat": day_ago, "hop~x1.bat": day_ago, "hop~444-0.txt": day_ago}
+    for name, when in left.items():
+        wine.tree({f"{TEMP}/{name}": "cd \\\r\n"})
+        os.utime(wine.path(f"{TEMP}\\{name}"), (when, when))
+    s = wine.shell(with_temp([r"call M:\TOOLS\hop.bat alpha", "cd"]))
+    assert s.lines == ["M:\\ONE\\ALPHA"] and s.stderr == ""
+    assert {p.name for p in wine.path(TEMP).iterdir()} == {
+        "hop~333-0.bat", "hop~444-0.txt", "hop~x1.bat", "hopper.bat"}
+
+    # A console whose hop.bat was stopped keeps HOPRESULT: once its file is
+    # that old, the program started there directly takes the name again.
+    wine.tree({f"{TEMP}/hop~555-0.bat": "cd \\\r\n"})
+    os.utime(wine.path(f"{TEMP}\\hop~555-0.bat"), (day_ago, day_ago))
+    r = wine.run("/q", "/r", env={"HOPRESULT": f"M:\\{TEMP}\\hop~555-0.bat"})
+    assert (r.status, r.err) == (127, b"")
+    assert wine.read(f"{TEMP}\\hop~555-0.bat") == b""

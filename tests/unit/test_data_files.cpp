@@ -1,4 +1,7 @@
 // Where the data files live: beside the program, or in HOPDATADIR.
+#include <chrono>
+#include <filesystem>
+
 #include "base/fatal.h"
 #include "base/run_state.h"
 #include "harness.h"
@@ -160,6 +163,20 @@ TEST_F(DataFilesTest, ACallsOwnResultBatchIsCreatedNewAndAnotherCallsIsLeftAlone
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(readRawFile("TEMP/own.bat"), crlf("cd \"\\TOOLS\"\n"));
     EXPECT_FALSE(exists("TOOLS/dohop.bat"));
+
+    // Files of calls whose hop.bat was stopped go once nobody has written
+    // them for a day; the name of a fresh one stays taken.
+    writeRawFile("TEMP/hop~7-0.bat", "");
+    writeRawFile("TEMP/hop~8-0.bat", "");
+    auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
+    std::filesystem::last_write_time(unix("TEMP/hop~7-0.bat"), dayAgo);
+    std::filesystem::last_write_time(unix("TEMP/taken.bat"), dayAgo);
+    hostSetEnv("HOPRESULT", "C:\\TEMP\\hop~8-0.bat");
+    outcome = run({"/q", "\\TOOLS"}, "C:\\TOOLS\\hopi386.exe");
+    EXPECT_GE(outcome.status, EXIT_NAME_TAKEN);
+    EXPECT_FALSE(exists("TEMP/hop~7-0.bat"));
+    EXPECT_TRUE(exists("TEMP/hop~8-0.bat"));
+    EXPECT_TRUE(exists("TEMP/taken.bat"));  // not a name that hop.bat chooses
 
     // A folder that cannot hold it: the run ends before it does anything.
     hostSetEnv("HOPRESULT", "C:\\GONE\\own.bat");
