@@ -9,20 +9,25 @@ LOG=${TMPDIR:-/tmp}/hop-ensure-deps.$$.log
 updated=0
 
 # install GROUP PACKAGE...: one quiet apt-get run for the group's packages.
+# Parallel make jobs may each call this at once: installs take turns under one
+# lock, and apt also waits for a package manager run outside this build.
 install() {
   group=$1; shift
+  exec 9>"${TMPDIR:-/tmp}/hop-ensure-deps.lock"
+  flock 9
   echo "installing packages for $group:$*" >&2
   if [ "$updated" = 0 ]; then
-    if ! $SUDO apt-get update -qq >"$LOG" 2>&1; then
+    if ! $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq >"$LOG" 2>&1; then
       cat "$LOG" >&2; rm -f "$LOG"; exit 1
     fi
     updated=1
   fi
-  if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$@" \
+  if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" \
        >>"$LOG" 2>&1; then
     cat "$LOG" >&2; rm -f "$LOG"; exit 1
   fi
   rm -f "$LOG"
+  exec 9>&-
 }
 
 for g in "$@"; do
