@@ -151,6 +151,9 @@ def test_consoles_at_once_each_land_in_their_own_targets_beside_rescans(installe
     assert (wrong, failed, scan_errors) == (0, 0, []), "\n".join(report)
     assert watcher.torn == [] and watcher.reads > 0
     assert wine.read("TOOLS\\dirtree.M") == whole
+    # back.hop: one whole line, the start of some window's last change.
+    starts = {"M:\\"} | {f"M:\\{top}\\{key.upper()}" for top in ("ONE", "TWO") for key in KEYS}
+    assert wine.read("TOOLS\\back.hop").decode().removesuffix("\r\n") in starts
     assert leftovers(wine) == []
 
 
