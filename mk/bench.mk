@@ -23,3 +23,9 @@ bench-shells: $(BUILD)/hop | bench-deps
 $(BENCH_DIR)/search_pass: bench/search_pass.cpp $(BENCH_DRIVER_OBJS) $(SHARED_HDRS) | bench-deps
 	@mkdir -p $(@D)
 	g++ $(CXXSTD) -O2 -DHOP_PLATFORM_HOST bench/search_pass.cpp $(BENCH_DRIVER_OBJS) -o $@
+
+# make bench-threads: the rescan under Wine by number of list-ahead worker
+# threads, against dir /s (bench/rescan_threads.py, build/bench/threads/).
+.PHONY: bench-threads
+bench-threads: all | bench-deps
+	/usr/bin/python3 bench/rescan_threads.py

@@ -26,3 +26,11 @@ $(NT_DIR)/%.o: %.cpp $(SHARED_HDRS) | $(NT_DIR)/.deps-ok
 
 $(BUILD)/hopi386.exe: $(NT_OBJS)
 	$(NT_CXX) $(NT_LDFLAGS) -o $@ $(NT_OBJS) -lkernel32 -lgcc
+
+# The same program with a fixed number of list-ahead worker threads, for the
+# tests (0: the walk alone, against which the threaded walk's TreeFile is
+# compared) and the rescan benchmark: build/nt-workers-N/hopi386.exe.
+$(BUILD)/nt-workers-%/hopi386.exe: $(NT_SRCS) $(SHARED_HDRS) | $(NT_DIR)/.deps-ok
+	@mkdir -p $(@D)
+	$(NT_CXX) $(NT_CXXFLAGS) -DHOP_LIST_AHEAD_WORKERS=$* $(NT_LDFLAGS) -o $@ $(NT_SRCS) \
+	    -lkernel32 -lgcc

@@ -55,6 +55,20 @@ inline constexpr bool HOP_FAST_PASS = true;
 // character of its own, compared with the system's case rule.
 inline constexpr bool HOP_UTF8_NAMES = true;
 
+// Listing ahead during a rescan (NT): at most HOP_LIST_AHEAD_THREADS worker
+// threads, no more than the processors, list directories ahead of the walk
+// into HOP_LIST_AHEAD_SLOTS slots of HOP_LIST_AHEAD_SLOT_SIZE bytes. A
+// build defined with HOP_LIST_AHEAD_WORKERS=0 walks on one thread alone.
+#if defined(HOP_LIST_AHEAD_WORKERS)
+inline constexpr int HOP_LIST_AHEAD_THREADS = HOP_LIST_AHEAD_WORKERS;
+#else
+// Under Wine two workers, with the walk listing too while it waits, list
+// fastest: more are no faster, as Wine's server bounds them.
+inline constexpr int HOP_LIST_AHEAD_THREADS = 2;
+#endif
+inline constexpr int HOP_LIST_AHEAD_SLOTS = 64;
+inline constexpr int HOP_LIST_AHEAD_SLOT_SIZE = 32768;
+
 #elif defined(HOP_PLATFORM_POSIX)
 
 // POSIX build (build/hop) for bash, zsh and fish: one tree from "/" (or

@@ -75,6 +75,21 @@ int findFirstEntry(const char *pattern, DirEntry *entry);
 int findNextEntry(DirEntry *entry);
 void endFind(DirEntry *entry);
 
+// Listing ahead, for a depth-first walk that lists each directory once by
+// its full path (the directory's path, the separator and HOP_ALL_ENTRIES),
+// parents before children and children in listing order. descends tells,
+// for an entry of the directory parentPath, whether the walk will list it;
+// it must be pure and reentrant, as it may run on several threads at once.
+// Between beginListAhead and endListAhead the platform may list those
+// directories on threads of its own while the walk runs, and serve the
+// walk's listings from what they found: the same entries in the same order,
+// less entries that are not directories. Memory stays bounded; a directory
+// that was not listed ahead is listed as usual. NT lists ahead; DOS and the
+// host build do nothing.
+using DescentTest = bool (*)(const char *parentPath, const char *name, unsigned attributes);
+void beginListAhead(DescentTest descends);
+void endListAhead();
+
 // ---- environment and own name --------------------------------------------
 
 // The value of an environment variable, or nullptr. NT compares the name

@@ -546,6 +546,10 @@ int findNextEntry(DirEntry *entry) { return findWithState(0x4F00, nullptr, entry
 
 void endFind(DirEntry *) {}
 
+// One thread only: every listing is made when the walk asks for it.
+void beginListAhead(DescentTest) {}
+void endListAhead() {}
+
 // ---- environment and own name ------------------------------------------------
 
 const char *getEnvValue(const char *name)

@@ -722,6 +722,10 @@ void endFind(DirEntry *entry)
         setListing(entry, nullptr);
 }
 
+// The host build lists every directory when the walk asks for it.
+void beginListAhead(DescentTest) {}
+void endListAhead() {}
+
 // ---- environment and own name ---------------------------------------------------------
 
 const char *getEnvValue(const char *name)

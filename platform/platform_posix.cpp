@@ -684,6 +684,10 @@ void endFind(DirEntry *entry)
         setListing(entry, -1);
 }
 
+// The POSIX build lists every directory when the walk asks for it.
+void beginListAhead(DescentTest) {}
+void endListAhead() {}
+
 // ---- environment, own name, the tree and the shell ------------------------------------
 
 namespace {

@@ -121,7 +121,9 @@ void rescanTree()
                             root ? (root[0] ? root : "/") : runState.driveSpec, 0, 0};
     if (progress.shown)
         drawProgress("");
+    beginListAhead(scanDescendsInto);
     bool written = scanDirectory(out, runningPath);
+    endListAhead();
     if (progress.shown)
         drawProgress("\n");
     progress.shown = false;

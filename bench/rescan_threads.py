@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""What the list-ahead threads do for a rescan under Wine: hopi386.exe /r on
+generated trees (bench/gentree.py) with 0 (the walk alone), 1, 2, 3 and 4
+worker threads (build/nt-workers-N/hopi386.exe) and with the default build,
+against Wine's own cmd /c dir /s /b /ad on the same tree, and the peak memory
+of the default build at 10,000 and 100,000 directories.
+
+  bench/rescan_threads.py [ROUNDS]     (default 3; make bench-threads)
+
+The runs are interleaved round by round (every program once, then dir once),
+so a machine that slows down or speeds up on the way weighs on all of them
+alike. Each run is timed whole by /usr/bin/time (wall clock, maximum resident
+set size); the report gives medians with minimum and maximum and writes them
+to build/bench/threads/report.md. Every TreeFile is checked against the one
+the walk alone writes, byte for byte. The figures depend on the machine and
+on what else runs on it; nothing here is a test.
+"""
+from __future__ import annotations
+
+import hashlib
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+OUT = REPO / "build" / "bench" / "threads"
+GENTREE = REPO / "bench" / "gentree.py"
+WORKERS = [0, 1, 2, 3, 4]
+SIZES = [10_000, 100_000]
+
+ENV = dict(os.environ, WINEPREFIX=str(OUT / "wineprefix"), WINEDEBUG="-all",
+           WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8", LC_ALL="C.UTF-8", DISPLAY="")
+ENV = {k: v for k, v in ENV.items() if k.upper() != "HOPDATADIR"}
+
+report: list[str] = []
+
+
+def say(line: str = "") -> None:
+    print(line, flush=True)
+    report.append(line)
+
+
+def quiet(argv, cwd=None, timeout=900) -> int:
+    return subprocess.run(argv, env=ENV, cwd=cwd, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=timeout).returncode
+
+
+def timed(argv, cwd) -> tuple[float, int]:
+    """Wall seconds and peak resident kilobytes of one whole run."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as note:
+        quiet(["/usr/bin/time", "-o", note.name, "-f", "%e %M", *argv], cwd=cwd)
+        wall, peak = note.read().split()[-2:]
+    return float(wall), int(peak)
+
+
+def tree(dirs: int) -> Path:
+    stamp = hashlib.sha256(GENTREE.read_bytes()).hexdigest()[:16]
+    path = OUT / f"tree-{dirs}"
+    mark = OUT / f"tree-{dirs}.stamp"
+    if not (mark.exists() and mark.read_text() == stamp):
+        shutil.rmtree(path, ignore_errors=True)
+        subprocess.run([sys.executable, str(GENTREE), "tree", str(dirs), str(path)], check=True)
+        mark.write_text(stamp)
+    return path
+
+
+def map_drive(letter: str, folder: Path) -> None:
+    link = OUT / "wineprefix" / "dosdevices" / f"{letter.lower()}:"
+    if link.is_symlink() or link.exists():
+        link.unlink()
+    link.symlink_to(folder)
+
+
+def start_wine() -> None:
+    ready = OUT / "wineprefix" / ".bench-ready"
+    if not ready.exists():
+        shutil.rmtree(OUT / "wineprefix", ignore_errors=True)
+        quiet(["wineboot", "-i"])
+        quiet(["wineserver", "-w"])
+        ready.touch()
+    # No Z: -> "/": a slip must never scan the host's whole file system.
+    (OUT / "wineprefix" / "dosdevices" / "z:").unlink(missing_ok=True)
+    quiet(["wineserver", "-p60"])
+    quiet(["wine", "cmd", "/c", "exit"])
+
+
+def figure(values: list[float]) -> str:
+    return f"{statistics.median(values):.2f} s ({min(values):.2f}–{max(values):.2f})"
+
+
+def main() -> int:
+    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    programs = {f"{n} workers" if n != 1 else "1 worker": f"build/nt-workers-{n}/hopi386.exe"
+                for n in WORKERS}
+    programs["default build"] = "build/hopi386.exe"
+    if subprocess.run(["make", "-s", "-C", str(REPO), *programs.values()]).returncode:
+        return 1
+    OUT.mkdir(parents=True, exist_ok=True)
+    prog = OUT / "prog"
+    folders = {}
+    for i, (name, exe) in enumerate(programs.items()):
+        folder = prog / f"p{i}"
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(REPO / exe, folder / "hopi386.exe")
+        folders[name] = folder
+    start_wine()
+    map_drive("P", prog)
+    trees = {dirs: tree(dirs) for dirs in SIZES}
+
+    big = trees[max(SIZES)]
+    map_drive("T", big)
+    times = {name: [] for name in programs}
+    peaks = {name: [] for name in programs}
+    dir_times = []
+    for r in range(rounds):
+        for name, folder in folders.items():
+            wall, peak = timed(["wine", f"P:\\{folder.name}\\hopi386.exe", "/r"], big)
+            times[name].append(wall)
+            peaks[name].append(peak)
+            print(f"  round {r + 1}: {name}: {wall:.2f} s, {peak} KB", flush=True)
+        wall, _ = timed(["wine", "cmd", "/c", "dir", "/s", "/b", "/ad", "T:\\",
+                         ">P:\\dirs.txt"], big)
+        dir_times.append(wall)
+        print(f"  round {r + 1}: dir /s: {wall:.2f} s", flush=True)
+    alone = (folders["0 workers"] / "dirtree.T").read_bytes()
+    same = all((f / "dirtree.T").read_bytes() == alone for f in folders.values())
+    listed = (prog / "dirs.txt").read_bytes().count(b"\n")
+    lines = alone.count(b"\r\n")
+
+    say(f"# Rescan of a {max(SIZES):,}-directory tree under Wine, by list-ahead workers")
+    say()
+    say(f"{rounds} interleaved rounds; {os.cpu_count()} processors. TreeFiles "
+        f"{'all equal, byte for byte' if same else 'DIFFER'}: {lines:,} lines; "
+        f"dir listed {listed:,}.")
+    say()
+    say("| run | wall median (min–max) | against dir | peak memory |")
+    say("|---|---|---|---|")
+    base = statistics.median(dir_times)
+    for name in programs:
+        say(f"| hopi386.exe /r, {name} | {figure(times[name])} | "
+            f"{statistics.median(times[name]) / base:.2f}x | {max(peaks[name]):,} KB |")
+    say(f"| cmd /c dir /s /b /ad | {figure(dir_times)} | 1.00x | |")
+    say()
+
+    say("Peak memory of the default build by tree size:")
+    say()
+    say("| directories | peak memory (max of runs) |")
+    say("|---|---|")
+    folder = folders["default build"]
+    for dirs in SIZES:
+        map_drive("T", trees[dirs])
+        runs = [timed(["wine", f"P:\\{folder.name}\\hopi386.exe", "/r"], trees[dirs])[1]
+                for _ in range(rounds)]
+        say(f"| {dirs:,} | {max(runs):,} KB |")
+    say()
+    (OUT / "report.md").write_text("\n".join(report) + "\n")
+    quiet(["wineserver", "-k"])
+    return 0 if same else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
