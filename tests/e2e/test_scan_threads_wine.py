@@ -48,8 +48,8 @@ def install(wine, programs):
         wine.tree({f"TOOLS/{name.upper()}/hopi386.exe": exe})
 
 
-def rescan(wine, name: str) -> bytes:
-    r = wine.run("/r", program=f"M:\\TOOLS\\{name.upper()}\\hopi386.exe")
+def rescan(wine, name: str, *words: str) -> bytes:
+    r = wine.run("/r", *words, program=f"M:\\TOOLS\\{name.upper()}\\hopi386.exe")
     assert (r.status, r.err) == (127, b""), r
     tree = wine.read(f"TOOLS\\{name.upper()}\\dirtree.M")
     assert tree is not None
@@ -132,6 +132,14 @@ def test_threaded_walks_agree_on_generated_drives(wine, programs):
     assert alone.count(b"\r\n") > 9000
     for name in ("w1", "w2", "w4", "default"):
         assert rescan(wine, name) == alone, name
+    # Skipped subtrees: the workers list nothing the walk leaves out.
+    skips = ["/skip", "\\G11", "/skip", "package-1*", "/skip", "src*"]
+    alone = rescan(wine, "one", *skips)
+    lines = alone.decode("cp1252").split("\r\n")
+    assert "M:\\G11" in lines and not any(x.startswith("M:\\G11\\") for x in lines)
+    assert not any("\\package-1" in x and x.endswith("\\lib") for x in lines)
+    for name in ("w2", "default"):
+        assert rescan(wine, name, *skips) == alone, name
 
 
 # ---- interrupts ------------------------------------------------------------------------
@@ -148,9 +156,12 @@ def test_ctrl_c_with_workers_running_keeps_the_old_tree_file_and_ends_with_130(
     folder = f"TOOLS\\{name.upper()}"
     wine.tree({f"{folder.replace(chr(92), '/')}/dirtree.M": OLD_TREE})
     started = wine.start("/r", program=f"M:\\{folder}\\hopi386.exe")
-    temp = wine.path(f"{folder}\\dirtree.~M")
+
+    def temps():  # the temporary TreeFile carries the process id
+        return sorted(wine.path(folder).glob("dirtree.~M-*"))
+
     deadline = time.monotonic() + 60
-    while not (temp.exists() and temp.stat().st_size >= FIRST_FLUSH):
+    while not (temps() and temps()[0].stat().st_size >= FIRST_FLUSH):
         if started.proc.poll() is not None:
             pytest.fail(f"the rescan ended before it could be interrupted: {started.finish()}")
         if time.monotonic() > deadline:
@@ -161,4 +172,4 @@ def test_ctrl_c_with_workers_running_keeps_the_old_tree_file_and_ends_with_130(
     r = started.finish()
     assert (r.status, r.err) == (130, b"")
     assert wine.read(f"{folder}\\dirtree.M") == OLD_TREE
-    assert not temp.exists()
+    assert temps() == []
