@@ -27,10 +27,23 @@ $(NT_DIR)/%.o: %.cpp $(SHARED_HDRS) | $(NT_DIR)/.deps-ok
 $(BUILD)/hopi386.exe: $(NT_OBJS)
 	$(NT_CXX) $(NT_LDFLAGS) -o $@ $(NT_OBJS) -lkernel32 -lgcc
 
-# The same program with a fixed number of list-ahead worker threads, for the
-# tests (0: the walk alone, against which the threaded walk's TreeFile is
-# compared) and the rescan benchmark: build/nt-workers-N/hopi386.exe.
-$(BUILD)/nt-workers-%/hopi386.exe: $(NT_SRCS) $(SHARED_HDRS) | $(NT_DIR)/.deps-ok
+# Variants that differ from the program only in platform_nt.cpp's
+# list-ahead settings, for the tests and the rescan benchmark:
+#   build/nt-workers-N/hopi386.exe  N worker threads (0: the walk alone)
+#   build/nt-starts-N/hopi386.exe   the default count, but CreateThread fails
+#                                   for every worker after the first N
+NT_COMMON_OBJS := $(filter-out $(NT_DIR)/platform/platform_nt.o,$(NT_OBJS))
+
+$(BUILD)/nt-workers-%/platform_nt.o: platform/platform_nt.cpp $(SHARED_HDRS) | $(NT_DIR)/.deps-ok
 	@mkdir -p $(@D)
-	$(NT_CXX) $(NT_CXXFLAGS) -DHOP_LIST_AHEAD_WORKERS=$* $(NT_LDFLAGS) -o $@ $(NT_SRCS) \
-	    -lkernel32 -lgcc
+	$(NT_CXX) $(NT_CXXFLAGS) -DHOP_LIST_AHEAD_WORKERS=$* -c $< -o $@
+
+$(BUILD)/nt-starts-%/platform_nt.o: platform/platform_nt.cpp $(SHARED_HDRS) | $(NT_DIR)/.deps-ok
+	@mkdir -p $(@D)
+	$(NT_CXX) $(NT_CXXFLAGS) -DHOP_LIST_AHEAD_STARTS=$* -c $< -o $@
+
+$(BUILD)/nt-workers-%/hopi386.exe: $(BUILD)/nt-workers-%/platform_nt.o $(NT_COMMON_OBJS)
+	$(NT_CXX) $(NT_LDFLAGS) -o $@ $(NT_COMMON_OBJS) $< -lkernel32 -lgcc
+
+$(BUILD)/nt-starts-%/hopi386.exe: $(BUILD)/nt-starts-%/platform_nt.o $(NT_COMMON_OBJS)
+	$(NT_CXX) $(NT_LDFLAGS) -o $@ $(NT_COMMON_OBJS) $< -lkernel32 -lgcc

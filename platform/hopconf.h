@@ -66,6 +66,13 @@ inline constexpr int HOP_LIST_AHEAD_THREADS = HOP_LIST_AHEAD_WORKERS;
 // fastest: more are no faster, as Wine's server bounds them.
 inline constexpr int HOP_LIST_AHEAD_THREADS = 2;
 #endif
+// Test builds defined with HOP_LIST_AHEAD_STARTS=N take CreateThread to
+// fail from the (N+1)th worker on; -1: no such failure.
+#if defined(HOP_LIST_AHEAD_STARTS)
+inline constexpr int HOP_LIST_AHEAD_STARTABLE = HOP_LIST_AHEAD_STARTS;
+#else
+inline constexpr int HOP_LIST_AHEAD_STARTABLE = -1;
+#endif
 inline constexpr int HOP_LIST_AHEAD_SLOTS = 64;
 inline constexpr int HOP_LIST_AHEAD_SLOT_SIZE = 32768;
 

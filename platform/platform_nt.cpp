@@ -1620,8 +1620,11 @@ void beginListAhead(DescentTest descends)
     listAhead.threadCount = 0;
     listAhead.on = true;
     for (int i = 0; i < count; i++) {
-        HANDLE thread = CreateThread(nullptr, WORKER_STACK_SIZE, listAheadWorker, nullptr,
-                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        bool refused = HOP_LIST_AHEAD_STARTABLE >= 0 && i >= HOP_LIST_AHEAD_STARTABLE;
+        HANDLE thread = refused ? nullptr
+                                : CreateThread(nullptr, WORKER_STACK_SIZE, listAheadWorker,
+                                               nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                               nullptr);
         if (!thread)
             break;  // fewer workers; with none, the walk lists alone
         listAhead.threads[listAhead.threadCount++] = thread;
@@ -1663,7 +1666,7 @@ int findFirstEntry(const char *pattern, DirEntry *entry)
     }
     int s = walkSlotFor(pattern);
     storeServed(entry, s);
-    if (s == LIVE_FRAME)
+    if (s < 0)
         return liveFindFirst(pattern, entry);
     storeHandle(entry, INVALID_HANDLE_VALUE);
     return serveEntry(s, entry);

@@ -4,8 +4,11 @@ interrupt still keeps the old TreeFile.
 
 The one-thread walk is the same program built with no worker threads
 (build/nt-workers-0/hopi386.exe); the threaded builds run with 1, 2 and 4
-workers, and the default build with its own count. Each program is its own
-copy in a folder of M:\\TOOLS, so each writes its TreeFile beside itself.
+workers, and the default build with its own count. Two more builds have
+CreateThread fail for every worker (build/nt-starts-0) or for all but the
+first (build/nt-starts-1): the first walks alone, the second with one worker.
+Each program is its own copy in a folder of M:\\TOOLS, so each writes its
+TreeFile beside itself.
 """
 
 import os
@@ -26,8 +29,8 @@ import gentree  # noqa: E402
 WORKER_COUNTS = [0, 1, 2, 4]
 
 
-def build(workers: int) -> Path:
-    target = f"build/nt-workers-{workers}/hopi386.exe"
+def build(variant: str) -> Path:
+    target = f"build/nt-{variant}/hopi386.exe"
     made = subprocess.run(["make", "-s", "-C", str(REPO), target], stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, text=True)
     if made.returncode != 0:
@@ -38,7 +41,8 @@ def build(workers: int) -> Path:
 @pytest.fixture(scope="module")
 def programs():
     """The programs by name: "one" is the walk alone."""
-    built = {f"w{n}" if n else "one": build(n) for n in WORKER_COUNTS}
+    built = {f"w{n}" if n else "one": build(f"workers-{n}") for n in WORKER_COUNTS}
+    built.update({f"s{n}": build(f"starts-{n}") for n in (0, 1)})
     built["default"] = HOPI386_EXE
     return built
 
@@ -130,7 +134,7 @@ def test_threaded_walks_agree_on_generated_drives(wine, programs):
     generated(wine, "XDEEP", 2000, seed=13)
     alone = rescan(wine, "one")
     assert alone.count(b"\r\n") > 9000
-    for name in ("w1", "w2", "w4", "default"):
+    for name in ("w1", "w2", "w4", "default", "s0", "s1"):
         assert rescan(wine, name) == alone, name
     # Skipped subtrees: the workers list nothing the walk leaves out.
     skips = ["/skip", "\\G11", "/skip", "package-1*", "/skip", "src*"]
@@ -138,7 +142,7 @@ def test_threaded_walks_agree_on_generated_drives(wine, programs):
     lines = alone.decode("cp1252").split("\r\n")
     assert "M:\\G11" in lines and not any(x.startswith("M:\\G11\\") for x in lines)
     assert not any("\\package-1" in x and x.endswith("\\lib") for x in lines)
-    for name in ("w2", "default"):
+    for name in ("w2", "default", "s1"):
         assert rescan(wine, name, *skips) == alone, name
 
 
