@@ -1086,13 +1086,20 @@ int takeEntry(HANDLE handle, WIN32_FIND_DATAW *data, DirEntry *entry)
     return 0;
 }
 
-// The listing as the system gives it, on the calling thread.
+// The listing as the system gives it, on the calling thread: without short
+// names, which nothing here reads, and in large reads where the system has
+// them (Windows 7 on); plain where it does not.
 int liveFindFirst(const char *pattern, DirEntry *entry)
 {
     WIN32_FIND_DATAW data;
     wchar_t wide[WIDE_PATH_SIZE];
-    HANDLE handle = toWide(pattern, wide, WIDE_PATH_SIZE) ? FindFirstFileW(wide, &data)
-                                                          : INVALID_HANDLE_VALUE;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (toWide(pattern, wide, WIDE_PATH_SIZE)) {
+        handle = FindFirstFileExW(wide, FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                  FIND_FIRST_EX_LARGE_FETCH);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+            handle = FindFirstFileW(wide, &data);
+    }
     storeHandle(entry, handle);
     if (handle == INVALID_HANDLE_VALUE)
         return -1;
