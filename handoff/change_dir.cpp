@@ -22,24 +22,30 @@ void writeBackFile()
 
 // The ResultBatch lines for path: the drive line, then cd "PATH", so that a
 // directory whose name holds & ^ ( ) % or blanks is entered and nothing
-// else runs.
-int writeResultLines(TextFile *file, const char *path)
+// else runs. A path in UTF-8 is read between a switch to code page 65001
+// and one back.
+int writeResultLines(TextFile *file, const BatchPath &path)
 {
     int failed = 0;
     if (runState.explicitDrive != 0)
         failed |= printFile(file, "%s\n", runState.driveSpec);
-    else if (driveLetterOf(path))
-        failed |= printFile(file, "%c:\n", path[0]);
-    if (isEmptyText(path))
+    else if (driveLetterOf(path.text))
+        failed |= printFile(file, "%c:\n", path.text[0]);
+    if (isEmptyText(path.text))
         return failed;
+    if (path.utf8)
+        failed |= writeText(file, "chcp 65001 >nul\n");
     failed |= writeText(file, "cd ");
-    failed |= writeBatchWord(file, path, true);
-    return failed | writeText(file, "\n");
+    failed |= writeBatchWord(file, path.text, true);
+    failed |= writeText(file, "\n");
+    if (path.utf8)
+        failed |= printFile(file, "chcp %d >nul\n", path.codePage);
+    return failed;
 }
 
 // The file exists from start-up on (startResultBatch), so no other call can
 // take its name meanwhile.
-void writeResultBatch(const char *path)
+void writeResultBatch(const BatchPath &path)
 {
     TextFile *file = openTextFile(dataFiles.runBatchPath, FileMode::write);
     if (!file)
@@ -113,6 +119,19 @@ int startResultBatch()
     return 0;
 }
 
+bool batchPathFor(BatchPath *out, const char *path)
+{
+    out->utf8 = 0;
+    out->codePage = batchCodePage();
+    char shortPath[HOP_PATH_SIZE];
+    if (toBatchText(out->text, HOP_PATH_SIZE, path) ||
+        (shortPathOf(shortPath, HOP_PATH_SIZE, path) &&
+         toBatchText(out->text, HOP_PATH_SIZE, shortPath)))
+        return true;
+    out->utf8 = 1;
+    return copyText(out->text, HOP_PATH_SIZE, path) == 0;
+}
+
 int writeBatchWord(TextFile *file, const char *text, bool quoted)
 {
     int failed = quoted ? writeText(file, "\"") : 0;
@@ -132,14 +151,15 @@ int writeBatchWord(TextFile *file, const char *text, bool quoted)
 
 void changeDirectory(const char *path, int fromUser)
 {
-    // The path as cmd.exe reads it from the ResultBatch: a name that cannot
-    // be written in its code page is a directory the shell cannot be taken to.
-    char batchPath[HOP_PATH_SIZE];
+    // The path as the shell is to read it.
+    BatchPath batch;
+    batch.text[0] = '\0';
+    batch.utf8 = 0;
     bool entered = isEmptyText(path) || enterDirectory(path) == 0;
     if (entered && HOP_RESULT_BATCH && !runState.directMode)
-        entered = toBatchText(batchPath, HOP_PATH_SIZE, path);
+        entered = batchPathFor(&batch, path);
     else if (entered && !HOP_RESULT_BATCH)
-        entered = shellPathOf(batchPath, path);
+        entered = shellPathOf(batch.text, path);
     if (!entered) {
         if (fromUser || runState.rescanned || runState.noRescan)
             fatalError("Unable to change to \"%s\".", path,
@@ -151,8 +171,8 @@ void changeDirectory(const char *path, int fromUser)
     if (runState.directMode)
         selectDriveOf(path);
     else if (HOP_RESULT_BATCH)
-        writeResultBatch(batchPath);
-    else if (handOffDirectory(batchPath) != 0)
+        writeResultBatch(batch);
+    else if (handOffDirectory(batch.text) != 0)
         fatalError("Unable to change to \"%s\".", path,
                    fromUser ? STATUS_USER_DIR : STATUS_TREE_DIR);
     runState.directoryChanged = 1;

@@ -2,6 +2,8 @@
 // the program's own process, the BackFile, and the hand-over to the shell.
 #pragma once
 
+#include "platform/hopconf.h"
+
 // Creates this run's ResultBatch, empty: dohop.bat beside the program is
 // cut to length 0, and a call's own file (HOPRESULT) is created new, so that
 // no two calls ever share one. Returns 0, or the status to end with at once
@@ -18,6 +20,19 @@ int startResultBatch();
 // be entered while a rescan may still follow returns quietly, touching
 // nothing; every other failure ends the program.
 void changeDirectory(const char *path, int fromUser);
+
+// A path as a batch file names it for cmd.exe.
+struct BatchPath {
+    char text[HOP_PATH_SIZE];
+    int utf8;      // text is UTF-8, to be read while code page 65001 is active
+    int codePage;  // the code page cmd.exe reads the batch file in otherwise
+};
+
+// How a batch file names path (an existing one, for its short form): in the
+// code page that cmd.exe reads it in where that can spell it; else by its
+// short (8.3) form where that can be spelt there; else in UTF-8. false when
+// it does not fit.
+bool batchPathFor(BatchPath *out, const char *path);
 
 // Writes text as one word of a batch line: in double quotes when quoted,
 // with every '%' doubled, so that cmd.exe neither splits nor expands it.

@@ -44,18 +44,47 @@ bool needsQuotes(const char *path)
     return false;
 }
 
-// Writes the first length characters of path (then suffix) as one batch word.
-// The word is written in the code page in which the command interpreter
-// reads hop.bat; a path that has no form there fails the install.
+// The first length characters of path, then suffix, as a batch file names
+// them (batchPathFor). false when they do not fit.
+bool launcherPath(BatchPath *out, const char *path, int length, const char *suffix)
+{
+    char text[HOP_PATH_SIZE];
+    return formatText(text, static_cast<int>(sizeof text), "%.*s%s", length, path, suffix) <
+               static_cast<int>(sizeof text) &&
+           batchPathFor(out, text);
+}
+
+// Writes the first length characters of path (then suffix) as one batch word,
+// for COMMAND.COM or cmd.exe. A path that neither their code page nor a
+// short name can spell is left in UTF-8: no program runs from there under
+// DOS. Non-zero when it does not fit or a write failed.
 int writeBatchPath(TextFile *file, const char *path, int length, const char *suffix)
 {
-    char text[HOP_PATH_SIZE + 16];
-    char word[HOP_PATH_SIZE + 16];
-    if (formatText(text, static_cast<int>(sizeof text), "%.*s%s", length, path, suffix) >=
-            static_cast<int>(sizeof text) ||
-        !toBatchText(word, static_cast<int>(sizeof word), text))
+    BatchPath word;
+    if (!launcherPath(&word, path, length, suffix))
         return 1;
-    return writeBatchWord(file, word, needsQuotes(word));
+    return writeBatchWord(file, word.text, needsQuotes(word.text));
+}
+
+constexpr const char *PROGRAM_VARIABLE = "HOPPROGRAM";
+
+// The Windows NT program's path, whose line a loop may run again: a path
+// in UTF-8 is read once, between a switch to code page 65001 and one back,
+// into PROGRAM_VARIABLE, which the program's line names instead.
+int writeProgramVariable(TextFile *file, const BatchPath &program)
+{
+    if (!program.utf8)
+        return 0;
+    int failed = printFile(file, "chcp 65001 >nul\nset \"%s=", PROGRAM_VARIABLE);
+    failed |= writeBatchWord(file, program.text, false);
+    return failed | printFile(file, "\"\nchcp %d >nul\n", program.codePage);
+}
+
+int writeProgramWord(TextFile *file, const BatchPath &program)
+{
+    if (program.utf8)
+        return printFile(file, "\"%%%s%%\"", PROGRAM_VARIABLE);
+    return writeBatchWord(file, program.text, needsQuotes(program.text));
 }
 
 constexpr const char *BATCH_PARAMETERS = " %1 %2 %3 %4 %5 %6 %7 %8 %9\n";
@@ -318,6 +347,12 @@ void writeLauncherBatch()
         failed |= writeText(file, "@echo off\n");
     }
     failed |= writeText(file, "if not \"Windows_NT\"==\"%OS%\" goto DOS\n");
+    BatchPath ntProgram{};
+    if (HOP_DOS_BUILD ? !launcherPath(&ntProgram, program, length >= 4 ? length - 4 : 0, "i386.exe")
+                      : !launcherPath(&ntProgram, program, length, ""))
+        failed = 1;
+    else
+        failed |= writeProgramVariable(file, ntProgram);
     // Windows NT: each call gets a ResultBatch of its own in %TEMP%, which
     // the program creates new; when another call has that name, the program
     // ends at once with a status that sends hop.bat round again, and the
@@ -325,10 +360,7 @@ void writeLauncherBatch()
     // the change of directory back.
     failed |= printFile(file, ":Name\nset \"%s=%%TEMP%%\\%s%%RANDOM%%-%%ERRORLEVEL%%.bat\"\n",
                         RUN_BATCH_VARIABLE, RUN_BATCH_PREFIX);
-    if (HOP_DOS_BUILD)
-        failed |= writeBatchPath(file, program, length >= 4 ? length - 4 : 0, "i386.exe");
-    else
-        failed |= writeBatchPath(file, program, length, "");
+    failed |= writeProgramWord(file, ntProgram);
     failed |= writeText(file, BATCH_PARAMETERS);
     failed |= printFile(file, "if errorlevel %d if not errorlevel %d goto Name\n", EXIT_NAME_TAKEN,
                         EXIT_NAME_TAKEN + EXIT_NAME_TAKEN_COUNT);
@@ -336,7 +368,10 @@ void writeLauncherBatch()
                         RUN_BATCH_VARIABLE);
     failed |= printFile(file, "if exist \"%%%s%%\" del \"%%%s%%\"\n", RUN_BATCH_VARIABLE,
                         RUN_BATCH_VARIABLE);
-    failed |= printFile(file, "set %s=\ngoto End\n", RUN_BATCH_VARIABLE);
+    failed |= printFile(file, "set %s=\n", RUN_BATCH_VARIABLE);
+    if (ntProgram.utf8)
+        failed |= printFile(file, "set %s=\n", PROGRAM_VARIABLE);
+    failed |= writeText(file, "goto End\n");
     // DOS (COMMAND.COM of DOS 2 and later): hop.exe changes directory
     // itself and leaves dohop.bat empty.
     failed |= writeText(file, ":DOS\n");

@@ -192,6 +192,15 @@ void discardTextFile(TextFile *file);
 // equivalent there or the result does not fit.
 bool toBatchText(char *out, int size, const char *text);
 
+// The short (8.3) form of the existing path, as the system gives it: the
+// path itself where its volume keeps no short names (elsewhere than NT,
+// always). false when it cannot be read or does not fit in size bytes.
+bool shortPathOf(char *out, int size, const char *path);
+
+// The number of the code page that toBatchText writes in, which is the one
+// to go back to after reading a batch line in UTF-8 (code page 65001).
+int batchCodePage();
+
 // ---- characters of names (builds with HOP_UTF8_NAMES) ----------------------------
 
 // The form of a character (a Unicode code point) under the case rule by

@@ -915,6 +915,14 @@ bool toBatchText(char *out, int size, const char *text)
     return true;
 }
 
+bool shortPathOf(char *out, int size, const char *path)
+{
+    // DOS names are short names already.
+    return toBatchText(out, size, path);
+}
+
+int batchCodePage() { return 437; }
+
 // ---- standard streams --------------------------------------------------------
 
 namespace {

@@ -63,6 +63,8 @@ struct HostState {
     std::unordered_set<Listing *> listings;
     std::vector<TextFile *> files;
     size_t readAhead = READ_AHEAD;  // bytes a file being read takes at a time
+    bool batchAsciiOnly = false;    // toBatchText spells ASCII only
+    std::vector<std::pair<std::string, std::string>> shortPaths;  // long, short
 };
 
 HostState host;
@@ -511,12 +513,30 @@ bool textFromAnsi(char *out, int size, const char *text)
 
 bool toBatchText(char *out, int size, const char *text)
 {
+    if (host.batchAsciiOnly)
+        for (const char *p = text; *p; p++)
+            if (static_cast<unsigned char>(*p) >= 0x80)
+                return false;
     size_t length = strlen(text);
     if (length + 1 > static_cast<size_t>(size))
         return false;
     memcpy(out, text, length + 1);
     return true;
 }
+
+bool shortPathOf(char *out, int size, const char *path)
+{
+    std::string shortPath = path;
+    for (const auto &entry : host.shortPaths)
+        if (entry.first == path)
+            shortPath = entry.second;
+    if (shortPath.size() + 1 > static_cast<size_t>(size))
+        return false;
+    memcpy(out, shortPath.c_str(), shortPath.size() + 1);
+    return true;
+}
+
+int batchCodePage() { return host.batchAsciiOnly ? 437 : 65001; }
 
 // ---- drives and directories -----------------------------------------------------------
 
@@ -942,6 +962,15 @@ void hostReset()
     host.clockStep = 0;
     host.fakeClock = 0;
     host.readAhead = READ_AHEAD;
+    host.batchAsciiOnly = false;
+    host.shortPaths.clear();
+}
+
+void hostSetBatchAsciiOnly(bool asciiOnly) { host.batchAsciiOnly = asciiOnly; }
+
+void hostSetShortPath(const char *longPath, const char *shortPath)
+{
+    host.shortPaths.emplace_back(longPath, shortPath);
 }
 
 void hostSetReadAhead(size_t size)

@@ -59,11 +59,18 @@ int hostOpenFiles();
 // edges of the read buffer. Set it while no file is being read.
 void hostSetReadAhead(size_t size);
 
+// How toBatchText and shortPathOf answer, for tests of the routes a path
+// takes into a batch file: with asciiOnly, toBatchText spells ASCII only
+// (as code page 437, which batchCodePage then gives; 65001 otherwise), and
+// shortPathOf gives shortPath for longPath (every other path as it is).
+void hostSetBatchAsciiOnly(bool asciiOnly);
+void hostSetShortPath(const char *longPath, const char *shortPath);
+
 // Closes every open file (discarding unfinished replacements), ends every
 // listing, frees every block still allocated, unmaps all drives, empties
 // the environment and the captures, and restores every default: drive C
 // current, invocation name, exit hook, capture off, no console, real clock,
-// read-ahead size.
+// read-ahead size, batch text in UTF-8 and no short names.
 void hostReset();
 
 // argc and argv for program and its words, as an entry point hands them to

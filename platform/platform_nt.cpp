@@ -72,12 +72,27 @@ constexpr int DIR_SIZE = HOP_PATH_SIZE;
 
 // The current directory into buf of DIR_SIZE bytes; false when unreadable
 // or too long.
+// The current directory in UTF-16 into wide of WIDE_PATH_SIZE units, with
+// every short (8.3) name in it in its long form: the shell may have been
+// taken there by a short name, and the TreeFile holds the long ones. false
+// when it cannot be read or is too long.
+bool readWideCurrentDirectory(wchar_t *wide)
+{
+    DWORD length = GetCurrentDirectoryW(WIDE_PATH_SIZE, wide);
+    if (length == 0 || length >= static_cast<DWORD>(WIDE_PATH_SIZE))
+        return false;
+    wchar_t longForm[WIDE_PATH_SIZE];
+    DWORD longLength = GetLongPathNameW(wide, longForm, WIDE_PATH_SIZE);
+    if (longLength > 0 && longLength < static_cast<DWORD>(WIDE_PATH_SIZE))
+        for (DWORD i = 0; i <= longLength; i++)
+            wide[i] = longForm[i];
+    return true;
+}
+
 bool readCurrentDirectory(char *buf)
 {
     wchar_t wide[WIDE_PATH_SIZE];
-    DWORD length = GetCurrentDirectoryW(WIDE_PATH_SIZE, wide);
-    return length > 0 && length < static_cast<DWORD>(WIDE_PATH_SIZE) &&
-           toUtf8(wide, buf, DIR_SIZE);
+    return readWideCurrentDirectory(wide) && toUtf8(wide, buf, DIR_SIZE);
 }
 
 // Makes path (UTF-8) the current directory; false when it cannot be entered.
@@ -822,12 +837,16 @@ void discardTextFile(TextFile *file)
         removeFile(file->tempPath);
 }
 
-bool toBatchText(char *out, int size, const char *text)
+int batchCodePage()
 {
     // cmd.exe reads a batch file in the console's code page.
     unsigned page = GetConsoleOutputCP();
-    if (page == 0)
-        page = CP_OEMCP;
+    return static_cast<int>(page != 0 ? page : GetOEMCP());
+}
+
+bool toBatchText(char *out, int size, const char *text)
+{
+    unsigned page = static_cast<unsigned>(batchCodePage());
     wchar_t wide[WIDE_PATH_SIZE];
     if (!toWide(text, wide, WIDE_PATH_SIZE))
         return false;
@@ -836,6 +855,17 @@ bool toBatchText(char *out, int size, const char *text)
     return WideCharToMultiByte(page, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, -1, out, size,
                                nullptr, utf8 ? nullptr : &lost) != 0 &&
            !lost;
+}
+
+bool shortPathOf(char *out, int size, const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    wchar_t shortWide[WIDE_PATH_SIZE];
+    if (!toWide(path, wide, WIDE_PATH_SIZE))
+        return false;
+    DWORD length = GetShortPathNameW(wide, shortWide, WIDE_PATH_SIZE);
+    return length > 0 && length < static_cast<DWORD>(WIDE_PATH_SIZE) &&
+           toUtf8(shortWide, out, size);
 }
 
 // ---- characters of names --------------------------------------------------------------
@@ -996,8 +1026,7 @@ char *getWorkingDirectory(char *buf, int size)
     if (!buf || size < 1)
         return nullptr;
     wchar_t wide[WIDE_PATH_SIZE];
-    DWORD length = GetCurrentDirectoryW(WIDE_PATH_SIZE, wide);
-    if (length == 0 || length >= static_cast<DWORD>(WIDE_PATH_SIZE) || !toUtf8(wide, buf, size)) {
+    if (!readWideCurrentDirectory(wide) || !toUtf8(wide, buf, size)) {
         buf[0] = '\0';
         return nullptr;
     }

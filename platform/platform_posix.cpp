@@ -433,6 +433,13 @@ bool toBatchText(char *out, int size, const char *text)
     return copyInto(out, static_cast<size_t>(size), text);
 }
 
+bool shortPathOf(char *out, int size, const char *path)
+{
+    return copyInto(out, static_cast<size_t>(size), path);
+}
+
+int batchCodePage() { return 65001; }
+
 // ---- drives and directories ------------------------------------------------------
 
 int getDriveNumber() { return 0; }
