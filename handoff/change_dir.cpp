@@ -119,14 +119,56 @@ int startResultBatch()
     return 0;
 }
 
+namespace {
+
+// path with each name that the code page cannot spell replaced by its short
+// (8.3) name, into out of HOP_PATH_SIZE bytes: the names that it can spell
+// stay as the person knows them. false when a short name cannot be read or
+// the result does not fit.
+bool shortFormOf(char *out, const char *path)
+{
+    char prefix[HOP_PATH_SIZE];
+    char name[HOP_PATH_SIZE];
+    char shortPath[HOP_PATH_SIZE];
+    out[0] = '\0';
+    int at = 0;
+    while (path[at]) {
+        int end = at;
+        while (path[end] && path[end] != '\\' && path[end] != '/')
+            end++;
+        if (end - at >= HOP_PATH_SIZE || end >= HOP_PATH_SIZE)
+            return false;
+        formatText(name, HOP_PATH_SIZE, "%.*s", end - at, path + at);
+        formatText(prefix, HOP_PATH_SIZE, "%.*s", end, path);
+        const char *spelt = name;
+        if (!toBatchText(shortPath, HOP_PATH_SIZE, name)) {
+            if (!shortPathOf(shortPath, HOP_PATH_SIZE, prefix))
+                return false;
+            spelt = shortPath;
+            for (const char *p = shortPath; *p; p++)
+                if (*p == '\\' || *p == '/')
+                    spelt = p + 1;
+        }
+        if (appendText(out, HOP_PATH_SIZE, spelt) != 0)
+            return false;
+        if (!path[end])
+            break;
+        if (appendText(out, HOP_PATH_SIZE, "\\") != 0)
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 bool batchPathFor(BatchPath *out, const char *path)
 {
     out->utf8 = 0;
     out->codePage = batchCodePage();
     char shortPath[HOP_PATH_SIZE];
     if (toBatchText(out->text, HOP_PATH_SIZE, path) ||
-        (shortPathOf(shortPath, HOP_PATH_SIZE, path) &&
-         toBatchText(out->text, HOP_PATH_SIZE, shortPath)))
+        (shortFormOf(shortPath, path) && toBatchText(out->text, HOP_PATH_SIZE, shortPath)))
         return true;
     out->utf8 = 1;
     return copyText(out->text, HOP_PATH_SIZE, path) == 0;

@@ -28,10 +28,10 @@ struct BatchPath {
     int codePage;  // the code page cmd.exe reads the batch file in otherwise
 };
 
-// How a batch file names path (an existing one, for its short form): in the
-// code page that cmd.exe reads it in where that can spell it; else by its
-// short (8.3) form where that can be spelt there; else in UTF-8. false when
-// it does not fit.
+// How a batch file names path: in the code page that cmd.exe reads it in
+// where that can spell it; else with each name it cannot spell replaced by
+// that name's short (8.3) form, where the volume keeps one (the names must
+// exist); else in UTF-8. false when it does not fit.
 bool batchPathFor(BatchPath *out, const char *path);
 
 // Writes text as one word of a batch line: in double quotes when quoted,

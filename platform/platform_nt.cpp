@@ -70,12 +70,21 @@ bool toUtf8(const wchar_t *wide, char *out, int size)
 // Longest current directory this layer handles; longer ones count as unreadable.
 constexpr int DIR_SIZE = HOP_PATH_SIZE;
 
-// The current directory into buf of DIR_SIZE bytes; false when unreadable
-// or too long.
+// The length of the name at the start of path, up to a separator or the end.
+int wideNameLength(const wchar_t *path)
+{
+    int length = 0;
+    while (path[length] && path[length] != L'\\' && path[length] != L'/')
+        length++;
+    return length;
+}
+
 // The current directory in UTF-16 into wide of WIDE_PATH_SIZE units, with
 // every short (8.3) name in it in its long form: the shell may have been
-// taken there by a short name, and the TreeFile holds the long ones. false
-// when it cannot be read or is too long.
+// taken there by a short name, and the TreeFile holds the long ones. A name
+// that differs from its long form only in case stays as the shell has it,
+// which a case-sensitive search goes by. false when it cannot be read or is
+// too long.
 bool readWideCurrentDirectory(wchar_t *wide)
 {
     DWORD length = GetCurrentDirectoryW(WIDE_PATH_SIZE, wide);
@@ -83,12 +92,39 @@ bool readWideCurrentDirectory(wchar_t *wide)
         return false;
     wchar_t longForm[WIDE_PATH_SIZE];
     DWORD longLength = GetLongPathNameW(wide, longForm, WIDE_PATH_SIZE);
-    if (longLength > 0 && longLength < static_cast<DWORD>(WIDE_PATH_SIZE))
-        for (DWORD i = 0; i <= longLength; i++)
-            wide[i] = longForm[i];
+    if (longLength == 0 || longLength >= static_cast<DWORD>(WIDE_PATH_SIZE))
+        return true;
+    wchar_t merged[WIDE_PATH_SIZE];
+    int at = 0;
+    const wchar_t *typed = wide;
+    const wchar_t *full = longForm;
+    for (;;) {
+        int typedLength = wideNameLength(typed);
+        int fullLength = wideNameLength(full);
+        bool same = CompareStringOrdinal(typed, typedLength, full, fullLength, TRUE) == CSTR_EQUAL;
+        const wchar_t *name = same ? typed : full;
+        int nameLength = same ? typedLength : fullLength;
+        if (at + nameLength + 2 > WIDE_PATH_SIZE)
+            return true;  // the shell's own form, then
+        for (int i = 0; i < nameLength; i++)
+            merged[at++] = name[i];
+        typed += typedLength;
+        full += fullLength;
+        if (!*typed || !*full)
+            break;
+        merged[at++] = *typed++;
+        full++;
+    }
+    if (*typed || *full)
+        return true;  // not the same names
+    merged[at] = L'\0';
+    for (int i = 0; i <= at; i++)
+        wide[i] = merged[i];
     return true;
 }
 
+// The current directory into buf of DIR_SIZE bytes; false when unreadable
+// or too long.
 bool readCurrentDirectory(char *buf)
 {
     wchar_t wide[WIDE_PATH_SIZE];
@@ -852,9 +888,19 @@ bool toBatchText(char *out, int size, const char *text)
         return false;
     BOOL lost = 0;
     bool utf8 = page == CP_UTF8;  // takes neither flags nor a default character
-    return WideCharToMultiByte(page, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, -1, out, size,
-                               nullptr, utf8 ? nullptr : &lost) != 0 &&
-           !lost;
+    if (WideCharToMultiByte(page, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, -1, out, size,
+                            nullptr, utf8 ? nullptr : &lost) == 0 ||
+        lost)
+        return false;
+    // Only a text that reads back as the same characters names the same
+    // path: a code page's nearest spelling of another character does not.
+    wchar_t back[WIDE_PATH_SIZE];
+    if (MultiByteToWideChar(page, 0, out, -1, back, WIDE_PATH_SIZE) == 0)
+        return false;
+    for (int i = 0; wide[i] || back[i]; i++)
+        if (wide[i] != back[i])
+            return false;
+    return true;
 }
 
 bool shortPathOf(char *out, int size, const char *path)

@@ -236,20 +236,19 @@ def test_a_directory_name_is_entered_and_nothing_else_runs(wine, directory, key,
         assert (s.result_batch.raw, s.back_file.exists) == (b"", False)
 
 
-def test_a_name_without_an_equivalent_in_cmd_s_code_page_is_not_handed_on(wine):
+def test_a_name_without_an_equivalent_in_cmd_s_code_page_is_handed_on_by_its_short_name(wine):
     # cmd.exe reads dohop.bat in the console's (OEM) code page, which has no
     # euro sign: a "?" in its place would be a wildcard that cd could resolve
     # to M:\SRC\zzxb.
     wine.tree({"WORK/": None, "SRC/zz\u20acb/": None, "SRC/zzxb/": None,
                "TOOLS/home.hop": b"M:\\SRC\\zz\x80b\r\n"})
-    got, where, s = hop_in_shell(wine, "/q /h")
-    assert (got, where) == (9, "M:\\WORK")
-    assert s.err == message('Unable to change to "M:\\SRC\\zz\x80b".')
-    wine.path("SRC\\zzxb").rmdir()
-    got, where, s = hop_in_shell(wine, "/q zz")  # found in the TreeFile
-    assert (got, where) == (10, "M:\\WORK")
-    assert s.err == message('Unable to change to "M:\\SRC\\zz\x80b".')
-    assert not s.back_file.exists
+    for words in ("/q /h", "/q zz\u20ac"):
+        s = wine.shell([f"{wine.program} %HOPWORDS%", "echo status=%errorlevel%",
+                        r"call M:\TOOLS\dohop.bat", "cd"], cwd="WORK", env={"HOPWORDS": words},
+                       unicode=True, timeout=TIMEOUT)
+        assert s.lines == ["status=" + ("127" if "/h" in words else "0"),
+                           "M:\\SRC\\zz\u20acb"], (words, s.stderr)
+        assert b"?" not in s.result_batch.raw and b"~" in s.result_batch.raw, s.result_batch
 
 
 # ---- the data directory ----------------------------------------------------------------------

@@ -1,5 +1,10 @@
 """hopi386.exe under Wine with names in many scripts: the names it lists,
-stores and hands on whole, in UTF-8 inside and UTF-16 at the system."""
+stores and hands on whole, in UTF-8 inside and UTF-16 at the system, and
+the shell that hop.bat takes into each of them."""
+
+import pytest
+
+from test_install_wine import launcher
 
 # Directory names in many scripts; each is written on disk in UTF-8, which
 # Wine lists in UTF-16.
@@ -81,3 +86,109 @@ def test_an_ansi_config_file_is_read(wine):
     r = wine.run(cwd="WORK")
     assert r.status == 127, r.stderr
     assert r.home_file.raw == "M:\\SRC\\naïve&co\r\n".encode()
+
+
+# ---- through hop.bat in cmd.exe ---------------------------------------------------
+# cmd.exe reads batch files in the console's code page, 437 here (Wine's cmd
+# of this version reads them in the OEM code page whatever chcp says). A
+# path that 437 spells is written as it is ("page"); in the others each name
+# that 437 cannot spell is written as its short name, which Wine makes for
+# every long name ("short"). Keys reach
+# cmd.exe whole through the environment (%HOPKEY%), as typed ones do through
+# the console, and `cd` under cmd /u shows where the shell stands in UTF-16.
+
+ROUTES = [
+    # name, key, route
+    ("café", "CAFÉ", "page"),
+    ("Straße", "STRAßE", "page"),
+    ("Ελληνικά", "ελλην", "short"),
+    ("Москва", "моск", "short"),
+    ("日本語", "日本", "short"),
+    ("emoji\U0001F600", "EMOJI\U0001F600", "short"),    # outside the BMP
+    ("עברית", "עבר", "short"),                          # right to left
+    ("Cafe\u0301s", "CAFE\u0301S", "short"),            # a combining mark, which 437 lacks
+    ("naïve&co", "NAÏVE&CO", "page"),                   # & beside letters 437 has
+]
+
+
+def spelt(wine, path: str) -> str:
+    """path as the ResultBatch and hop.bat must name it: each name that code
+    page 437 cannot spell by its short name."""
+    parts = path.split("\\")
+    for i, part in enumerate(parts):
+        try:
+            part.encode("cp437")
+        except UnicodeEncodeError:
+            parts[i] = wine.short_name("\\".join(path.split("\\")[:i + 1]))
+    return "\\".join(parts)
+
+
+def hop_bat(wine, folder="WORK"):
+    r = wine.run("/install", "/q", cwd=folder)
+    assert r.status == 127, r.stderr
+
+
+@pytest.mark.parametrize("name, key, route", ROUTES, ids=[r[0] for r in ROUTES])
+def test_every_name_is_reached_through_hop_bat_by_a_key_in_its_script(wine, name, key, route):
+    wine.tree({f"SRC/{n}/": None for n, _, _ in ROUTES} | {"WORK/": None})
+    hop_bat(wine)
+    target = "M:\\SRC\\" + name
+    r = wine.run("/q", key, cwd="WORK")
+    assert r.status == 0, r.stderr
+    written = spelt(wine, target)
+    assert (written != target) == (route == "short"), written
+    assert r.result_batch.raw == f'M:\r\ncd "{written}"\r\n'.encode("cp437")
+    s = wine.shell([r"set PATH=M:\WORK;%PATH%", 'call hop.bat "%HOPKEY%"', "cd",
+                    "call hop.bat /b", "cd"], cwd="WORK", env={"HOPKEY": key}, unicode=True)
+    assert s.lines == [target, "M:\\WORK"], s.stderr
+    assert s.stderr == ""
+    assert wine.read("TOOLS\\back.hop") == (target + "\r\n").encode()
+
+
+# A home two names deep outside the code page, one of them outside the BMP.
+HOME = "M:\\SRC\\emoji\U0001F600\\Москва"
+
+
+def test_a_home_outside_the_code_page_is_defined_and_reached_through_hop_bat(wine):
+    wine.tree({"SRC/emoji\U0001F600/Москва/": None, "WORK/": None})
+    hop_bat(wine)
+    s = wine.shell([r"set PATH=M:\WORK;%PATH%", 'call hop.bat /q /define home "%HOPHOME%"',
+                    "call hop.bat /h", "cd", "type nul > landed.txt", "call hop.bat /b", "cd"],
+                   cwd="WORK", env={"HOPHOME": HOME}, unicode=True)
+    # Wine's cmd.exe shows the folders above as the change named them.
+    shown = spelt(wine, HOME.rsplit("\\", 1)[0]) + "\\Москва"
+    assert s.lines == [shown, "M:\\WORK"], s.stderr
+    assert wine.exists(HOME + "\\landed.txt")
+    # The shell stood in it by a short name; hop reads it in its long form.
+    assert wine.read("TOOLS\\back.hop") == (HOME + "\r\n").encode()
+    assert wine.read("TOOLS\\home.hop") == (HOME + "\r\n").encode()
+    r = wine.run("/q", "/h", cwd="WORK")
+    assert r.status == 127, r.stderr
+    assert r.result_batch.raw == f'M:\r\ncd "{spelt(wine, HOME)}"\r\n'.encode()
+
+
+def test_hop_bat_in_a_folder_outside_the_code_page_starts_a_program_there(wine):
+    tools, work = "M:\\Инструменты", "M:\\Работа"
+    wine.tree({"Инструменты/hopi386.exe": wine.path("TOOLS\\hopi386.exe"),
+               "Работа/": None, "SRC/Москва/": None})
+    r = wine.run("/install", "/q", cwd="Работа", program=tools + "\\hopi386.exe")
+    assert r.status == 127, r.stderr
+    # Every path in it by the short name of its folder.
+    short = spelt(wine, tools)
+    assert r.launcher_batch.raw == launcher(short + "\\hopi386.exe", short + "\\hop.exe",
+                                            short + "\\dohop.bat")
+    s = wine.shell(["set PATH=%HOPBAT%;%PATH%", "call hop.bat %HOPKEY%", "cd"], cwd="Работа",
+                   env={"HOPBAT": work, "HOPKEY": "моск"}, unicode=True)
+    assert s.lines == ["M:\\SRC\\Москва"], s.stderr
+    assert wine.read("Инструменты\\back.hop") == (work + "\r\n").encode()
+
+
+def test_the_console_keeps_its_code_page_and_the_prompt_shows_the_long_name(wine):
+    # What a person sees: the prompt after a change by the short name.
+    wine.tree({"SRC/Москва/": None, "WORK/": None})
+    hop_bat(wine)
+    c = wine.console_shell([r"set PATH=M:\WORK;%PATH%", "chcp", "call hop.bat %HOPKEY%", "chcp",
+                            "echo on", "rem"], cwd="WORK", env={"HOPKEY": "моск"})
+    assert c.status == 0, c.text
+    screen = [line for line in c.screen if line.strip()]
+    assert screen == ["Active code page: 437", "Active code page: 437", "M:\\SRC\\Москва>rem"]

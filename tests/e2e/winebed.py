@@ -60,12 +60,20 @@ WineDrive:
                            input and output on a terminal (`script` gives it
                            a pseudo-terminal), which Wine turns into a
                            console; returns a ConsoleResult
-  shell(lines, cwd="\\\\", env=None, echo=False, timeout=60)
+  shell(lines, cwd="\\\\", env=None, echo=False, timeout=60, unicode=False)
                            writes the lines into W:\\run.bat (after "@echo
                            off" unless echo) and runs `wine cmd /c W:\\run.bat`:
                            command lines reach the programs exactly as typed,
                            cmd keeps its "=D:" drive directories, and `cd`
                            shows where the shell stands. status is cmd's.
+                           With unicode, cmd runs with /u: what its own
+                           commands (cd, echo) write to stdout and stderr is
+                           UTF-16, decoded whole, whatever the code page.
+  console_shell(lines, cwd="\\\\", env=None)
+                           the same lines with cmd.exe on a terminal (a
+                           console, so chcp acts); a ConsoleResult, its text
+                           read as UTF-8 as Wine writes to the terminal
+  short_name(dos)          the short (8.3) name of an existing directory (cmd's %~s)
   start_shell(lines, name, cwd=, env=, echo=)
                            the same without waiting, from W:\\NAME.bat, so
                            that several shells can run at once: returns a
@@ -73,7 +81,8 @@ WineDrive:
 
 RunResult (of run and shell):
   status                   the exit status
-  stdout, stderr           text (cp1252; CR LF read as "\\n"); out, err: raw bytes
+  stdout, stderr           text (cp1252, UTF-16 from a unicode shell; CR LF read as
+                           "\\n"); out, err: raw bytes
   lines                    stdout's lines
   result_batch, back_file, home_file, config_file, tree_file(letter="M"),
   launcher_batch           DataFile snapshots taken when the run ended:
@@ -132,8 +141,8 @@ BASE_ENV = {
 }
 
 
-def _decode(raw: bytes) -> str:
-    return raw.decode(ENCODING, errors="surrogateescape").replace("\r\n", "\n")
+def _decode(raw: bytes, encoding: str = ENCODING) -> str:
+    return raw.decode(encoding, errors="surrogateescape").replace("\r\n", "\n")
 
 
 class DataFile:
@@ -169,8 +178,10 @@ class DataFile:
 
 
 class RunResult:
-    def __init__(self, status, out, err, files, data_dir, cwd_path, drive):
+    def __init__(self, status, out, err, files, data_dir, cwd_path, drive,
+                 encoding=ENCODING):
         self.status = status
+        self.encoding = encoding
         self.out = out
         self.err = err
         self._files = files
@@ -178,8 +189,8 @@ class RunResult:
         self._cwd = cwd_path
         self._drive = drive
 
-    stdout = property(lambda self: _decode(self.out))
-    stderr = property(lambda self: _decode(self.err))
+    stdout = property(lambda self: _decode(self.out, self.encoding))
+    stderr = property(lambda self: _decode(self.err, self.encoding))
     lines = property(lambda self: self.stdout.splitlines())
 
     def _data(self, name: str) -> DataFile:
@@ -206,10 +217,10 @@ class RunResult:
 class ConsoleResult:
     ESCAPE = re.compile(rb"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|[()][A-Za-z0-9]|[=>])")
 
-    def __init__(self, status: int, raw: bytes):
+    def __init__(self, status: int, raw: bytes, encoding: str = ENCODING):
         self.status = status
         self.raw = raw
-        self.text = _decode(self.ESCAPE.sub(b"", raw).replace(b"\r\r\n", b"\r\n"))
+        self.text = _decode(self.ESCAPE.sub(b"", raw).replace(b"\r\r\n", b"\r\n"), encoding)
 
     @property
     def screen(self) -> list[str]:
@@ -412,9 +423,24 @@ class WineDrive:
         return self._execute(argv, cwd, env, timeout)
 
     def shell(self, lines, cwd: str = "\\", env: dict | None = None, echo: bool = False,
-              timeout: float = 60) -> RunResult:
+              timeout: float = 60, unicode: bool = False) -> RunResult:
         argv = self._shell_argv(lines, "run", echo)
-        return self._execute(argv, cwd, env, timeout)
+        if unicode:
+            argv.insert(2, "/u")
+        return self._execute(argv, cwd, env, timeout, "utf-16-le" if unicode else ENCODING)
+
+    def console_shell(self, lines, cwd: str = "\\", env: dict | None = None,
+                      timeout: float = 60) -> ConsoleResult:
+        return self._console(self._shell_argv(lines, "run", False), cwd, env, timeout)
+
+    def short_name(self, dos: str) -> str:
+        """The short (8.3) name of an existing directory, as cmd.exe's %~s
+        gives it: the name itself where that is one. (Wine's %~s shortens the
+        folders of a path, not its last name, so it is asked for a child.)"""
+        s = self.shell(['for %%I in ("%HOPTESTPATH%\\x") do echo %%~sI'],
+                       env={"HOPTESTPATH": dos}, unicode=True)
+        assert s.status == 0 and len(s.lines) == 1 and s.lines[0].endswith("\\x"), s
+        return s.lines[0].split("\\")[-2]
 
     def start_shell(self, lines, name: str, cwd: str = "\\", env: dict | None = None,
                     echo: bool = False) -> "Started":
@@ -433,8 +459,13 @@ class WineDrive:
 
     def console(self, *words: str, cwd: str = "\\", env: dict | None = None,
                 program: str | None = None, timeout: float = 60) -> ConsoleResult:
+        return self._console(["wine", program or self.program, *words], cwd, env, timeout,
+                             ENCODING)
+
+    def _console(self, argv, cwd: str, env: dict | None, timeout: float,
+                 encoding: str = "utf-8") -> ConsoleResult:
         log = self._scratch / f"console-{time.monotonic_ns()}.log"
-        command = shlex.join(["wine", program or self.program, *words])
+        command = shlex.join(argv)
         out, err = self._output_files()
         status = self.bed.execute(["script", "-qfec", command, str(log)], self.path(cwd), env,
                                   out, err, timeout)
@@ -442,7 +473,7 @@ class WineDrive:
         # script's own first line ("Script started ...") and its last.
         raw = raw.split(b"\n", 1)[1] if b"\n" in raw else b""
         done = raw.rfind(b"\nScript done")
-        return ConsoleResult(status, raw[:done] if done >= 0 else raw)
+        return ConsoleResult(status, raw[:done] if done >= 0 else raw, encoding)
 
     def start(self, *words: str, cwd: str = "\\", env: dict | None = None,
               program: str | None = None) -> "Started":
@@ -455,13 +486,14 @@ class WineDrive:
         stamp = f"{time.monotonic_ns()}-{next(_STAMPS)}"
         return self._scratch / f"out-{stamp}.txt", self._scratch / f"err-{stamp}.txt"
 
-    def _execute(self, argv, cwd: str, env: dict | None, timeout: float) -> RunResult:
+    def _execute(self, argv, cwd: str, env: dict | None, timeout: float,
+                 encoding: str = ENCODING) -> RunResult:
         out, err = self._output_files()
         status = self.bed.execute(argv, self.path(cwd), env, out, err, timeout)
-        return self._result(status, cwd, env, out, err)
+        return self._result(status, cwd, env, out, err, encoding)
 
     def _result(self, status: int, cwd: str, env: dict | None, out: Path,
-                err: Path) -> RunResult:
+                err: Path, encoding: str = ENCODING) -> RunResult:
         cwd_path = self.path(cwd)
         data_dir = self._data_dir(env, cwd_path)
         files = {}
@@ -472,7 +504,7 @@ class WineDrive:
         for path in wanted:
             files[path] = DataFile(path)
         return RunResult(status, out.read_bytes(), err.read_bytes(), files, data_dir,
-                         cwd_path, self)
+                         cwd_path, self, encoding)
 
     def _data_dir(self, env: dict | None, cwd_path: Path) -> Path | None:
         value = None
