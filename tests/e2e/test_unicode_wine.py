@@ -2,6 +2,8 @@
 stores and hands on whole, in UTF-8 inside and UTF-16 at the system, and
 the shell that hop.bat takes into each of them."""
 
+import os
+
 import pytest
 
 from test_install_wine import launcher
@@ -192,3 +194,17 @@ def test_the_console_keeps_its_code_page_and_the_prompt_shows_the_long_name(wine
     assert c.status == 0, c.text
     screen = [line for line in c.screen if line.strip()]
     assert screen == ["Active code page: 437", "Active code page: 437", "M:\\SRC\\Москва>rem"]
+
+
+def test_a_temp_folder_outside_the_code_page_holds_each_call_s_file(wine):
+    # As under a user name in another script: hop.bat names the call's file
+    # by %TEMP%, which cmd.exe and the program both hold whole.
+    wine.tree({"SRC/Москва/": None, "WORK/": None, "Ζωή/Temp/": None})
+    hop_bat(wine)
+    temp = wine.path("Ζωή\\Temp")
+    os.utime(temp, ns=(0, 0))
+    s = wine.shell([r"set PATH=M:\WORK;%PATH%", "set TEMP=%HOPTEMP%", "call hop.bat %HOPKEY%",
+                    "cd"], cwd="WORK", env={"HOPKEY": "моск", "HOPTEMP": "M:\\Ζωή\\Temp"},
+                   unicode=True)
+    assert s.lines == ["M:\\SRC\\Москва"], s.stderr
+    assert temp.stat().st_mtime_ns != 0 and list(temp.iterdir()) == []  # made there, then gone
