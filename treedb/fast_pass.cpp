@@ -162,6 +162,19 @@ const char *lineEndAfter(const Probe &probe, const char *from, const char *end,
     return p;
 }
 
+// Whether a separator comes at or after from, before the line ends, within
+// the next sixteen bytes (false when that cannot be told from them).
+bool separatorFollows(const Probe &probe, const char *from, const char *end)
+{
+    if (end - from < BYTE_VECTOR_SIZE)
+        return false;
+    ByteVector bytes = loadBytes(from);
+    unsigned separators = laneBits(lanesEqual(bytes, probe.separatorLanes));
+    unsigned ends = laneBits(lanesEqual(bytes, probe.newlineLanes) |
+                             lanesEqual(bytes, probe.returnLanes));
+    return separators && (ends == 0 || __builtin_ctz(separators) < __builtin_ctz(ends));
+}
+
 // Where the line that holds p begins: after the last line end before p, and
 // never before floor.
 const char *lineStartBefore(const Probe &probe, const char *p, const char *floor)
@@ -234,6 +247,13 @@ int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirecto
         }
         const char *floor = p;  // every line before it is done
         while ((p = nextCandidate(probe, run, p, end, !pastCurrent)) < end) {
+            // Most hits lie in a name that another one follows: a separator
+            // comes after the place the key's would take, before the line
+            // ends. Such a hit is passed over at the cost of one look.
+            if (pastCurrent && separatorFollows(probe, p + probe.keyBoundary + 1, end)) {
+                p++;
+                continue;
+            }
             // The first hit of its line: the rest of the line tells where
             // the line's name begins, and so the one place that counts.
             const char *lastSeparator = nullptr;
