@@ -1,24 +1,31 @@
 #!/usr/bin/python3
 """The benchmarks of hop, run by `make bench` after the builds: every figure
-on this machine in one run, written to build/bench/report.md and printed.
+on this machine in one run, side by side, written to build/bench/report.md
+and drawn in build/bench/report.png.
 
-  search pass   the native build (build/host/hop) searching a 1,000,000-line
-                TreeFile for a key that matches nothing, so the whole file
-                is read, against grep -c -F -i on the same file; and the
-                pass alone, without process start-up (build/bench/search_pass)
-  rescan        hopi386.exe /r under Wine on a 100,000-directory tree against
-                Wine's cmd /c dir /s /b /ad on the same tree
-  processes     hopi386.exe searching a 100,000-line TreeFile under Wine, and
-                hop.exe searching a 5,000-line TreeFile in DOSBox
-  peak memory   maximum resident set size at 10,000 and 1,000,000 lines
+  pass      the search pass against the TreeFile's size (10,000 to
+            1,000,000 lines): hopi386.exe under Wine and the native build
+            (build/host/hop), each a whole run less a run on an empty
+            TreeFile, against grep -c -F -i on the same file; a key that
+            matches nothing, so the whole file is read, and the path key
+            io99\\zz; and the native pass split up inside one process
+            (build/bench/search_pass)
+  rescan    hopi386.exe /r under Wine on real trees of 10,000 and 100,000
+            directories against Wine's cmd /c dir /s /b /ad on the larger
+  dos       hop.exe searching a 5,000-line TreeFile in DOSBox
+  memory    peak memory of the searches at 10,000 and 1,000,000 lines and of
+            the rescans at 10,000 and 100,000 directories
 
-Timings come from hyperfine (medians, with its minimum and maximum), peak
-memory from /usr/bin/time -v. The generated TreeFiles and the tree are kept
-under build/bench/data and made again only when bench/gentree.py changes.
+Each part is a function in SECTIONS that writes its lines of the report and
+leaves its figures in FIGURES for the picture; a part of its own is added the
+same way. Timings of the searches come from hyperfine (medians, with its
+minimum and maximum), those of the tree walks and every peak memory from
+/usr/bin/time -v. The generated TreeFiles and trees are kept under
+build/bench/data and made again only when bench/gentree.py changes.
 
 Environment: BENCH_RESCAN_RUNS (default 2) and BENCH_DIR_RUNS (default 1,
-about 50 to 100 s each) set the runs of the two tree walks under Wine;
-BENCH_ONLY=native,wine,dos,memory picks parts.
+about 50 to 100 s each) set the runs of the two walks of the large tree;
+BENCH_ONLY=pass,rescan,dos,memory picks parts.
 """
 from __future__ import annotations
 
@@ -42,12 +49,22 @@ SEARCH_PASS = OUT / "search_pass"
 HOPI386 = REPO / "build" / "hopi386.exe"
 HOP_DOS = REPO / "build" / "hop.exe"
 
-KEY = "zzqx"  # no generated name holds a z: every search reads the whole file
-TREE_DIRS = 100_000
+KEY = "zzqx"         # no generated name holds a z: every search reads the whole file
+PATH_KEY = "io99\\zz"  # a key with a separator: many lines share its aligned first character
+PASS_SIZES = (10_000, 100_000, 1_000_000)
+LARGEST = PASS_SIZES[-1]
+PASS_ROUNDS = 10     # rounds of ...
+LARGEST_ROUNDS = 16  # (at the largest size) ...
+PASS_RUNS = 5        # ... this many runs of each command: 50 (80) runs each
+TREE_SIZES = (10_000, 100_000)
 RESCAN_RUNS = max(1, int(os.environ.get("BENCH_RESCAN_RUNS", "2")))
 DIR_RUNS = max(1, int(os.environ.get("BENCH_DIR_RUNS", "1")))
 DOS_SEARCHES = 20  # searches in the timed DOSBox launch
-ONLY = set(filter(None, os.environ.get("BENCH_ONLY", "native,wine,dos,memory").split(",")))
+ONLY = set(filter(None, os.environ.get("BENCH_ONLY", "pass,rescan,dos,memory").split(",")))
+
+# Targets of the figures, as ratios.
+WINE_PASS_TARGET = 1.5   # hopi386.exe's pass against grep
+NATIVE_PASS_TARGET = 1.2  # the native pass against grep
 
 WINE_ENV = {
     "WINEPREFIX": str(OUT / "wineprefix"),
@@ -59,6 +76,7 @@ WINE_ENV = {
 }
 
 report: list[str] = []
+FIGURES: dict = {}  # what each part measured, for the picture
 
 
 def say(line: str = "") -> None:
@@ -130,7 +148,7 @@ def real_tree(dirs: int) -> Path:
 def place(source: Path, target: Path) -> Path:
     """target as a copy of source (a hard link when possible)."""
     target.parent.mkdir(parents=True, exist_ok=True)
-    if target.exists():
+    if target.exists() or target.is_symlink():
         target.unlink()
     try:
         os.link(source, target)
@@ -158,26 +176,48 @@ def hyperfine(name: str, commands: list[list[str]], runs: int, warmup: int = 0,
     return json.loads(export.read_text())["results"]
 
 
-def ms(seconds: float) -> str:
-    value = seconds * 1000
-    return f"{value:.0f}" if value >= 100 else f"{value:.1f}"
+def sampled(name: str, groups: list[tuple[dict, list[tuple[str, list[str]]]]], rounds: int,
+            runs: int, cwd=None) -> dict[str, dict]:
+    """Times the commands of every group (env, [(name, argv)]) with hyperfine,
+    runs at a time, over rounds rounds that take the groups in turn, so that
+    a slow moment of the machine falls on all of them alike. For each name:
+    the times of all its runs, in seconds."""
+    times: dict[str, list[float]] = {}
+    for round_ in range(rounds):
+        for index, (env, commands) in enumerate(groups):
+            results = hyperfine(f"{name}-{index}", [argv for _, argv in commands], runs=runs,
+                                warmup=1 if round_ == 0 else 0, env=env, cwd=cwd,
+                                names=[label for label, _ in commands])
+            for (label, _), result in zip(commands, results):
+                times.setdefault(label, []).extend(result["times"])
+    return times
 
 
-def figure(result: dict, unit: str = "ms") -> str:
-    if unit == "s":
-        return f"{result['median']:.1f} s ({result['min']:.1f}–{result['max']:.1f})"
-    return f"{ms(result['median'])} ms ({ms(result['min'])}–{ms(result['max'])})"
-
-
-def peak_rss_kb(argv, env=None, cwd=None) -> int:
+def timed_runs(argv, runs: int, env=None, cwd=None, timeout=3600) -> list[tuple[float, int]]:
+    """Runs argv runs times under /usr/bin/time -v: (wall seconds, peak KB)
+    of each run."""
     logs = OUT / "logs"
     logs.mkdir(parents=True, exist_ok=True)
     record = logs / "time-v.txt"
-    quiet(["/usr/bin/time", "-v", "-o", str(record), *argv], env=env, cwd=cwd)
-    match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", record.read_text())
-    if not match:
-        fail(f"no peak memory from /usr/bin/time for {argv}")
-    return int(match.group(1))
+    out = []
+    for _ in range(runs):
+        quiet(["/usr/bin/time", "-v", "-o", str(record), *argv], env=env, cwd=cwd,
+              timeout=timeout)
+        text = record.read_text()
+        wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): ([\d:.]+)", text)
+        peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
+        if not wall or not peak:
+            fail(f"no time or peak memory from /usr/bin/time for {argv}")
+        seconds = 0.0
+        for part in wall.group(1).split(":"):
+            seconds = seconds * 60 + float(part)
+        out.append((seconds, int(peak.group(1))))
+    return out
+
+
+def peak_rss_kb(argv, env=None, cwd=None, runs: int = 3) -> int:
+    """The median of runs peak memories of argv."""
+    return int(median([kb for _, kb in timed_runs(argv, runs, env=env, cwd=cwd)]))
 
 
 def median(values: list[float]) -> float:
@@ -186,85 +226,26 @@ def median(values: list[float]) -> float:
     return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
 
 
+def spread(values: list[float]) -> dict:
+    return {"median": median(values), "min": min(values), "max": max(values)}
+
+
+def ms(seconds: float) -> str:
+    value = seconds * 1000
+    return f"{value:.0f}" if abs(value) >= 100 else f"{value:.1f}"
+
+
+def figure(result: dict, unit: str = "ms") -> str:
+    if unit == "s":
+        return f"{result['median']:.1f} s ({result['min']:.1f}–{result['max']:.1f})"
+    return f"{ms(result['median'])} ms ({ms(result['min'])}–{ms(result['max'])})"
+
+
 def verdict(met: bool) -> str:
     return "met" if met else "missed"
 
 
-# ---- native: the search pass against grep --------------------------------------------
-
-def native_env(root: Path) -> dict:
-    return dict(os.environ, HOP_HOST_ROOT=str(root), HOP_HOST_CWD="C:\\",
-                HOP_HOST_PROGRAM="C:\\hopi386.exe")
-
-
-def native_drive(lines: int) -> Path:
-    """A folder that the native build sees as drive C: with the TreeFile of
-    lines lines beside the program (its data directory)."""
-    root = OUT / "native" / f"c-{lines}"
-    root.mkdir(parents=True, exist_ok=True)
-    place(tree_file(lines, "C"), root / "dirtree.C")
-    return root
-
-
-def check_native(root: Path) -> None:
-    status, out, err = to_files([str(HOST_HOP), "/n", KEY], "native-check", env=native_env(root))
-    if status != 3 or "No match found" not in err:
-        fail(f"the native search should end with status 3 and no match; got {status}: {err!r}")
-
-
-def bench_native() -> None:
-    say("## Search pass over a 1,000,000-line TreeFile (native build)")
-    say()
-    root = native_drive(1_000_000)
-    file = root / "dirtree.C"
-    check_native(root)
-    size_mb = file.stat().st_size / 1e6
-    hop, grep = hyperfine("native-search", [
-        [str(HOST_HOP), "/n", KEY],
-        ["grep", "-c", "-F", "-i", KEY, str(file)],
-    ], runs=30, warmup=3, env=native_env(root), names=["hop /n", "grep -c -F -i"])
-    ratio = hop["median"] / grep["median"]
-    say(f"TreeFile: {size_mb:.1f} MB, key {KEY} (matches nothing: the whole file is read)")
-    say()
-    say("| process | median (min–max) |")
-    say("|---|---|")
-    say(f"| native hop /n {KEY} | {figure(hop)} |")
-    say(f"| grep -c -F -i {KEY} | {figure(grep)} |")
-    say()
-    say(f"Whole process against grep: {ratio:.1f}x (target at most 2x: {verdict(ratio <= 2)})")
-    say()
-
-    status, out, err = to_files([str(SEARCH_PASS), str(file), KEY, "10"], "search-pass")
-    if status != 0:
-        fail(f"search_pass failed: {err}")
-    rows = {}
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 4:
-            rows[parts[0]] = [float(p) for p in parts[1:]]
-    say("The pass alone, inside one process (10 passes each, median (min–max)):")
-    say()
-    say("| part | ms | what it is |")
-    say("|---|---|---|")
-    meaning = {
-        "pass": "runSearch from C:\\ with /n, through the host platform's reader",
-        "read": "the host platform's readTextLine loop alone",
-        "match": "the matcher alone, lines already in memory",
-        "blockpass": "the matcher fed by a 64 KiB block reader (read, memchr)",
-    }
-    for name in ("pass", "read", "match", "blockpass"):
-        if name in rows:
-            low, mid, high = rows[name]
-            say(f"| {name} | {mid:.1f} ({low:.1f}–{high:.1f}) | {meaning[name]} |")
-    say()
-    if "pass" in rows:
-        say(f"Pass alone against grep: {rows['pass'][1] / (grep['median'] * 1000):.1f}x; "
-            f"matcher with a block reader: "
-            f"{rows['blockpass'][1] / (grep['median'] * 1000):.1f}x")
-        say()
-
-
-# ---- Wine ------------------------------------------------------------------------------
+# ---- the programs and their drives -----------------------------------------------------
 
 class Wine:
     """A private prefix under build/bench with a wineserver kept alive."""
@@ -287,90 +268,222 @@ class Wine:
         (self.prefix / "dosdevices" / "z:").unlink(missing_ok=True)
         quiet(["wineserver", "-p60"], env=self.env)
         quiet(["wine", "cmd", "/c", "exit"], env=self.env, timeout=120)  # warm
+        # P: holds the program and its data files.
+        self.prog = OUT / "wine" / "prog"
+        self.prog.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(HOPI386, self.prog / "hopi386.exe")
+        self.map("P", self.prog)
+        self.program = "P:\\hopi386.exe"
 
     def map(self, letter: str, folder: Path) -> None:
         link = self.prefix / "dosdevices" / f"{letter.lower()}:"
         if link.is_symlink() or link.exists():
             link.unlink()
+        folder.mkdir(parents=True, exist_ok=True)
         link.symlink_to(folder)
 
     def stop(self) -> None:
         quiet(["wineserver", "-k"], env=self.env)
 
 
-def bench_wine(wine: Wine) -> None:
-    prog = OUT / "wine" / "prog"  # P: the program and its data files
-    prog.mkdir(parents=True, exist_ok=True)
-    shutil.copyfile(HOPI386, prog / "hopi386.exe")
-    wine.map("P", prog)
-    program = "P:\\hopi386.exe"
+class SearchDrives:
+    """Drive S holds nothing but is searched through the TreeFile
+    dirtree.S, one of the generated ones; drive E's TreeFile is empty, so
+    that a run with the key e:KEY costs the same start-up and no pass. The
+    same for hopi386.exe (its data files on P:) and the native build (its
+    data files on C:)."""
 
-    say("## hopi386.exe under Wine")
-    say()
-    # Searches: drive S (an empty folder) lists its directories in dirtree.S.
-    rows = []
-    for lines in (100_000, 1_000_000):
-        folder = OUT / "wine" / f"s-{lines}"
-        folder.mkdir(parents=True, exist_ok=True)
-        place(tree_file(lines, "S"), prog / "dirtree.S")
-        wine.map("S", folder)
-        status, out, err = to_files(["wine", program, "/n", KEY], f"wine-check-{lines}",
-                                    env=wine.env, cwd=folder)
-        if status != 3 or "No match found" not in err:
-            fail(f"hopi386.exe /n {KEY} should end with status 3; got {status}: {err!r}")
-        search, start = hyperfine(f"wine-search-{lines}", [
-            ["wine", program, "/n", KEY],
-            ["wine", program],
-        ], runs=10 if lines == 100_000 else 5, warmup=2, env=wine.env, cwd=folder,
-            names=["search", "start-up"])
-        rows.append((lines, search, start))
-    say("| run | median (min–max) |")
-    say("|---|---|")
-    for lines, search, start in rows:
-        say(f"| hopi386.exe /n {KEY}, {lines:,} lines | {figure(search)} |")
-    say(f"| hopi386.exe without words (start-up, prints the directory) | {figure(rows[0][2])} |")
-    say()
-    for lines, search, start in rows:
-        say(f"Search beyond start-up at {lines:,} lines: "
-            f"{ms(search['median'] - start['median'])} ms")
-    say()
+    def __init__(self, wine: Wine):
+        self.wine = wine
+        self.native_root = OUT / "native" / "c"
+        (OUT / "native" / "s").mkdir(parents=True, exist_ok=True)
+        (OUT / "native" / "e").mkdir(parents=True, exist_ok=True)
+        self.native_root.mkdir(parents=True, exist_ok=True)
+        (self.native_root / "dirtree.E").write_bytes(b"")
+        (wine.prog / "dirtree.E").write_bytes(b"")
+        self.wine_folder = OUT / "wine" / "s"
+        wine.map("S", self.wine_folder)
+        wine.map("E", OUT / "wine" / "e")
+        self.env = dict(wine.env, HOP_HOST_ROOT=str(self.native_root),
+                        HOP_HOST_DRIVE_S=str(OUT / "native" / "s"),
+                        HOP_HOST_DRIVE_E=str(OUT / "native" / "e"),
+                        HOP_HOST_CWD="S:\\", HOP_HOST_PROGRAM="C:\\hopi386.exe")
 
-    # Rescan of a real tree: T: is the generated tree, the TreeFile goes to P:.
-    tree = real_tree(TREE_DIRS)
-    wine.map("T", tree)
-    (prog / "dirtree.T").unlink(missing_ok=True)
-    (rescan,) = hyperfine("wine-rescan", [["wine", program, "/r"]], runs=RESCAN_RUNS,
-                          env=wine.env, cwd=tree, names=["hopi386 /r"])
-    (listing,) = hyperfine("wine-dir", [
-        ["wine", "cmd", "/c", "dir", "/s", "/b", "/ad", "T:\\", ">P:\\dirs.txt"],
-    ], runs=DIR_RUNS, env=wine.env, cwd=tree, names=["cmd dir /s /b /ad"])
-    written = (prog / "dirtree.T").read_bytes().count(b"\r\n")
-    listed = (prog / "dirs.txt").read_bytes().count(b"\n")
-    ratio = rescan["median"] / listing["median"]
-    say(f"Rescan of a {TREE_DIRS:,}-directory tree ({RESCAN_RUNS} runs of hopi386.exe /r, "
-        f"{DIR_RUNS} of dir):")
+    def use(self, lines: int) -> Path:
+        source = tree_file(lines, "S")
+        place(source, self.native_root / "dirtree.S")
+        place(source, self.wine.prog / "dirtree.S")
+        return source
+
+    def native(self, key: str) -> list[str]:
+        return [str(HOST_HOP), "/n", key]
+
+    def hopi386(self, key: str) -> list[str]:
+        return ["wine", self.wine.program, "/n", key]
+
+    def check(self, argv: list[str], status: int, message: str, name: str) -> None:
+        got, out, err = to_files(argv, name, env=self.env, cwd=self.wine_folder)
+        if got != status or message not in err:
+            fail(f"{shlex.join(argv)} should end with status {status} ({message}); "
+                 f"got {got}: {err!r}")
+
+
+# ---- the search pass against the TreeFile's size ---------------------------------------
+
+def pass_of(full: dict, empty: dict) -> dict:
+    """The pass: the whole run less the median of the empty-TreeFile run."""
+    base = empty["median"]
+    return {"median": full["median"] - base, "min": full["min"] - base,
+            "max": full["max"] - base, "whole": full["median"], "start": base}
+
+
+def bench_pass(wine: Wine) -> None:
+    drives = SearchDrives(wine)
+    say("## Search pass against the TreeFile's size")
     say()
-    say("| run | median (min–max) | directories |")
+    rows = {}
+    for lines in PASS_SIZES:
+        file = drives.use(lines)
+        keys = [KEY, PATH_KEY] if lines == LARGEST else [KEY]
+        hops, greps = [], []
+        for key in keys:
+            # A key that matches nothing ends with status 3; the path key
+            # finds partial matches, none of which is a directory of drive S.
+            status, message = (3, "No match found") if key == KEY else (10, "Unable to change")
+            for who, argv in (("native", drives.native), ("wine", drives.hopi386)):
+                drives.check(argv(key), status, message, f"check-{who}-{lines}")
+                drives.check(argv("e:" + key), 3, "No match found", f"check-{who}-empty")
+                hops += [(f"{who} {key}", argv(key)), (f"{who} empty {key}", argv("e:" + key))]
+            greps.append((f"grep {key}", ["grep", "-c", "-F", "-i", key, str(file)]))
+        # grep in the C locale, its fastest: bytes, ASCII letters folded, as hop folds them.
+        grep_env = dict(os.environ, LC_ALL="C", LANG="C")
+        rounds = PASS_ROUNDS if lines < LARGEST else LARGEST_ROUNDS
+        times = sampled(f"pass-{lines}", [(drives.env, hops), (grep_env, greps)],
+                        rounds=rounds, runs=PASS_RUNS, cwd=drives.wine_folder)
+        # The empty runs of both keys do the same work: one start-up for each program.
+        start = {who: spread(sum((times[f"{who} empty {key}"] for key in keys), []))
+                 for who in ("native", "wine")}
+        for key in keys:
+            rows[(lines, key)] = {
+                "native": pass_of(spread(times[f"native {key}"]), start["native"]),
+                "wine": pass_of(spread(times[f"wine {key}"]), start["wine"]),
+                "grep": spread(times[f"grep {key}"]),
+                "megabytes": file.stat().st_size / 1e6,
+                "runs": len(times[f"wine {key}"]),
+            }
+    FIGURES["pass"] = rows
+
+    say(f"Key `{KEY}` matches nothing, so every run reads the whole TreeFile; `{PATH_KEY}` "
+        "has a separator. A pass is the whole run less the median of the same run on an "
+        f"empty TreeFile (the key `e:{KEY}`, drive E), its range the whole run's less that "
+        f"median; grep is its whole run, in the C locale. Medians of {PASS_ROUNDS * PASS_RUNS} "
+        f"runs ({LARGEST_ROUNDS * PASS_RUNS} at {LARGEST:,} lines; min–max), taken "
+        f"{PASS_RUNS} at a time in rounds that take every command in turn.")
+    say()
+    say("| TreeFile | key | hopi386.exe (Wine) pass | native pass | grep -c -F -i | "
+        "Wine / grep | native / grep |")
+    say("|---|---|---|---|---|---|---|")
+    for (lines, key), row in rows.items():
+        say(f"| {lines:,} lines, {row['megabytes']:.1f} MB | `{key}` | {figure(row['wine'])} | "
+            f"{figure(row['native'])} | {figure(row['grep'])} | "
+            f"{row['wine']['median'] / row['grep']['median']:.2f}x | "
+            f"{row['native']['median'] / row['grep']['median']:.2f}x |")
+    say()
+    say("Whole runs behind the passes (medians): "
+        + "; ".join(f"{lines:,} `{key}`: Wine {ms(row['wine']['whole'])} less "
+                    f"{ms(row['wine']['start'])} ms, native {ms(row['native']['whole'])} less "
+                    f"{ms(row['native']['start'])} ms"
+                    for (lines, key), row in rows.items()) + ".")
+    say()
+    plain = rows[(LARGEST, KEY)]
+    grep = plain["grep"]["median"]
+    wine_ratio = plain["wine"]["median"] / grep
+    native_ratio = plain["native"]["median"] / grep
+    say(f"At {LARGEST:,} lines: hopi386.exe's pass {wine_ratio:.2f}x grep (target at most "
+        f"{WINE_PASS_TARGET}x: {verdict(wine_ratio <= WINE_PASS_TARGET)}); the native pass "
+        f"{native_ratio:.2f}x (target at most {NATIVE_PASS_TARGET}x: "
+        f"{verdict(native_ratio <= NATIVE_PASS_TARGET)}).")
+    path = rows[(LARGEST, PATH_KEY)]
+    path_wine = path["wine"]["median"]
+    say(f"The path key `{PATH_KEY}` under Wine: {path_wine / path['grep']['median']:.2f}x grep "
+        f"with the same key, {path_wine / grep:.2f}x grep with `{KEY}` (target at most "
+        f"{WINE_PASS_TARGET}x: {verdict(path_wine <= WINE_PASS_TARGET * grep)} against "
+        f"`{KEY}`, {verdict(path_wine <= WINE_PASS_TARGET * path['grep']['median'])} against "
+        "the same key).")
+    say()
+    bench_pass_parts(tree_file(LARGEST, "S"))
+
+
+def bench_pass_parts(file: Path) -> None:
+    status, out, err = to_files([str(SEARCH_PASS), str(file), KEY, "10"], "search-pass")
+    if status != 0:
+        fail(f"search_pass failed: {err}")
+    rows = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 4:
+            rows[parts[0]] = [float(p) for p in parts[1:]]
+    say(f"The native pass inside one process at {LARGEST:,} lines, key `{KEY}` "
+        "(10 passes each, median (min–max)):")
+    say()
+    say("| part | ms | what it is |")
     say("|---|---|---|")
-    say(f"| hopi386.exe /r | {figure(rescan, 's')} | {written:,} TreeFile lines |")
-    say(f"| cmd /c dir /s /b /ad | {figure(listing, 's')} | {listed:,} lines listed |")
-    say()
-    say(f"Rescan against dir: {ratio:.2f}x (target at most 0.5x: {verdict(ratio <= 0.5)})")
+    meaning = {
+        "pass": "runSearch from the root with /n: the whole-buffer pass",
+        "plain": "the line-at-a-time pass over the same file (the DOS build's)",
+        "view": "viewTextLines alone: the reading under the whole-buffer pass",
+        "read": "readTextLine alone: the reading under the line-at-a-time pass",
+    }
+    for name, text in meaning.items():
+        if name in rows:
+            low, mid, high = rows[name]
+            say(f"| {name} | {mid:.1f} ({low:.1f}–{high:.1f}) | {text} |")
     say()
 
 
-def bench_wine_memory(wine: Wine) -> list[tuple[str, int, int]]:
-    prog = OUT / "wine" / "prog"
-    out = []
-    for lines in (10_000, 1_000_000):
-        folder = OUT / "wine" / f"s-{lines}"
-        folder.mkdir(parents=True, exist_ok=True)
-        place(tree_file(lines, "S"), prog / "dirtree.S")
-        wine.map("S", folder)
-        peaks = [peak_rss_kb(["wine", "P:\\hopi386.exe", "/n", KEY], env=wine.env, cwd=folder)
-                 for _ in range(3)]
-        out.append(("hopi386.exe under Wine (the whole Wine process)", lines, int(median(peaks))))
-    return out
+# ---- rescan -----------------------------------------------------------------------------
+
+def bench_rescan(wine: Wine) -> None:
+    # T: is a generated tree; its TreeFile goes to P:.
+    say("## Rescan under Wine")
+    say()
+    rows = {}
+    for dirs in TREE_SIZES:
+        tree = real_tree(dirs)
+        wine.map("T", tree)
+        (wine.prog / "dirtree.T").unlink(missing_ok=True)
+        runs = RESCAN_RUNS if dirs == TREE_SIZES[-1] else max(RESCAN_RUNS, 3)
+        hop = timed_runs(["wine", wine.program, "/r"], runs, env=wine.env, cwd=tree)
+        written = (wine.prog / "dirtree.T").read_bytes().count(b"\r\n")
+        rows[dirs] = {"hop": spread([s for s, _ in hop]), "hop_kb": median([k for _, k in hop]),
+                      "written": written}
+    dirs = TREE_SIZES[-1]
+    tree = real_tree(dirs)
+    wine.map("T", tree)
+    listing = timed_runs(["wine", "cmd", "/c", "dir", "/s", "/b", "/ad", "T:\\", ">P:\\dirs.txt"],
+                         DIR_RUNS, env=wine.env, cwd=tree)
+    listed = (wine.prog / "dirs.txt").read_bytes().count(b"\n")
+    rows[dirs]["dir"] = spread([s for s, _ in listing])
+    rows[dirs]["listed"] = listed
+    FIGURES["rescan"] = rows
+
+    say(f"Generated trees of real directories; {RESCAN_RUNS} runs of `hopi386.exe /r` on the "
+        f"larger one (3 on the smaller), {DIR_RUNS} of dir; wall times from /usr/bin/time, "
+        "median (min–max).")
+    say()
+    say("| tree | hopi386.exe /r | TreeFile lines | cmd /c dir /s /b /ad | lines listed |")
+    say("|---|---|---|---|---|")
+    for dirs, row in rows.items():
+        listing_cell = figure(row["dir"], "s") if "dir" in row else "–"
+        listed_cell = f"{row['listed']:,}" if "listed" in row else "–"
+        say(f"| {dirs:,} directories | {figure(row['hop'], 's')} | {row['written']:,} | "
+            f"{listing_cell} | {listed_cell} |")
+    say()
+    big = rows[TREE_SIZES[-1]]
+    ratio = big["hop"]["median"] / big["dir"]["median"]
+    say(f"Rescan against dir at {TREE_SIZES[-1]:,} directories: {ratio:.2f}x "
+        f"(target at most 0.30x: {verdict(ratio <= 0.30)})")
+    say()
 
 
 # ---- DOSBox ----------------------------------------------------------------------------
@@ -384,7 +497,7 @@ def dosbox_conf(path: Path, drive: Path, searches: int) -> Path:
     return path
 
 
-def bench_dos() -> None:
+def bench_dos(wine: Wine | None = None) -> None:
     base = OUT / "dos"
     drive = base / "c"
     (drive / "TOOLS").mkdir(parents=True, exist_ok=True)
@@ -415,6 +528,7 @@ def bench_dos() -> None:
     each = (batch["median"] - launch["median"]) / DOS_SEARCHES
     low = (batch["min"] - launch["median"]) / DOS_SEARCHES
     high = (batch["max"] - launch["median"]) / DOS_SEARCHES
+    FIGURES["dos"] = {"each": each}
     say("## hop.exe in DOSBox (cycles=max)")
     say()
     say("| launch | median (min–max) |")
@@ -422,69 +536,177 @@ def bench_dos() -> None:
     say(f"| DOSBox, empty batch | {figure(launch)} |")
     say(f"| DOSBox, {DOS_SEARCHES} x hop.exe /n {KEY} on 5,000 lines | {figure(batch)} |")
     say()
-    say(f"One search on a 5,000-line TreeFile: {ms(each)} ms ({ms(low)}–{ms(high)}), "
-        f"the batch less the empty launch, over {DOS_SEARCHES}")
+    say(f"One search on a 5,000-line TreeFile (the line-at-a-time pass): {ms(each)} ms "
+        f"({ms(low)}–{ms(high)}), the batch less the empty launch, over {DOS_SEARCHES}")
     say()
 
 
 # ---- peak memory ---------------------------------------------------------------------------
 
-def bench_memory(wine: Wine | None) -> None:
-    rows = []
-    for lines in (10_000, 1_000_000):
-        root = native_drive(lines)
-        peaks = [peak_rss_kb([str(HOST_HOP), "/n", KEY], env=native_env(root)) for _ in range(3)]
-        rows.append(("native hop", lines, int(median(peaks))))
-    if wine is not None:
-        rows += bench_wine_memory(wine)
-    say("## Peak memory (maximum resident set size, median of 3)")
+def bench_memory(wine: Wine) -> None:
+    drives = SearchDrives(wine)
+    rows: dict[str, dict[str, int]] = {}
+    small, large = PASS_SIZES[0], PASS_SIZES[-1]
+    for lines in (small, large):
+        drives.use(lines)
+        for who, argv in (("native hop search", drives.native(KEY)),
+                          ("hopi386.exe search (the whole Wine process)", drives.hopi386(KEY))):
+            rows.setdefault(who, {})[f"{lines:,} lines"] = peak_rss_kb(
+                argv, env=drives.env, cwd=drives.wine_folder)
+    rescans = FIGURES.get("rescan")
+    if rescans:  # measured with the rescan's own runs
+        rows["hopi386.exe /r (the whole Wine process)"] = {
+            f"{dirs:,} directories": int(row["hop_kb"]) for dirs, row in rescans.items()}
+    FIGURES["memory"] = rows
+    say("## Peak memory (maximum resident set size, median of the runs)")
     say()
-    say("| program | 10,000 lines | 1,000,000 lines |")
-    say("|---|---|---|")
-    by_program: dict[str, dict[int, int]] = {}
-    for program, lines, kb in rows:
-        by_program.setdefault(program, {})[lines] = kb
-    for program, sizes in by_program.items():
-        say(f"| {program} | {sizes[10_000]:,} KB | {sizes[1_000_000]:,} KB |")
-    say()
-    for program, sizes in by_program.items():
-        grown = sizes[1_000_000] - sizes[10_000]
+    say("| program | smaller | larger | growth |")
+    say("|---|---|---|---|")
+    verdicts = []
+    for program, sizes in rows.items():
+        (low_name, low), (high_name, high) = list(sizes.items())
+        grown = high - low
         # RSS moves by a few pages from run to run; 1% or 256 KB counts as the same.
-        same = abs(grown) <= max(256, sizes[10_000] // 100)
-        say(f"{program}: {grown:+,} KB from 10,000 to 1,000,000 lines "
-            f"(target the same: {verdict(same)})")
+        same = abs(grown) <= max(256, low // 100)
+        say(f"| {program} | {low:,} KB at {low_name} | {high:,} KB at {high_name} | "
+            f"{grown:+,} KB |")
+        verdicts.append(f"{program}: {verdict(same)}")
     say()
+    say("Target the same at both sizes: " + "; ".join(verdicts) + ".")
+    say()
+
+
+# ---- the picture ------------------------------------------------------------------------------
+
+def draw(path: Path) -> None:
+    """The figures side by side in one picture: pass time against TreeFile
+    size, the rescan against dir, peak memory."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    panels = [name for name in ("pass", "rescan", "memory") if name in FIGURES]
+    if not panels:
+        return
+    fig, axes = plt.subplots(1, len(panels), figsize=(6.2 * len(panels), 5.2), squeeze=False)
+    axes = list(axes[0])
+    colours = {"wine": "#c0392b", "native": "#2471a3", "grep": "#7f8c8d", "dir": "#7f8c8d"}
+    for ax, name in zip(axes, panels):
+        if name == "pass":
+            rows = FIGURES["pass"]
+            sizes = sorted({lines for lines, key in rows if key == KEY})
+            for who, label in (("wine", "hopi386.exe under Wine (pass)"),
+                               ("native", "native hop (pass)"), ("grep", "grep -c -F -i")):
+                medians = [rows[(n, KEY)][who]["median"] * 1000 for n in sizes]
+                lows = [m - rows[(n, KEY)][who]["min"] * 1000 for n, m in zip(sizes, medians)]
+                highs = [rows[(n, KEY)][who]["max"] * 1000 - m for n, m in zip(sizes, medians)]
+                ax.errorbar(sizes, medians, yerr=[lows, highs], marker="o", capsize=3,
+                            color=colours[who], label=label)
+            if (LARGEST, PATH_KEY) in rows:
+                row = rows[(LARGEST, PATH_KEY)]
+                for who in ("wine", "native", "grep"):
+                    ax.plot([LARGEST * 1.08], [row[who]["median"] * 1000], marker="D",
+                            linestyle="none", markerfacecolor="none", color=colours[who])
+                ax.plot([], [], marker="D", linestyle="none", markerfacecolor="none",
+                        color="black", label=f"key {PATH_KEY} (same colours)")
+            ax.set_xscale("log")
+            ax.set_ylim(bottom=min(0, ax.get_ylim()[0]))
+            ax.axhline(0, color="black", linewidth=0.6)
+            ax.set_xlabel("TreeFile lines")
+            ax.set_ylabel("ms (median, min–max)")
+            ax.set_title(f"Search pass, key {KEY} (whole file read)")
+            ax.grid(True, which="both", alpha=0.3)
+            ax.legend(fontsize=8, loc="upper left")
+        elif name == "rescan":
+            rows = FIGURES["rescan"]
+            labels, values, errors, tints = [], [], [], []
+            for dirs, row in rows.items():
+                labels.append(f"hopi386 /r\n{dirs:,} dirs")
+                values.append(row["hop"]["median"])
+                errors.append((row["hop"]["median"] - row["hop"]["min"],
+                               row["hop"]["max"] - row["hop"]["median"]))
+                tints.append(colours["wine"])
+                if "dir" in row:
+                    labels.append(f"cmd dir /s /b /ad\n{dirs:,} dirs")
+                    values.append(row["dir"]["median"])
+                    errors.append((row["dir"]["median"] - row["dir"]["min"],
+                                   row["dir"]["max"] - row["dir"]["median"]))
+                    tints.append(colours["dir"])
+            bars = ax.bar(range(len(values)), values, color=tints,
+                          yerr=list(zip(*errors)), capsize=4)
+            for bar, value in zip(bars, values):
+                ax.annotate(f"{value:.1f} s", (bar.get_x() + bar.get_width() / 2, value),
+                            ha="center", va="bottom", fontsize=9, xytext=(0, 3),
+                            textcoords="offset points")
+            ax.set_xticks(range(len(values)), labels, fontsize=8)
+            ax.set_ylabel("seconds (median, min–max)")
+            ax.set_title("Rescan under Wine against dir")
+            ax.grid(True, axis="y", alpha=0.3)
+        else:
+            rows = FIGURES["memory"]
+            labels, values = [], []
+            for program, sizes in rows.items():
+                short = (program.replace(" (the whole Wine process)", "")
+                         .replace(" search", "").replace("native hop", "native"))
+                kind = "search" if "search" in program else "rescan"
+                for size_name, kb in sizes.items():
+                    labels.append(f"{short} {kind}\n{size_name}")
+                    values.append(kb / 1024)
+            tints = [colours["native"] if label.startswith("native") else colours["wine"]
+                     for label in labels]
+            bars = ax.bar(range(len(values)), values, color=tints)
+            for bar, value in zip(bars, values):
+                ax.annotate(f"{value:.1f}", (bar.get_x() + bar.get_width() / 2, value),
+                            ha="center", va="bottom", fontsize=8, xytext=(0, 2),
+                            textcoords="offset points")
+            ax.set_xticks(range(len(values)), labels, fontsize=7)
+            ax.set_ylabel("peak resident MiB")
+            ax.set_title("Peak memory")
+            ax.grid(True, axis="y", alpha=0.3)
+    fig.suptitle(f"hop benchmarks, {time.strftime('%Y-%m-%d %H:%M')}, {os.cpu_count()} CPUs")
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+
+
+# ---- the run ---------------------------------------------------------------------------------
+
+# The parts in the order they run: name, function (given the Wine session).
+SECTIONS = [
+    ("pass", bench_pass),
+    ("rescan", bench_rescan),
+    ("dos", bench_dos),
+    ("memory", bench_memory),
+]
 
 
 def main() -> int:
     for needed in (HOST_HOP, SEARCH_PASS, HOPI386, HOP_DOS):
         if not needed.exists():
             fail(f"{needed} is missing: run make bench")
-    for tool in ("hyperfine", "/usr/bin/time", "wine", "dosbox"):
+    for tool in ("hyperfine", "/usr/bin/time", "wine", "dosbox", "grep"):
         if not shutil.which(tool):
             fail(f"{tool} is missing")
     OUT.mkdir(parents=True, exist_ok=True)
     started = time.monotonic()
     say(f"# hop benchmarks ({time.strftime('%Y-%m-%d %H:%M')}, {os.cpu_count()} CPUs)")
     say()
-    if "native" in ONLY:
-        bench_native()
-    wine = None
-    if ONLY & {"wine", "memory"}:
-        wine = Wine()
+    wine = Wine()
     try:
-        if "wine" in ONLY:
-            bench_wine(wine)
-        if "dos" in ONLY:
-            bench_dos()
-        if "memory" in ONLY:
-            bench_memory(wine)
+        for name, run in SECTIONS:
+            if name in ONLY:
+                run(wine)
     finally:
-        if wine is not None:
-            wine.stop()
+        wine.stop()
     say(f"Whole benchmark: {time.monotonic() - started:.0f} s")
+    say()
+    picture = OUT / "report.png"
+    picture.unlink(missing_ok=True)
+    draw(picture)
+    if picture.exists():
+        say(f"Picture: {picture.name}")
     (OUT / "report.md").write_text("\n".join(report) + "\n")
-    print(f"\nreport: {(OUT / 'report.md').relative_to(REPO)}")
+    print(f"\nreport: {(OUT / 'report.md').relative_to(REPO)}, {picture.relative_to(REPO)}")
     return 0
 
 

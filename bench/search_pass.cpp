@@ -2,20 +2,19 @@
 // the key given on the command line (one that matches nothing makes every
 // pass read the whole file). Prints one line per figure, "name min median
 // max" in milliseconds over the repetitions:
-//   pass       runSearch with /n from C:\, through the host platform's reader
-//   read       the host platform's readTextLine loop alone
-//   match      the matcher over the lines held in memory (no I/O at all)
-//   blockpass  the matcher fed by a plain block reader (read(2) and memchr),
-//              what a pass costs when the reader is not the limit
+//   pass   runSearch with /n from C:\, the way the build searches (the
+//          whole-buffer pass)
+//   plain  the line-at-a-time pass over the same file (the DOS build's way)
+//   view   the platform's viewTextLines loop alone (the bytes seen, not
+//          looked at): what the pass reads with
+//   read   the platform's readTextLine loop alone, what the plain pass reads with
 #include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/fatal.h"
@@ -25,6 +24,7 @@
 #include "treedb/data_files.h"
 #include "treedb/matcher.h"
 #include "treedb/search.h"
+#include "treedb/tree_pass.h"
 
 namespace {
 
@@ -76,73 +76,17 @@ int timedSearch(const char *key, double *ms)
     return exitStatus;
 }
 
-struct Line {
-    const char *text;
-    int length;
-};
-
-// Lines of the file with their CR LF removed, all in one block.
-std::vector<Line> loadLines(const std::string &unixPath, std::string *store)
+// Times fn over repeats runs; reports them under name.
+template <class Fn>
+void timeRuns(const char *name, int repeats, Fn fn)
 {
-    FILE *f = fopen(unixPath.c_str(), "rb");
-    if (!f)
-        return {};
-    char chunk[1 << 16];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-        store->append(chunk, got);
-    fclose(f);
-    std::vector<Line> lines;
-    size_t at = 0;
-    while (at < store->size()) {
-        size_t end = store->find('\n', at);
-        if (end == std::string::npos)
-            end = store->size();
-        size_t cut = end > at && (*store)[end - 1] == '\r' ? end - 1 : end;
-        (*store)[cut] = '\0';
-        if (end < store->size())
-            (*store)[end] = '\0';
-        lines.push_back({store->data() + at, static_cast<int>(cut - at)});
-        at = end + 1;
+    std::vector<double> times;
+    for (int i = 0; i < repeats; i++) {
+        Clock::time_point start = Clock::now();
+        fn();
+        times.push_back(millisecondsSince(start));
     }
-    return lines;
-}
-
-// A pass with a plain block reader: 64 KiB reads, lines found with memchr.
-// Returns the number of lines, or -1 when the file cannot be read.
-long blockPass(const std::string &unixPath, const char *key)
-{
-    constexpr size_t BLOCK = 1 << 16;
-    constexpr size_t LINE_MAX = HOP_LINE_SIZE;
-    int fd = open(unixPath.c_str(), O_RDONLY);
-    if (fd < 0)
-        return -1;
-    static char buffer[BLOCK + LINE_MAX];
-    size_t kept = 0;
-    long lines = 0;
-    resetMatchState();
-    const MatchKey measured = measureKey(key);
-    for (;;) {
-        ssize_t got = read(fd, buffer + kept, BLOCK);
-        if (got <= 0)
-            break;
-        size_t length = kept + static_cast<size_t>(got);
-        char *at = buffer;
-        char *end = buffer + length;
-        while (char *newline = static_cast<char *>(memchr(at, '\n', end - at))) {
-            char *cut = newline > at && newline[-1] == '\r' ? newline - 1 : newline;
-            *cut = '\0';
-            judgeMeasuredLine(at, static_cast<int>(cut - at), measured, 1);
-            lines++;
-            at = newline + 1;
-        }
-        kept = static_cast<size_t>(end - at);
-        if (kept >= LINE_MAX)
-            kept = 0;  // a line too long for the buffer is dropped
-        memmove(buffer, at, kept);
-    }
-    close(fd);
-    return lines;
+    report(name, times);
 }
 
 } // namespace
@@ -185,46 +129,34 @@ int main(int argc, char **argv)
     }
     report("pass", times);
 
-    times.clear();
-    char line[HOP_LINE_SIZE];
-    for (int i = 0; i < repeats; i++) {
-        Clock::time_point start = Clock::now();
+    const MatchKey measured = measureKey(key);
+    bool failed = false;
+    timeRuns("plain", repeats, [&] {
+        startRun();
         TextFile *file = openTextFile(dosPath.c_str(), FileMode::read);
-        if (!file)
-            return 1;
+        failed |= !file || plainTreePass(file, measured, "C:\\", 1) != 1;
+        closeTextFile(file);
+    });
+    long bytes = 0;
+    timeRuns("view", repeats, [&] {
+        TextFile *file = openTextFile(dosPath.c_str(), FileMode::read);
+        const char *text;
+        bool cut;
+        int length;
+        bytes = 0;
+        while ((length = viewTextLines(file, &text, &cut)) > 0)
+            bytes += length;
+        closeTextFile(file);
+    });
+    char line[HOP_LINE_SIZE];
+    timeRuns("read", repeats, [&] {
+        TextFile *file = openTextFile(dosPath.c_str(), FileMode::read);
         while (readTextLine(file, line, HOP_LINE_SIZE))
             ;
         closeTextFile(file);
-        times.push_back(millisecondsSince(start));
-    }
-    report("read", times);
-
-    std::string store;
-    std::vector<Line> lines = loadLines(unixPath, &store);
-    startRun();
-    times.clear();
-    const MatchKey measured = measureKey(key);
-    for (int i = 0; i < repeats; i++) {
-        Clock::time_point start = Clock::now();
-        resetMatchState();
-        for (const Line &l : lines)
-            judgeMeasuredLine(l.text, l.length, measured, 1);
-        times.push_back(millisecondsSince(start));
-    }
-    report("match", times);
-
-    times.clear();
-    for (int i = 0; i < repeats; i++) {
-        Clock::time_point start = Clock::now();
-        long count = blockPass(unixPath, key);
-        times.push_back(millisecondsSince(start));
-        if (count != static_cast<long>(lines.size())) {
-            fprintf(stderr, "search_pass: block reader saw %ld lines, not %zu\n", count,
-                    lines.size());
-            return 1;
-        }
-    }
-    report("blockpass", times);
-    printf("lines %zu\n", lines.size());
+    });
+    if (failed)
+        return 1;
+    printf("bytes %ld\n", bytes);
     return 0;
 }

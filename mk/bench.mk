@@ -1,9 +1,10 @@
 # make bench: the programs, the native hop and the native pass driver, then
-# bench/bench.py, which measures and writes build/bench/report.md, and
+# bench/bench.py, which measures and writes build/bench/report.md and the
+# picture build/bench/report.png, and
 # bench/shells.py, which times build/hop beside zoxide and autojump and adds
 # its section to the report. Wine and DOSBox come from the test group's
-# packages; hyperfine, /usr/bin/time, zoxide and autojump from the bench
-# group's.
+# packages; hyperfine, /usr/bin/time, matplotlib, zoxide and autojump from
+# the bench group's.
 
 BENCH_DIR := $(BUILD)/bench
 BENCH_DRIVER_OBJS := $(filter-out %/main_host.o,$(HOST_OBJS))
