@@ -44,15 +44,28 @@ bool isProbeByte(char c)
 //   last one, as the matcher aligns them); for a key without one
 //   (keyBoundary -1), p is where a name begins: after a separator, after a
 //   line end, or at the start of the run;
+//   and, while the matcher needs more of the key than its first character
+//   for a line to count (sharedToMatter), one more of them, the key's
+//   character at extraOffset, at p + extraOffset (-1: none);
 //   while the current directory's line is still to come, its name's first
 //   character at p, where a name begins.
+// For a key with a separator in the builds with UTF-8 names, any byte from
+// 128 up counts as well: a line with a character of several bytes before
+// its last separator holds the key's first character at another byte than
+// the one the matcher, which aligns characters, compares.
 struct Probe {
     ByteForms key;
     ByteForms current;
+    ByteForms extra;
     int keyBoundary;
+    int extraOffset;
     char separator;
-    ByteVector keyA, keyB, currentA, currentB, separatorLanes, newlineLanes, returnLanes;
+    ByteVector keyA, keyB, currentA, currentB, extraA, extraB, separatorLanes, newlineLanes,
+        returnLanes;
 };
+
+constexpr bool NON_ASCII_HITS = HOP_UTF8_NAMES;
+constexpr char HIGH_BIT = static_cast<char>(0x80);
 
 Probe makeProbe(const MatchKey &key, const char *currentDirectory)
 {
@@ -71,7 +84,28 @@ Probe makeProbe(const MatchKey &key, const char *currentDirectory)
     probe.separatorLanes = everyLane(probe.separator);
     probe.newlineLanes = everyLane('\n');
     probe.returnLanes = everyLane('\r');
+    probe.extraOffset = -1;
     return probe;
+}
+
+// Sets the probe's further character for a matcher that needs need leading
+// characters of the key: the first of its last component after the
+// separator when need takes it in, else its second, each if a probe byte.
+void chooseExtra(Probe *probe, const MatchKey &key, int need)
+{
+    int boundary = probe->keyBoundary;
+    int at = -1;
+    if (boundary >= 0 && need > key.nameStart && key.nameStart < key.length &&
+        isProbeByte(key.text[key.nameStart]))
+        at = key.nameStart;
+    else if (need > 1 && key.length > 1 && boundary != 1 && isProbeByte(key.text[1]))
+        at = 1;
+    probe->extraOffset = at;
+    if (at < 0)
+        return;
+    probe->extra = formsOf(key.text[at], runState.caseInsensitive);
+    probe->extraA = everyLane(probe->extra.a);
+    probe->extraB = everyLane(probe->extra.b);
 }
 
 bool beginsName(const Probe &probe, const char *run, const char *p)
@@ -83,6 +117,8 @@ bool isCandidate(const Probe &probe, const char *run, const char *p, const char 
                  bool withCurrent)
 {
     char c = *p;
+    if (NON_ASCII_HITS && probe.keyBoundary >= 0 && isNonAscii(c))
+        return true;
     if (c == probe.key.a || c == probe.key.b) {
         if (probe.keyBoundary < 0 ? beginsName(probe, run, p)
                                   : end - p > probe.keyBoundary && p[probe.keyBoundary] == probe.separator)
@@ -95,7 +131,7 @@ bool isCandidate(const Probe &probe, const char *run, const char *p, const char 
 // The first candidate position of the run (run to end) at or after from, or
 // end. The vector steps stop where a load would pass end; single bytes
 // finish the run.
-template <bool withCurrent, bool pathKey>
+template <bool withCurrent, bool pathKey, bool withExtra>
 const char *nextCandidate(const Probe &probe, const char *run, const char *from, const char *end)
 {
     const char *p = from;
@@ -104,7 +140,11 @@ const char *nextCandidate(const Probe &probe, const char *run, const char *from,
             return p;
         p++;
     }
-    const int reach = pathKey ? probe.keyBoundary + BYTE_VECTOR_SIZE : BYTE_VECTOR_SIZE;
+    // The loads at p + keyBoundary and at p + extraOffset stay before end.
+    int furthest = pathKey ? probe.keyBoundary : 0;
+    if (withExtra && probe.extraOffset > furthest)
+        furthest = probe.extraOffset;
+    const int reach = furthest + BYTE_VECTOR_SIZE;
     for (; end - p >= reach; p += BYTE_VECTOR_SIZE) {
         ByteVector bytes = loadBytes(p);
         ByteVector hits = lanesEqual(bytes, probe.keyA) | lanesEqual(bytes, probe.keyB);
@@ -116,6 +156,12 @@ const char *nextCandidate(const Probe &probe, const char *run, const char *from,
             hits &= lanesEqual(loadBytes(p + probe.keyBoundary), probe.separatorLanes);
         else
             hits &= nameStarts;
+        if constexpr (withExtra) {
+            ByteVector further = loadBytes(p + probe.extraOffset);
+            hits &= lanesEqual(further, probe.extraA) | lanesEqual(further, probe.extraB);
+        }
+        if constexpr (pathKey && NON_ASCII_HITS)
+            hits |= lanesEqual(bytes & everyLane(HIGH_BIT), everyLane(HIGH_BIT));
         if constexpr (withCurrent)
             hits |= (lanesEqual(bytes, probe.currentA) | lanesEqual(bytes, probe.currentB)) &
                     nameStarts;
@@ -131,11 +177,19 @@ const char *nextCandidate(const Probe &probe, const char *run, const char *from,
 const char *nextCandidate(const Probe &probe, const char *run, const char *from, const char *end,
                           bool withCurrent)
 {
-    if (probe.keyBoundary < 0)
-        return withCurrent ? nextCandidate<true, false>(probe, run, from, end)
-                           : nextCandidate<false, false>(probe, run, from, end);
-    return withCurrent ? nextCandidate<true, true>(probe, run, from, end)
-                       : nextCandidate<false, true>(probe, run, from, end);
+    bool pathKey = probe.keyBoundary >= 0, withExtra = probe.extraOffset >= 0;
+    if (withCurrent) {
+        if (pathKey)
+            return withExtra ? nextCandidate<true, true, true>(probe, run, from, end)
+                             : nextCandidate<true, true, false>(probe, run, from, end);
+        return withExtra ? nextCandidate<true, false, true>(probe, run, from, end)
+                         : nextCandidate<true, false, false>(probe, run, from, end);
+    }
+    if (pathKey)
+        return withExtra ? nextCandidate<false, true, true>(probe, run, from, end)
+                         : nextCandidate<false, true, false>(probe, run, from, end);
+    return withExtra ? nextCandidate<false, false, true>(probe, run, from, end)
+                     : nextCandidate<false, false, false>(probe, run, from, end);
 }
 
 // The first line end at or after from (end when none comes before it);
@@ -191,12 +245,16 @@ const char *lineStartBefore(const Probe &probe, const char *p, const char *floor
     return p;
 }
 
+bool isForm(char c, ByteForms forms) { return c == forms.a || c == forms.b; }
+
 // For the first hit p of a line that ends at stop, with lastSeparator the
 // last separator after p (nullptr when none): whether the key's first
-// character stands where the matcher looks for it, or, with withCurrent,
-// the current directory's name's first character begins the line's name.
-// The name begins after lastSeparator, or at p when none follows it (a hit
-// that begins a name is never a separator itself: see fastTreePassFits).
+// character (and the probe's further one) stand where the matcher looks for
+// them, or a character of several bytes comes before the last separator
+// (see Probe), or, with withCurrent, the current directory's name's first
+// character begins the line's name. The name begins after lastSeparator,
+// or at p when none follows it (a hit that begins a name is never a
+// separator itself: see fastTreePassFits). No line end lies in [p, stop).
 bool lineCanMatter(const Probe &probe, const char *p, const char *lastSeparator,
                    const char *stop, bool withCurrent)
 {
@@ -204,9 +262,14 @@ bool lineCanMatter(const Probe &probe, const char *p, const char *lastSeparator,
     const char *keyAt = probe.keyBoundary < 0 ? name
                         : lastSeparator    ? lastSeparator - probe.keyBoundary
                                            : nullptr;
-    if (keyAt && keyAt >= p && keyAt < stop && (*keyAt == probe.key.a || *keyAt == probe.key.b))
+    if (keyAt && keyAt >= p && keyAt < stop && isForm(*keyAt, probe.key) &&
+        (probe.extraOffset < 0 ||
+         (stop - keyAt > probe.extraOffset && isForm(keyAt[probe.extraOffset], probe.extra))))
         return true;
-    return withCurrent && name < stop && (*name == probe.current.a || *name == probe.current.b);
+    if (NON_ASCII_HITS && lastSeparator && probe.keyBoundary >= 0 &&
+        hasNonAscii(p, static_cast<int>(lastSeparator - p)))
+        return true;
+    return withCurrent && name < stop && isForm(*name, probe.current);
 }
 
 } // namespace
@@ -227,7 +290,8 @@ bool fastTreePassFits(const MatchKey &key, const char *currentDirectory, int pas
 int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirectory,
                  int pastCurrent)
 {
-    const Probe probe = makeProbe(key, currentDirectory);
+    Probe probe = makeProbe(key, currentDirectory);
+    chooseExtra(&probe, key, sharedToMatter(key, pastCurrent));
     char line[HOP_LINE_SIZE];
     bool continuing = false;  // the next run starts inside a line too long to judge
     const char *run;
@@ -266,6 +330,7 @@ int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirecto
                     line[lineLength] = '\0';
                     if (passTreeLine(line, lineLength, key, currentDirectory, &pastCurrent))
                         return pastCurrent;
+                    chooseExtra(&probe, key, sharedToMatter(key, pastCurrent));
                 }
             }
             floor = stop;

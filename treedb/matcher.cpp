@@ -99,6 +99,26 @@ bool partialAllowed()
            (m.candidateIsPartial || isEmptyText(m.candidatePath));
 }
 
+} // namespace
+
+int sharedToMatter(const MatchKey &key, int pastCurrent)
+{
+    const MatchState &m = matchState;
+    int whole = key.byChars ? key.charCount : key.length;
+    if (!partialAllowed())
+        return whole;
+    if (isEmptyText(m.candidatePath))
+        return 1;
+    // A partial candidate is held (partialAllowed). One that shares as much
+    // replaces it only past the current directory's line when the held one
+    // was found before it (takeMatch).
+    int held = m.candidatePrefixLength;
+    int need = pastCurrent && !m.candidateIsAfterCurrent ? held : held + 1;
+    return need < whole ? need : whole;
+}
+
+namespace {
+
 // The kind of match that line[0, lineLength), whose last component starts at
 // nameStart, makes with key[0, keyLength), whose last component starts at
 // keyNameStart, comparing units (bytes or characters) with same. false when

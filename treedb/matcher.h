@@ -43,3 +43,8 @@ MatchKey measureKey(const char *key);
 // as the search run does for every line it reads. A line whose text ends
 // before that length (it holds a NUL byte) is no path and never a match.
 int judgeMeasuredLine(const char *line, int lineLength, const MatchKey &key, int pastCurrent);
+
+// The fewest leading characters of key that a line must share with it, at
+// the place the matcher compares, to change MatchState now (the key's
+// length when only whole matches count); pastCurrent as for judgeTreeLine.
+int sharedToMatter(const MatchKey &key, int pastCurrent);

@@ -206,6 +206,7 @@ TEST_F(FastPassTest, AgreesOnLinesThatAreNoPlainPaths)
         {"non-ASCII bytes", "C:\\\xe9h\\hop\r\nC:\\h\xe9\r\nC:\\HOP\xff\r\nC:\\HOP\r\n"},
         {"UTF-8 names and an earlier build's ANSI ones",
          "C:\\caf\xe9\\SUB\r\nC:\\caf\u00e9\\sub\r\nC:\\CAF\u00c9\r\nC:\\na\u00efve\r\nC:\\\u00e9h\r\n"},
+        {"a UTF-8 name before the last separator", "C:\\caf\u00e9\\sub\r\n"},
     };
     const PassSetup setups[] = {
         {"hop", "C:\\", 0},          {"hop", "C:\\A\\HOP", 0},     {"hop", "C:\\HOP", NO_RESCAN},
@@ -215,7 +216,7 @@ TEST_F(FastPassTest, AgreesOnLinesThatAreNoPlainPaths)
         {"hop", "C:\\A\\HOP", EXACT}, {"hop", "hop", NO_RESCAN},   {"hop", "C:\\a\\hop", 0},
         {"hop", "C:\\A\\", NO_RESCAN}, {"zz", "C:\\IO99", RESCANNED},
         {"caf\u00e9", "C:\\", 0},   {"CAF", "C:\\caf\u00e9", NO_RESCAN}, {"af\\sub", "C:\\", 0},
-        {"na\u00cfve", "C:\\", 0}, {"sub", "C:\\caf\u00e9", 0},
+        {"na\u00cfve", "C:\\", 0}, {"sub", "C:\\caf\u00e9", 0}, {"fx\\sub", "C:\\", NO_RESCAN},
     };
     for (const Tree &tree : trees)
         for (const PassSetup &setup : setups) {
@@ -278,7 +279,7 @@ public:
     {
         static const char *const names[] = {"hop", "HOP", "Hop", "hopper", "hops", "ho", "h",
                                             "src", "SRC", "tools", "x", "io99", "zz", "a b",
-                                            "h\xe9", "\xe9t\xe9", "oh", "hopx"};
+                                            "h\xe9", "\xe9t\xe9", "oh", "hopx", "h\u00e9"};
         return names[pick(sizeof names / sizeof names[0])];
     }
 
@@ -344,7 +345,7 @@ TEST_F(FastPassTest, AgreesOnGeneratedTreeFiles)
 {
     const char *keys[] = {"hop", "ho", "HOP", "hopx", "h", "hopper2", "src\\", "tools\\hop",
                           "rc\\hop", "x\\y\\hop", "s", "o", "zz", "io99\\zz", "a b", "p\\h",
-                          "\xe9t", "hops\\h"};
+                          "\xe9t", "hops\\h", "hx\\h", "hopz"};
     for (unsigned seed = 1; seed <= 60; seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         TreeMaker maker(seed);
