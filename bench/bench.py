@@ -10,6 +10,8 @@ and drawn in build/bench/report.png.
             matches nothing, so the whole file is read, and the path key
             io99\\zz; and the native pass split up inside one process
             (build/bench/search_pass)
+  before    the ASCII keys' pass against the builds of commit BENCH_BEFORE
+            (made by mk/bench.mk under BENCH_BEFORE_DIR)
   rescan    hopi386.exe /r under Wine on real trees of 10,000 and 100,000
             directories against Wine's cmd /c dir /s /b /ad on the larger
   dos       hop.exe searching a 5,000-line TreeFile in DOSBox
@@ -25,7 +27,7 @@ build/bench/data and made again only when bench/gentree.py changes.
 
 Environment: BENCH_RESCAN_RUNS (default 2) and BENCH_DIR_RUNS (default 1,
 about 50 to 100 s each) set the runs of the two walks of the large tree;
-BENCH_ONLY=pass,rescan,dos,memory picks parts.
+BENCH_ONLY=pass,before,rescan,dos,memory picks parts.
 """
 from __future__ import annotations
 
@@ -48,19 +50,30 @@ HOST_HOP = REPO / "build" / "host" / "hop"
 SEARCH_PASS = OUT / "search_pass"
 HOPI386 = REPO / "build" / "hopi386.exe"
 HOP_DOS = REPO / "build" / "hop.exe"
+# The build the pass is compared with (mk/bench.mk exports and builds it).
+BEFORE = os.environ.get("BENCH_BEFORE", "29d62e0")
+BEFORE_DIR = Path(os.environ.get("BENCH_BEFORE_DIR", str(OUT / f"before-{BEFORE}")))
+if not BEFORE_DIR.is_absolute():
+    BEFORE_DIR = REPO / BEFORE_DIR
+BEFORE_HOPI386 = BEFORE_DIR / "build" / "hopi386.exe"
+BEFORE_HOST_HOP = BEFORE_DIR / "build" / "host" / "hop"
+BEFORE_SEARCH_PASS = BEFORE_DIR / "search_pass"
+BEFORE_ROUNDS = 8  # in-process: rounds of 10 passes, the two drivers in turn
+BEFORE_RUNS = 150  # whole runs of each command, one of each in turn
 
 KEY = "zzqx"         # no generated name holds a z: every search reads the whole file
 PATH_KEY = "io99\\zz"  # a key with a separator: many lines share its aligned first character
 PASS_SIZES = (10_000, 100_000, 1_000_000)
 LARGEST = PASS_SIZES[-1]
 PASS_ROUNDS = 10     # rounds of ...
-LARGEST_ROUNDS = 16  # (at the largest size) ...
+LARGEST_ROUNDS = 30  # (at the largest size) ...
 PASS_RUNS = 5        # ... this many runs of each command: 50 (80) runs each
 TREE_SIZES = (10_000, 100_000)
 RESCAN_RUNS = max(1, int(os.environ.get("BENCH_RESCAN_RUNS", "2")))
 DIR_RUNS = max(1, int(os.environ.get("BENCH_DIR_RUNS", "1")))
 DOS_SEARCHES = 20  # searches in the timed DOSBox launch
-ONLY = set(filter(None, os.environ.get("BENCH_ONLY", "pass,rescan,dos,memory").split(",")))
+ONLY = set(filter(None, os.environ.get("BENCH_ONLY",
+                                        "pass,before,rescan,dos,memory").split(",")))
 
 # Targets of the figures, as ratios.
 WINE_PASS_TARGET = 1.5   # hopi386.exe's pass against grep
@@ -193,6 +206,24 @@ def sampled(name: str, groups: list[tuple[dict, list[tuple[str, list[str]]]]], r
     return times
 
 
+def alternated(commands: list[tuple[str, list[str]]], rounds: int, env=None,
+               cwd=None) -> dict[str, list[float]]:
+    """Runs every command once a round, in turn, for rounds rounds, timing
+    each whole run (streams on /dev/null): the finest interleaving, for
+    commands compared with each other. For each name: its times in seconds."""
+    times: dict[str, list[float]] = {name: [] for name, _ in commands}
+    for name, argv in commands:  # once unmeasured: caches warm
+        quiet(argv, env=env, cwd=cwd)
+    for _ in range(rounds):
+        for name, argv in commands:
+            # No timeout: with one, the wait polls in sleeps of up to 50 ms.
+            started = time.perf_counter()
+            subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            times[name].append(time.perf_counter() - started)
+    return times
+
+
 def timed_runs(argv, runs: int, env=None, cwd=None, timeout=3600) -> list[tuple[float, int]]:
     """Runs argv runs times under /usr/bin/time -v: (wall seconds, peak KB)
     of each run."""
@@ -274,6 +305,11 @@ class Wine:
         shutil.copyfile(HOPI386, self.prog / "hopi386.exe")
         self.map("P", self.prog)
         self.program = "P:\\hopi386.exe"
+        # The earlier build beside it reads the same data files.
+        self.before = None
+        if BEFORE_HOPI386.exists():
+            shutil.copyfile(BEFORE_HOPI386, self.prog / "hopold.exe")
+            self.before = "P:\\hopold.exe"
 
     def map(self, letter: str, folder: Path) -> None:
         link = self.prefix / "dosdevices" / f"{letter.lower()}:"
@@ -320,6 +356,12 @@ class SearchDrives:
 
     def hopi386(self, key: str) -> list[str]:
         return ["wine", self.wine.program, "/n", key]
+
+    def native_before(self, key: str) -> list[str]:
+        return [str(BEFORE_HOST_HOP), "/n", key]
+
+    def hopi386_before(self, key: str) -> list[str]:
+        return ["wine", self.wine.before, "/n", key]
 
     def check(self, argv: list[str], status: int, message: str, name: str) -> None:
         got, out, err = to_files(argv, name, env=self.env, cwd=self.wine_folder)
@@ -438,6 +480,89 @@ def bench_pass_parts(file: Path) -> None:
         if name in rows:
             low, mid, high = rows[name]
             say(f"| {name} | {mid:.1f} ({low:.1f}–{high:.1f}) | {text} |")
+    say()
+
+
+# ---- the pass against the earlier build ----------------------------------------------------
+
+def bench_before(wine: Wine) -> None:
+    """The ASCII keys' pass of these builds against the same builds of
+    commit BEFORE, side by side on the 1,000,000-line TreeFile."""
+    if not wine.before or not BEFORE_HOST_HOP.exists() or not BEFORE_SEARCH_PASS.exists():
+        fail(f"the builds of {BEFORE} are missing under {BEFORE_DIR}: run make bench")
+    drives = SearchDrives(wine)
+    file = drives.use(LARGEST)
+    keys = [KEY, PATH_KEY]
+    commands = []
+    for key in keys:
+        status, message = (3, "No match found") if key == KEY else (10, "Unable to change")
+        for who, argv in (("native now", drives.native), ("native before", drives.native_before),
+                          ("wine now", drives.hopi386), ("wine before", drives.hopi386_before)):
+            drives.check(argv(key), status, message, f"check-{who.replace(' ', '-')}")
+            drives.check(argv("e:" + key), 3, "No match found", f"check-{who.replace(' ', '-')}-e")
+            commands += [(f"{who} {key}", argv(key)), (f"{who} empty {key}", argv("e:" + key))]
+    times = alternated(commands, BEFORE_RUNS, env=drives.env, cwd=drives.wine_folder)
+    rows = {}
+    for who in ("native now", "native before", "wine now", "wine before"):
+        start = spread(sum((times[f"{who} empty {key}"] for key in keys), []))
+        for key in keys:
+            rows[(who, key)] = pass_of(spread(times[f"{who} {key}"]), start)
+    FIGURES["before"] = rows
+
+    say(f"## ASCII keys' pass against the build of {BEFORE}")
+    say()
+    say(f"The same {LARGEST:,}-line TreeFile and keys, these builds against those of commit "
+        f"`{BEFORE}` (the last before names were matched by characters, exported and built by "
+        f"make bench under {BEFORE_DIR.relative_to(REPO)}), each pass a whole run less the "
+        f"same program's run on the empty TreeFile; medians of {BEFORE_RUNS} runs each "
+        "(min–max), taken one of each command in turn, timed from Python around each "
+        "process (the same small overhead in every run and in the empty run it is taken from).")
+    say()
+    say("| program | key | now | before | now / before |")
+    say("|---|---|---|---|---|")
+    verdicts = []
+    for who, label in (("wine", "hopi386.exe (Wine)"), ("native", "native hop")):
+        for key in keys:
+            now, then = rows[(f"{who} now", key)], rows[(f"{who} before", key)]
+            ratio = now["median"] / then["median"] if then["median"] > 0 else float("inf")
+            say(f"| {label} | `{key}` | {figure(now)} | {figure(then)} | {ratio:.2f}x |")
+            # Wine's runs spread over tens of milliseconds: a pass counts as
+            # no slower while its median is within a millisecond or 10%.
+            slower = now["median"] - then["median"] > max(0.001, 0.10 * then["median"])
+            verdicts.append(f"{label} `{key}`: {verdict(not slower)}")
+    say()
+    # Inside one process, without start-up and with little noise: the
+    # driver over this core and over that one, in turn.
+    inside: dict[str, list[list[float]]] = {"now": [], "before": []}
+    for round_ in range(BEFORE_ROUNDS):
+        for name, driver in (("now", SEARCH_PASS), ("before", BEFORE_SEARCH_PASS)):
+            status, out, err = to_files([str(driver), str(file), KEY, "10"],
+                                        f"search-pass-{name}")
+            if status != 0:
+                fail(f"{driver} failed: {err}")
+            for line in out.splitlines():
+                parts = line.split()
+                if parts and parts[0] == "pass":
+                    inside[name].append([float(v) for v in parts[1:]])
+    cells = {}
+    for name, rounds in inside.items():
+        cells[name] = {"min": min(r[0] for r in rounds) / 1000,
+                       "median": median([r[1] for r in rounds]) / 1000,
+                       "max": max(r[2] for r in rounds) / 1000}
+    ratio = cells["now"]["median"] / cells["before"]["median"]
+    rows[("inside", KEY)] = cells
+    say(f"| native pass inside one process (search_pass) | `{KEY}` | {figure(cells['now'])} | "
+        f"{figure(cells['before'])} | {ratio:.2f}x |")
+    slower = cells["now"]["median"] - cells["before"]["median"] > max(
+        0.001, 0.10 * cells["before"]["median"])
+    verdicts.append(f"native inside one process: {verdict(not slower)}")
+    say()
+    say(f"The last row: `search_pass` built over each core, {BEFORE_ROUNDS} rounds of 10 "
+        "passes each, the two in turn; median of the rounds' medians (least–most of all "
+        "passes).")
+    say()
+    say("Target no slower than before (within 1 ms or 10% of the median): "
+        + "; ".join(verdicts) + ".")
     say()
 
 
@@ -585,11 +710,16 @@ def draw(path: Path) -> None:
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    panels = [name for name in ("pass", "rescan", "memory") if name in FIGURES]
+    panels = [name for name in ("pass", "before", "rescan", "memory") if name in FIGURES]
     if not panels:
         return
-    fig, axes = plt.subplots(1, len(panels), figsize=(6.2 * len(panels), 5.2), squeeze=False)
-    axes = list(axes[0])
+    columns = min(2, len(panels))
+    lines_of = (len(panels) + columns - 1) // columns
+    fig, axes = plt.subplots(lines_of, columns, figsize=(6.8 * columns, 5.2 * lines_of),
+                             squeeze=False)
+    axes = [ax for line in axes for ax in line]
+    for ax in axes[len(panels):]:
+        ax.axis("off")
     colours = {"wine": "#c0392b", "native": "#2471a3", "grep": "#7f8c8d", "dir": "#7f8c8d"}
     for ax, name in zip(axes, panels):
         if name == "pass":
@@ -617,6 +747,31 @@ def draw(path: Path) -> None:
             ax.set_title(f"Search pass, key {KEY} (whole file read)")
             ax.grid(True, which="both", alpha=0.3)
             ax.legend(fontsize=8, loc="upper left")
+        elif name == "before":
+            rows = FIGURES["before"]
+            groups = [(f"{label}\n{key}", who, key)
+                      for who, label in (("wine", "hopi386.exe"), ("native", "native"))
+                      for key in (KEY, PATH_KEY)]
+            groups.append((f"native inside\none process\n{KEY}", "inside", KEY))
+            width = 0.38
+            for offset, when, tint in ((-width / 2, "now", colours["native"]),
+                                       (width / 2, "before", colours["grep"])):
+                values, errors = [], []
+                for _, who, key in groups:
+                    cell = rows[(who, key)] if who == "inside" else rows[(f"{who} {when}", key)]
+                    if who == "inside":
+                        cell = cell[when]
+                    values.append(cell["median"] * 1000)
+                    errors.append((max(0.0, cell["median"] - cell["min"]) * 1000,
+                                   max(0.0, cell["max"] - cell["median"]) * 1000))
+                ax.bar([i + offset for i in range(len(groups))], values, width, color=tint,
+                       yerr=list(zip(*errors)), capsize=3,
+                       label="now" if when == "now" else f"before ({BEFORE})")
+            ax.set_xticks(range(len(groups)), [g[0] for g in groups], fontsize=7)
+            ax.set_ylabel("pass ms at 1,000,000 lines (median, min–max)")
+            ax.set_title(f"Pass against the build of {BEFORE}")
+            ax.grid(True, axis="y", alpha=0.3)
+            ax.legend(fontsize=8, loc="upper right")
         elif name == "rescan":
             rows = FIGURES["rescan"]
             labels, values, errors, tints = [], [], [], []
@@ -674,6 +829,7 @@ def draw(path: Path) -> None:
 # The parts in the order they run: name, function (given the Wine session).
 SECTIONS = [
     ("pass", bench_pass),
+    ("before", bench_before),
     ("rescan", bench_rescan),
     ("dos", bench_dos),
     ("memory", bench_memory),

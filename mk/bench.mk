@@ -13,8 +13,26 @@ BENCH_DRIVER_OBJS := $(filter-out %/main_host.o,$(HOST_OBJS))
 bench-deps:
 	@scripts/ensure-deps.sh bench test host
 
-bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass | bench-deps
-	/usr/bin/python3 bench/bench.py
+# The build that the search pass is compared with: the sources of commit
+# BENCH_BEFORE (the last one before names were matched by characters),
+# exported under build/bench and built there with its own makefiles.
+BENCH_BEFORE ?= 29d62e0
+BENCH_BEFORE_DIR := $(BENCH_DIR)/before-$(BENCH_BEFORE)
+
+$(BENCH_BEFORE_DIR)/.built: | bench-deps
+	rm -rf $(@D)
+	mkdir -p $(@D)
+	git archive $(BENCH_BEFORE) | tar -x -C $(@D)
+	$(MAKE) -C $(@D) build/hopi386.exe build/host/hop
+	touch $@
+
+# The pass driver over that build's objects (its core has the same calls).
+$(BENCH_BEFORE_DIR)/search_pass: bench/search_pass.cpp $(BENCH_BEFORE_DIR)/.built
+	g++ -I$(BENCH_BEFORE_DIR) $(CXXSTD) -O2 -DHOP_PLATFORM_HOST bench/search_pass.cpp \
+	    $(filter-out %/main_host.o,$(wildcard $(BENCH_BEFORE_DIR)/build/host/obj/*/*.o)) -o $@
+
+bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass $(BENCH_BEFORE_DIR)/search_pass | bench-deps
+	BENCH_BEFORE=$(BENCH_BEFORE) BENCH_BEFORE_DIR=$(BENCH_BEFORE_DIR) /usr/bin/python3 bench/bench.py
 	/usr/bin/python3 bench/shells.py
 
 .PHONY: bench-shells

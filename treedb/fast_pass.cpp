@@ -128,12 +128,37 @@ bool isCandidate(const Probe &probe, const char *run, const char *p, const char 
            beginsName(probe, run, p);
 }
 
+// The lanes of the sixteen bytes at p that can be candidates, tested
+// without the byte before each (whether a name begins there): the key's
+// characters where the probe has them, the current directory's first
+// character, and the bytes from 128 up that count. A lane that fails here
+// is no candidate.
+template <bool withCurrent, bool pathKey, bool withExtra>
+ByteVector roughHits(const Probe &probe, const char *p)
+{
+    ByteVector bytes = loadBytes(p);
+    ByteVector hits = lanesEqual(bytes, probe.keyA) | lanesEqual(bytes, probe.keyB);
+    if constexpr (pathKey)
+        hits &= lanesEqual(loadBytes(p + probe.keyBoundary), probe.separatorLanes);
+    if constexpr (withExtra) {
+        ByteVector further = loadBytes(p + probe.extraOffset);
+        hits &= lanesEqual(further, probe.extraA) | lanesEqual(further, probe.extraB);
+    }
+    if constexpr (pathKey && NON_ASCII_HITS)
+        hits |= lanesEqual(bytes & everyLane(HIGH_BIT), everyLane(HIGH_BIT));
+    if constexpr (withCurrent)
+        hits |= lanesEqual(bytes, probe.currentA) | lanesEqual(bytes, probe.currentB);
+    return hits;
+}
+
 // The first candidate position of the run (run to end) at or after from, or
-// end. The vector steps stop where a load would pass end; single bytes
-// finish the run.
+// end. Blocks of four vectors without a rough hit are passed over whole;
+// the vectors of the others are looked at one by one. The vector steps stop
+// where a load would pass end; single bytes finish the run.
 template <bool withCurrent, bool pathKey, bool withExtra>
 const char *nextCandidate(const Probe &probe, const char *run, const char *from, const char *end)
 {
+    constexpr int BLOCK = 4 * BYTE_VECTOR_SIZE;
     const char *p = from;
     if (p == run) {
         if (isCandidate(probe, run, p, end, withCurrent))
@@ -145,28 +170,35 @@ const char *nextCandidate(const Probe &probe, const char *run, const char *from,
     if (withExtra && probe.extraOffset > furthest)
         furthest = probe.extraOffset;
     const int reach = furthest + BYTE_VECTOR_SIZE;
-    for (; end - p >= reach; p += BYTE_VECTOR_SIZE) {
-        ByteVector bytes = loadBytes(p);
-        ByteVector hits = lanesEqual(bytes, probe.keyA) | lanesEqual(bytes, probe.keyB);
-        ByteVector before = loadBytes(p - 1);  // p > run here
-        ByteVector nameStarts = lanesEqual(before, probe.separatorLanes) |
-                                lanesEqual(before, probe.newlineLanes) |
-                                lanesEqual(before, probe.returnLanes);
-        if constexpr (pathKey)
-            hits &= lanesEqual(loadBytes(p + probe.keyBoundary), probe.separatorLanes);
-        else
-            hits &= nameStarts;
-        if constexpr (withExtra) {
-            ByteVector further = loadBytes(p + probe.extraOffset);
-            hits &= lanesEqual(further, probe.extraA) | lanesEqual(further, probe.extraB);
+    while (end - p >= reach) {
+        auto rough = [&](const char *q) {
+            return roughHits<withCurrent, pathKey, withExtra>(probe, q);
+        };
+        for (; end - p >= reach + BLOCK - BYTE_VECTOR_SIZE; p += BLOCK)
+            if (laneBits(rough(p) | rough(p + 16) | rough(p + 32) | rough(p + 48)))
+                break;
+        const char *blockEnd = p + BLOCK;
+        for (; p < blockEnd && end - p >= reach; p += BYTE_VECTOR_SIZE) {
+            ByteVector hits = rough(p);
+            if constexpr (!pathKey || withCurrent) {
+                ByteVector before = loadBytes(p - 1);  // p > run here
+                ByteVector nameStarts = lanesEqual(before, probe.separatorLanes) |
+                                        lanesEqual(before, probe.newlineLanes) |
+                                        lanesEqual(before, probe.returnLanes);
+                if constexpr (pathKey) {
+                    // Only the current directory's hits need a name start.
+                    ByteVector bytes = loadBytes(p);
+                    ByteVector current = lanesEqual(bytes, probe.currentA) |
+                                         lanesEqual(bytes, probe.currentB);
+                    ByteVector keyHits = roughHits<false, true, withExtra>(probe, p);
+                    hits = keyHits | (current & nameStarts);
+                } else {
+                    hits &= nameStarts;
+                }
+            }
+            if (unsigned bits = laneBits(hits))
+                return p + __builtin_ctz(bits);
         }
-        if constexpr (pathKey && NON_ASCII_HITS)
-            hits |= lanesEqual(bytes & everyLane(HIGH_BIT), everyLane(HIGH_BIT));
-        if constexpr (withCurrent)
-            hits |= (lanesEqual(bytes, probe.currentA) | lanesEqual(bytes, probe.currentB)) &
-                    nameStarts;
-        if (unsigned bits = laneBits(hits))
-            return p + __builtin_ctz(bits);
     }
     for (; p < end; p++)
         if (isCandidate(probe, run, p, end, withCurrent))
