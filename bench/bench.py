@@ -246,9 +246,12 @@ def timed_runs(argv, runs: int, env=None, cwd=None, timeout=3600) -> list[tuple[
     return out
 
 
-def peak_rss_kb(argv, env=None, cwd=None, runs: int = 3) -> int:
-    """The median of runs peak memories of argv."""
-    return int(median([kb for _, kb in timed_runs(argv, runs, env=env, cwd=cwd)]))
+MEMORY_RUNS = 9  # peak memories of each search
+
+
+def peak_rss_kb(argv, env=None, cwd=None, runs: int = MEMORY_RUNS) -> list[int]:
+    """The peak memories of runs runs of argv."""
+    return [kb for _, kb in timed_runs(argv, runs, env=env, cwd=cwd)]
 
 
 def median(values: list[float]) -> float:
@@ -580,7 +583,7 @@ def bench_rescan(wine: Wine) -> None:
         runs = RESCAN_RUNS if dirs == TREE_SIZES[-1] else max(RESCAN_RUNS, 3)
         hop = timed_runs(["wine", wine.program, "/r"], runs, env=wine.env, cwd=tree)
         written = (wine.prog / "dirtree.T").read_bytes().count(b"\r\n")
-        rows[dirs] = {"hop": spread([s for s, _ in hop]), "hop_kb": median([k for _, k in hop]),
+        rows[dirs] = {"hop": spread([s for s, _ in hop]), "hop_kb": [k for _, k in hop],
                       "written": written}
     dirs = TREE_SIZES[-1]
     tree = real_tree(dirs)
@@ -670,7 +673,7 @@ def bench_dos(wine: Wine | None = None) -> None:
 
 def bench_memory(wine: Wine) -> None:
     drives = SearchDrives(wine)
-    rows: dict[str, dict[str, int]] = {}
+    rows: dict[str, dict[str, list[int]]] = {}
     small, large = PASS_SIZES[0], PASS_SIZES[-1]
     for lines in (small, large):
         drives.use(lines)
@@ -681,23 +684,32 @@ def bench_memory(wine: Wine) -> None:
     rescans = FIGURES.get("rescan")
     if rescans:  # measured with the rescan's own runs
         rows["hopi386.exe /r (the whole Wine process)"] = {
-            f"{dirs:,} directories": int(row["hop_kb"]) for dirs, row in rescans.items()}
-    FIGURES["memory"] = rows
-    say("## Peak memory (maximum resident set size, median of the runs)")
+            f"{dirs:,} directories": row["hop_kb"] for dirs, row in rescans.items()}
+    FIGURES["memory"] = {program: {size: int(median(kbs)) for size, kbs in sizes.items()}
+                         for program, sizes in rows.items()}
+    say("## Peak memory (maximum resident set size, median (least–most) of the runs)")
     say()
-    say("| program | smaller | larger | growth |")
-    say("|---|---|---|---|")
+    say(f"{MEMORY_RUNS} runs of each search; the rescans' are those timed above.")
+    say()
+    say("| program | smaller | larger | growth of the median | spread at the smaller |")
+    say("|---|---|---|---|---|")
     verdicts = []
     for program, sizes in rows.items():
-        (low_name, low), (high_name, high) = list(sizes.items())
+        (low_name, lows), (high_name, highs) = list(sizes.items())
+        low, high = int(median(lows)), int(median(highs))
         grown = high - low
-        # RSS moves by a few pages from run to run; 1% or 256 KB counts as the same.
-        same = abs(grown) <= max(256, low // 100)
-        say(f"| {program} | {low:,} KB at {low_name} | {high:,} KB at {high_name} | "
-            f"{grown:+,} KB |")
+        noise = max(lows) - min(lows)
+        # The same: within what the smaller size's own runs spread over (a
+        # Wine process's resident memory moves by some hundred KB from run
+        # to run), 1% or 256 KB.
+        same = abs(grown) <= max(256, low // 100, noise)
+        say(f"| {program} | {low:,} KB ({min(lows):,}–{max(lows):,}) at {low_name} | "
+            f"{high:,} KB ({min(highs):,}–{max(highs):,}) at {high_name} | {grown:+,} KB | "
+            f"{noise:,} KB |")
         verdicts.append(f"{program}: {verdict(same)}")
     say()
-    say("Target the same at both sizes: " + "; ".join(verdicts) + ".")
+    say("Target the same at both sizes (a growth within the spread, 1% or 256 KB): "
+        + "; ".join(verdicts) + ".")
     say()
 
 
