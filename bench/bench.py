@@ -807,17 +807,22 @@ def draw(path: Path) -> None:
                             textcoords="offset points")
             ax.set_xticks(range(len(values)), labels, fontsize=8)
             ax.set_ylabel("seconds (median, min–max)")
-            ax.set_title("Rescan under Wine against dir")
+            big = rows[max(rows)]
+            title = "Rescan under Wine against dir"
+            if "dir" in big:
+                title += f" ({big['hop']['median'] / big['dir']['median']:.2f}x)"
+            ax.set_title(title)
             ax.grid(True, axis="y", alpha=0.3)
         else:
             rows = FIGURES["memory"]
             labels, values = [], []
             for program, sizes in rows.items():
                 short = (program.replace(" (the whole Wine process)", "")
-                         .replace(" search", "").replace("native hop", "native"))
-                kind = "search" if "search" in program else "rescan"
+                         .replace(" search", "").replace(" /r", "")
+                         .replace("native hop", "native").replace(".exe", ""))
+                kind = "search" if "search" in program else "/r"
                 for size_name, kb in sizes.items():
-                    labels.append(f"{short} {kind}\n{size_name}")
+                    labels.append(f"{short} {kind}\n{size_name.replace(' ', chr(10), 1)}")
                     values.append(kb / 1024)
             tints = [colours["native"] if label.startswith("native") else colours["wine"]
                      for label in labels]
