@@ -117,8 +117,10 @@ def main() -> int:
     times = {name: [] for name in programs}
     peaks = {name: [] for name in programs}
     dir_times = []
+    order = list(folders.items())
     for r in range(rounds):
-        for name, folder in folders.items():
+        # Each round starts one program further on: none always runs first.
+        for name, folder in order[r % len(order):] + order[:r % len(order)]:
             wall, peak = timed(["wine", f"P:\\{folder.name}\\hopi386.exe", "/r"], big)
             times[name].append(wall)
             peaks[name].append(peak)
@@ -138,13 +140,18 @@ def main() -> int:
         f"{'all equal, byte for byte' if same else 'DIFFER'}: {lines:,} lines; "
         f"dir listed {listed:,}.")
     say()
-    say("| run | wall median (min–max) | against dir | peak memory |")
-    say("|---|---|---|---|")
+    say("Against dir: the ratio of the medians, and the median of each round's "
+        "ratio (a machine whose load drifts weighs less on the second).")
+    say()
+    say("| run | wall median (min–max) | against dir | by round | peak memory |")
+    say("|---|---|---|---|---|")
     base = statistics.median(dir_times)
     for name in programs:
+        by_round = statistics.median(t / d for t, d in zip(times[name], dir_times))
         say(f"| hopi386.exe /r, {name} | {figure(times[name])} | "
-            f"{statistics.median(times[name]) / base:.2f}x | {max(peaks[name]):,} KB |")
-    say(f"| cmd /c dir /s /b /ad | {figure(dir_times)} | 1.00x | |")
+            f"{statistics.median(times[name]) / base:.2f}x | {by_round:.2f}x | "
+            f"{max(peaks[name]):,} KB |")
+    say(f"| cmd /c dir /s /b /ad | {figure(dir_times)} | 1.00x | 1.00x | |")
     say()
 
     say("Peak memory of the default build by tree size:")
