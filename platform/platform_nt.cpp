@@ -920,25 +920,25 @@ namespace {
 
 constexpr int BMP_SIZE = 0x10000;
 
-// caseFoldOf's table, built at its first use (only a text with a letter
-// from 128 up, compared without case, needs it).
+// caseFoldOf's table, built once at its first use (only a text with a
+// letter from 128 up, compared without case, needs it); the list-ahead
+// threads may be the first to ask.
 wchar_t *upperTable;
-bool upperTableTried;
+INIT_ONCE upperTableOnce = INIT_ONCE_STATIC_INIT;
 
 // Each character of the Basic Multilingual Plane with the upper case that
 // the file system compares names by. CompareStringOrdinal with its
 // ignore-case flag is that rule; LCMapStringW's invariant upper case names
 // the form, kept only where CompareStringOrdinal agrees. Characters outside
 // the plane, and the surrogates that make them up, have no other case.
-void buildUpperTable()
+BOOL CALLBACK buildUpperTable(PINIT_ONCE, PVOID, PVOID *)
 {
-    upperTableTried = true;
     auto *source = static_cast<wchar_t *>(LocalAlloc(LMEM_FIXED, BMP_SIZE * sizeof(wchar_t)));
     auto *table = static_cast<wchar_t *>(LocalAlloc(LMEM_FIXED, BMP_SIZE * sizeof(wchar_t)));
     if (!source || !table) {
         LocalFree(source);
         LocalFree(table);
-        return;
+        return TRUE;
     }
     auto isSurrogate = [](int c) { return c >= 0xD800 && c <= 0xDFFF; };
     for (int c = 0; c < BMP_SIZE; c++)  // no NUL, no surrogate pairs formed
@@ -958,6 +958,7 @@ void buildUpperTable()
     }
     LocalFree(source);
     upperTable = table;
+    return TRUE;
 }
 
 // Longest ANSI text that textFromAnsi takes, in bytes.
@@ -971,8 +972,7 @@ unsigned caseFoldOf(unsigned codePoint)
         return codePoint >= 'a' && codePoint <= 'z' ? codePoint - 32 : codePoint;
     if (codePoint >= BMP_SIZE)
         return codePoint;
-    if (!upperTableTried)
-        buildUpperTable();
+    InitOnceExecuteOnce(&upperTableOnce, buildUpperTable, nullptr, nullptr);
     return upperTable ? upperTable[codePoint] : codePoint;
 }
 

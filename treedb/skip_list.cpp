@@ -1,9 +1,12 @@
-// The skip list and its pattern matching: wildcard names, ASCII letters
-// without case, whole paths or their last names.
+// The skip list and its pattern matching: wildcard names compared by
+// characters as the file system compares names, whole paths or their last
+// names.
 #include "treedb/skip_list.h"
 
 #include "platform/hopconf.h"
+#include "platform/platform.h"
 #include "treedb/text.h"
+#include "treedb/utf8.h"
 
 SkipList skipList;
 
@@ -19,10 +22,23 @@ void resetSkipList() { skipList.count = 0; }
 
 namespace {
 
-// Letters of names compare as the file system compares them.
-bool sameName(char a, char b)
+// The character at text[at] (length bytes in all): its byte count, with *c
+// set to its form under the file system's rule for names. Where names are
+// UTF-8 a character may take several bytes and every cased script folds;
+// elsewhere each byte is a character and ASCII letters fold.
+int nameCharAt(const char *text, int length, int at, unsigned *c)
 {
-    return HOP_NAMES_IGNORE_CASE ? upperAscii(a) == upperAscii(b) : a == b;
+    int bytes = 1;
+    *c = static_cast<unsigned char>(text[at]);
+    if (HOP_UTF8_NAMES && isNonAscii(text[at]))
+        bytes = decodeUtf8(text + at, length - at, c);
+    if (!HOP_NAMES_IGNORE_CASE)
+        return bytes;
+    if (*c < 0x80)
+        *c = static_cast<unsigned char>(upperAscii(static_cast<char>(*c)));
+    else if (HOP_UTF8_NAMES && !(*c >= UTF8_ESCAPE && *c < UTF8_ESCAPE + 0x100))
+        *c = caseFoldOf(*c);
+    return bytes;
 }
 
 } // namespace
@@ -31,22 +47,32 @@ bool wildcardMatches(const char *pattern, int patternLength, const char *name,
                      int nameLength)
 {
     // Greedy, going back to the last '*' on a difference: that star then
-    // takes one character more.
+    // takes one character more. Positions are byte offsets at character
+    // starts.
     int p = 0;
     int n = 0;
     int starAt = -1;  // pattern index of the last '*' met
     int starTook = 0; // name index where that star's run ends
     while (n < nameLength) {
+        unsigned nameChar;
+        int nameBytes = nameCharAt(name, nameLength, n, &nameChar);
         if (p < patternLength && pattern[p] == '*') {
             starAt = p++;
             starTook = n;
-        } else if (p < patternLength &&
-                   (pattern[p] == '?' || sameName(pattern[p], name[n]))) {
-            p++;
-            n++;
+            continue;
+        }
+        unsigned patternChar = 0;
+        int patternBytes = 0;
+        if (p < patternLength)
+            patternBytes = nameCharAt(pattern, patternLength, p, &patternChar);
+        if (p < patternLength && (pattern[p] == '?' || patternChar == nameChar)) {
+            p += patternBytes;
+            n += nameBytes;
         } else if (starAt >= 0) {
+            unsigned skipped;
             p = starAt + 1;
-            n = ++starTook;
+            starTook += nameCharAt(name, nameLength, starTook, &skipped);
+            n = starTook;
         } else {
             return false;
         }

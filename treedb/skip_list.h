@@ -20,11 +20,12 @@ bool addSkipPattern(const char *pattern);
 // Empties skipList (a new run in the same process).
 void resetSkipList();
 
-// True when the name of nameLength characters matches the pattern of
-// patternLength characters: '*' stands for any run of characters, '?' for
-// any one, and ASCII letters equal their other case, as the file systems
-// of DOS and Windows compare names (POSIX names compare exactly). Pure; works in time
-// patternLength * nameLength at worst.
+// True when the name of nameLength bytes matches the pattern of
+// patternLength bytes: '*' stands for any run of characters, '?' for any
+// one, and letters equal their other case as the file system compares names
+// (every cased script of UTF-8 names on Windows, ASCII letters on DOS; POSIX
+// names compare exactly). Pure, but for the platform's case table; works in
+// time patternLength * nameLength at worst.
 bool wildcardMatches(const char *pattern, int patternLength, const char *name,
                      int nameLength);
 

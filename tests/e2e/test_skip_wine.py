@@ -83,3 +83,14 @@ def test_a_skip_on_one_drive_leaves_the_other_drives_whole(wine):
     assert r.tree_file("N").lines == ["N:\\Windows", "N:\\Windows\\WinSxS",
                                       "N:\\Windows\\WinSxS\\a"]
     assert other.exists("Windows\\WinSxS\\a")
+
+
+def test_a_skip_name_beyond_ascii_matches_by_whole_characters_and_either_case(wine):
+    # '?' takes é (two bytes) whole; МОСКВА names Москва as the file system
+    # compares names.
+    wine.tree({"SRC/Москва/a/": None, "SRC/café/b/": None, "SRC/cafés/c/": None})
+    r = wine.run("/q", "/skip", "МОСКВА", "/skip", "caf?", "/r")
+    assert (r.status, r.err) == (127, b"")
+    assert sorted(r.tree_file().raw.decode().split("\r\n")[:-1]) == sorted(
+        ["M:\\TOOLS", "M:\\SRC", "M:\\SRC\\café", "M:\\SRC\\cafés", "M:\\SRC\\cafés\\c",
+         "M:\\SRC\\Москва"])

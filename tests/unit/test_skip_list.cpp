@@ -49,8 +49,16 @@ TEST(SkipListTest, WildcardsAndCase)
         {"a*a*a", "aaaa", true},
         {"a*a*a", "aa", false},
         {"*?", "", false},
-        {"\xe9t\xe9", "\xc9T\xc9", false},      // beyond ASCII, bytes compare as they are
+        {"\xe9t\xe9", "\xc9T\xc9", false},      // bytes that are not UTF-8 compare as they are
         {"\xe9t\xe9", "\xe9T\xe9", true},
+        {"caf?", "caf\xc3\xa9", true},           // '?' takes a whole character: é
+        {"caf??", "caf\xc3\xa9", false},
+        {"CAF\xc3\x89", "caf\xc3\xa9", true},    // É and é
+        {"\xd0\xbc\xd0\xbe*", "\xd0\x9c\xd0\x9e\xd0\xa1", true},  // мо* and МОС
+        {"*\xd0\xb0", "\xd0\x90\xd0\x90", true},   // the star goes back by characters
+        {"x?", "x\xf0\x9f\x98\x80", true},        // one character outside the BMP
+        {"x??", "x\xf0\x9f\x98\x80", false},
+        {"?\xa9", "\xc3\xa9", false},             // never half a character
     };
     for (const WildcardCase &c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
