@@ -119,6 +119,15 @@ void undoUnfinishedChange()
     selectDrive(runState.startDrive);
 }
 
+// Ends the run for a current directory that cannot be read: one that is
+// gone says so, any other is too long for a path buffer.
+[[noreturn]] void failUnreadableDirectory()
+{
+    if (workingDirectoryIsGone())
+        fatalError("The current working directory can't be found.", "", STATUS_NO_CURRENT_DIR);
+    fatalError("The current directory is too long.", "", STATUS_DIR_TOO_LONG);
+}
+
 } // namespace
 
 int hopMain(int argc, char **argv)
@@ -140,7 +149,7 @@ int hopMain(int argc, char **argv)
     // A start directory that does not fit a path buffer could be neither
     // searched from nor recorded in the BackFile.
     if (!startKnown)
-        fatalError("The current directory is too long.", "", STATUS_DIR_TOO_LONG);
+        failUnreadableDirectory();
     addRequest(&bannerOption, "");
     parseOptions(optionTable, runState.switchChar, dataFiles.configFilePath, argc, argv);
 
@@ -187,7 +196,7 @@ int hopMain(int argc, char **argv)
 
     if (!getWorkingDirectory(currentDirectory, HOP_PATH_SIZE)) {
         if (!isEmptyText(searchKey) || argc == 1)
-            fatalError("The current directory is too long.", "", STATUS_DIR_TOO_LONG);
+            failUnreadableDirectory();
         currentDirectory[0] = '\0';
     }
     if (isEmptyText(searchKey)) {

@@ -30,6 +30,10 @@ int enterDirectory(const char *path);
 // nullptr when it does not fit in size bytes or cannot be read.
 char *getWorkingDirectory(char *buf, int size);
 
+// True when the current directory cannot be read because it is gone (on
+// POSIX, removed while a shell is in it), rather than too long to hold.
+bool workingDirectoryIsGone();
+
 // The absolute form of path: a leading "D:" selects that drive's current
 // directory, a rest starting with a separator counts from the root, '.' is
 // dropped, '..' removes the component before it, '/' counts as a separator.

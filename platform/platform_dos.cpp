@@ -478,6 +478,8 @@ char *getWorkingDirectory(char *buf, int size)
     return readDriveDirectory(0, buf, size) ? buf : nullptr;
 }
 
+bool workingDirectoryIsGone() { return false; }
+
 char *absolutePath(char *buf, const char *path, int size)
 {
     constexpr int WORK_SIZE = 256;  // longest result made without a buffer

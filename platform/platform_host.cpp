@@ -575,6 +575,8 @@ char *getWorkingDirectory(char *buf, int size)
     return buf;
 }
 
+bool workingDirectoryIsGone() { return false; }
+
 char *absolutePath(char *buf, const char *path, int size)
 {
     if (!path || size <= 0)

@@ -1081,6 +1081,9 @@ char *getWorkingDirectory(char *buf, int size)
     return buf;
 }
 
+// A directory in use cannot be removed on Windows.
+bool workingDirectoryIsGone() { return false; }
+
 char *absolutePath(char *buf, const char *path, int size)
 {
     if (!path || size < 4)

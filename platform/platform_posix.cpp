@@ -458,6 +458,12 @@ char *getWorkingDirectory(char *buf, int size)
     return buf;
 }
 
+bool workingDirectoryIsGone()
+{
+    char probe[PATH_MAX + 1];
+    return !getcwd(probe, sizeof probe) && errno != ERANGE;
+}
+
 // Textual: '.' is dropped and '..' takes back the component before it
 // (climbing above "/" fails), so a path that does not exist yet resolves too.
 char *absolutePath(char *buf, const char *path, int size)

@@ -219,6 +219,14 @@ def test_a_failed_search_returns_its_status_and_stays(bed, shell):
     assert 'No match found for "nosuchdir"' in err
 
 
+def test_a_current_directory_removed_under_the_shell_is_reported_as_gone(bed):
+    gone = f"{bed.root}/tmp/gone"
+    status, out, err = bed.shell("bash", f"mkdir '{gone}'; cd '{gone}'; rmdir '{gone}'; "
+                                         f"hop -q hop; echo status=$?")
+    assert out.splitlines()[-1] == "status=6", (out, err)
+    assert "hop: The current working directory can't be found." in err
+
+
 def test_messages_reach_standard_output_and_the_change_still_happens(bed, shell):
     status, out, err = bed.shell(shell, f"hop -v hopper; {show_pwd(shell)}")
     lines = out.splitlines()
