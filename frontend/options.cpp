@@ -12,12 +12,19 @@
 
 namespace {
 
+// Whether a word beginning with c is an option: the switch character, and
+// also '-' where the switch character is '/'.
+bool beginsOption(char c, char switchChar)
+{
+    return c == switchChar || (c == '-' && switchChar == '/');
+}
+
 // Apply hook of /skip: its argument must name a directory. A word that
 // begins with the switch character is the next option, not a name: a
 // forgotten name never swallows it.
 int checkSkipName(const OptionSpec *option, const char *arg)
 {
-    if (arg[0] == runState.switchChar || !skipPatternHasName(arg, runState.separator))
+    if (beginsOption(arg[0], runState.switchChar) || !skipPatternHasName(arg, runState.separator))
         fatalError("Option \"%s\" needs the name of a directory.",
                    optionDisplayText(option, runState.switchChar), STATUS_SKIP_NAME);
     return APPLY_ALL;
@@ -352,7 +359,7 @@ void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
         if (!joined[at])
             break;
         char c = joined[at];
-        if (c == switchChar || (c == '-' && switchChar == '/')) {
+        if (beginsOption(c, switchChar)) {
             int switchAt = at;
             at++;
             parseOptionWord(table, joined, &at, switchAt);

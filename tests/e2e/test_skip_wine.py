@@ -63,8 +63,9 @@ def test_skipped_directories_keep_their_lines_and_lose_their_subtrees(wine, sour
 
 
 @pytest.mark.parametrize("words", [["/r", "/skip"], ["/skip", "/r"], ["/skip", "\\", "/r"],
-                                   ["/skip", "M:", "/r"]],
-                         ids=["no name", "an option after it", "the root", "a drive"])
+                                   ["/skip", "M:", "/r"], ["/skip", "-r"]],
+                         ids=["no name", "an option after it", "the root", "a drive",
+                              "an option by its other switch character"])
 def test_a_skip_that_names_no_directory_is_refused_before_anything_is_written(wine, words):
     wine.tree({"SRC/": None})
     r = wine.run(*words)

@@ -176,7 +176,7 @@ TEST_F(ParserTest, SkipRefusesWhatNamesNoDirectoryAndKeepsOtherWordsUnknown)
 {
     for (const std::vector<std::string> &words :
          std::vector<std::vector<std::string>>{
-             {"/skip"}, {"/skip", "\\"}, {"/skip", "C:"}, {"/skip", "/r"}}) {
+             {"/skip"}, {"/skip", "\\"}, {"/skip", "C:"}, {"/skip", "/r"}, {"/skip", "-r"}}) {
         SCOPED_TRACE(words.size());
         Parsed parsed = parse(words, nullptr, true);
         EXPECT_EQ(parsed.status, STATUS_SKIP_NAME);
