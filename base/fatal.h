@@ -40,6 +40,7 @@ inline constexpr int STATUS_NO_DRIVE_LETTER = 106;
 inline constexpr int STATUS_BAD_DATA_FILE = 107;
 inline constexpr int STATUS_DIR_TOO_LONG = 108;
 inline constexpr int STATUS_SKIP_NAME = 109;
+inline constexpr int STATUS_WORD_BLANK = 110;
 
 // Called once by every fatal exit before the process ends: the driver puts
 // back what a run must not leave half done. nullptr = nothing to undo.

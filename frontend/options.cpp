@@ -347,8 +347,18 @@ void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
 {
     char *joined = static_cast<char *>(allocOrDie(HOP_OPTION_TEXT_SIZE));
     readConfigFile(joined, configPath);
-    for (int i = 1; i < argc; i++)
+    for (int i = 1; i < argc; i++) {
+        // Blanks separate the words of the joined text. An option word may
+        // hold them ("/case sensitive" is read as its two words), but a key
+        // or an option's argument quoted round a blank would come apart
+        // there: part of a path read as a key, a home cut short. Such a word
+        // is refused before anything acts.
+        for (const char *c = argv[i]; *c && !beginsOption(argv[i][0], switchChar); c++)
+            if (*c == ' ')
+                fatalError("\"%s\" holds a blank, and blanks separate words, even in quotes.",
+                           argv[i], STATUS_WORD_BLANK);
         appendWord(joined, argv[i]);
+    }
     for (OptionSpec *option = table; option->pattern[0]; option++)
         option->count = 0;
 

@@ -200,6 +200,21 @@ def test_hop_cfg_words_are_separated_by_blanks_and_lines(wine, config, unknown):
         assert r.tree_file().exists
 
 
+def test_a_path_quoted_round_a_blank_through_hop_bat_is_refused_and_the_shell_stays(wine):
+    # Split at the blank, the home would be "M:\\Program" and "Files\\y" a key
+    # that moves the shell.
+    wine.tree({"Program Files/y/": None, "WORK/": None})
+    assert wine.run("/install", "/q", cwd="WORK").status == 127
+    s = wine.shell([r'call M:\WORK\hop.bat /define home "M:\Program Files\y"', "cd",
+                    r'call M:\WORK\hop.bat "Program Files"', "cd"], cwd="WORK")
+    message = 'hop: "{}" holds a blank, and blanks separate words, even in quotes.'
+    assert s.lines == ["M:\\WORK", "M:\\WORK"]
+    assert s.stderr.splitlines() == [message.format("M:\\Program Files\\y"),
+                                     message.format("Program Files")]
+    assert not wine.exists("TOOLS\\home.hop")
+    assert not wine.exists("TOOLS\\back.hop")
+
+
 # ---- the request loop ---------------------------------------------------------------------------
 
 @pytest.mark.parametrize("words, rescans, target", [

@@ -62,7 +62,7 @@ void checkFatal(int status, const std::string &err)
     const int allowed[] = {STATUS_MEMORY, STATUS_HOME_KEY, STATUS_BACK_KEY,
                            STATUS_TOO_MANY_REQUESTS, STATUS_UNKNOWN_OPTION,
                            STATUS_TOO_MANY_OCCURRENCES, STATUS_ARG_TOO_LONG,
-                           STATUS_OPTIONS_TOO_LONG, STATUS_SKIP_NAME};
+                           STATUS_OPTIONS_TOO_LONG, STATUS_SKIP_NAME, STATUS_WORD_BLANK};
     bool known = false;
     for (int code : allowed)
         known |= code == status;

@@ -101,8 +101,6 @@ TEST_F(ParserTest, OccurrenceLimitsNameTheOption)
     EXPECT_EQ(keys.status, STATUS_TOO_MANY_OCCURRENCES);
     EXPECT_EQ(keys.err, "hop: Too many occurences of option \"search key\".\r\n");
 
-    Parsed quoted = parse({"two words"}, nullptr, true);  // a word holding a blank is two
-    EXPECT_EQ(quoted.status, STATUS_TOO_MANY_OCCURRENCES);
 
     Parsed install = parse({"/inst", "/inst"}, nullptr, true);
     EXPECT_EQ(install.status, STATUS_TOO_MANY_OCCURRENCES);
@@ -126,6 +124,27 @@ TEST_F(ParserTest, FiftyRequestsIncludingTheBannerAreTheLimit)
     Parsed over = parse(words, nullptr, true);
     EXPECT_EQ(over.status, STATUS_TOO_MANY_REQUESTS);
     EXPECT_EQ(over.err, "hop: Too many requested actions\r\n");
+}
+
+TEST_F(ParserTest, AWordQuotedRoundABlankIsRefusedBeforeAnythingActs)
+{
+    // Split at its blank, a home would be cut short and the rest of its path
+    // taken as a key.
+    struct Case {
+        std::vector<std::string> words;
+        std::string shown;
+    };
+    for (const Case &c : std::vector<Case>{
+             {{"two words"}, "two words"},
+             {{"/define", "home", "C:\\Program Files\\x"}, "C:\\Program Files\\x"},
+             {{"/skip", "System Volume Information", "/r"}, "System Volume Information"},
+             {{"/install", "/q", "/skip", "a b"}, "a b"}}) {
+        SCOPED_TRACE(c.shown);
+        Parsed parsed = parse(c.words, nullptr, true);
+        EXPECT_EQ(parsed.status, STATUS_WORD_BLANK);
+        EXPECT_EQ(parsed.err, "hop: \"" + c.shown +
+                                  "\" holds a blank, and blanks separate words, even in quotes.\r\n");
+    }
 }
 
 TEST_F(ParserTest, OptionArgumentsUpToTheLimitAreKeptWhole)
