@@ -354,7 +354,7 @@ void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
         // there: part of a path read as a key, a home cut short. Such a word
         // is refused before anything acts.
         for (const char *c = argv[i]; *c && !beginsOption(argv[i][0], switchChar); c++)
-            if (*c == ' ')
+            if (*c == ' ' || *c == '\t')
                 fatalError("\"%s\" holds a blank, and blanks separate words, even in quotes.",
                            argv[i], STATUS_WORD_BLANK);
         appendWord(joined, argv[i]);

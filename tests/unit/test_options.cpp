@@ -136,6 +136,7 @@ TEST_F(ParserTest, AWordQuotedRoundABlankIsRefusedBeforeAnythingActs)
     };
     for (const Case &c : std::vector<Case>{
              {{"two words"}, "two words"},
+             {{"tab\tkey"}, "tab\tkey"},  // a tab separates words too
              {{"/define", "home", "C:\\Program Files\\x"}, "C:\\Program Files\\x"},
              {{"/skip", "System Volume Information", "/r"}, "System Volume Information"},
              {{"/install", "/q", "/skip", "a b"}, "a b"}}) {
