@@ -6,10 +6,11 @@ and drawn in build/bench/report.png.
   pass      the search pass against the TreeFile's size (10,000 to
             1,000,000 lines): hopi386.exe under Wine and the native build
             (build/host/hop), each a whole run less a run on an empty
-            TreeFile, against grep -c -F -i on the same file; a key that
-            matches nothing, so the whole file is read, and the path key
-            io99\\zz; and the native pass split up inside one process
-            (build/bench/search_pass)
+            TreeFile taken beside it, against grep -c -F -i on the same
+            file; a key that matches nothing, so the whole file is read, and
+            the path key io99\\zz; hopi386.exe's pass inside one Windows
+            process (build/bench/search_pass.exe) and the native pass split
+            up inside one process (build/bench/search_pass)
   before    the ASCII keys' pass against the builds of commit BENCH_BEFORE
             (made by mk/bench.mk under BENCH_BEFORE_DIR)
   rescan    hopi386.exe /r under Wine on real trees of 10,000 and 100,000
@@ -20,8 +21,10 @@ and drawn in build/bench/report.png.
 
 Each part is a function in SECTIONS that writes its lines of the report and
 leaves its figures in FIGURES for the picture; a part of its own is added the
-same way. Timings of the searches come from hyperfine (medians, with its
-minimum and maximum), those of the tree walks and every peak memory from
+same way. grep's timings come from hyperfine (medians, with its minimum and
+maximum), hop's passes from pairs of a run and an empty run beside it
+(medians of the differences, with their quartiles) and from search_pass.exe
+inside one Windows process, the tree walks and every peak memory from
 /usr/bin/time -v. The generated TreeFiles and trees are kept under
 build/bench/data and made again only when bench/gentree.py changes.
 
@@ -34,6 +37,7 @@ from __future__ import annotations
 import hashlib
 import json
 import os
+import random
 import re
 import shlex
 import shutil
@@ -48,6 +52,7 @@ DATA = OUT / "data"
 GENTREE = REPO / "bench" / "gentree.py"
 HOST_HOP = REPO / "build" / "host" / "hop"
 SEARCH_PASS = OUT / "search_pass"
+SEARCH_PASS_NT = OUT / "search_pass.exe"
 HOPI386 = REPO / "build" / "hopi386.exe"
 HOP_DOS = REPO / "build" / "hop.exe"
 # The build the pass is compared with (mk/bench.mk exports and builds it).
@@ -58,16 +63,19 @@ if not BEFORE_DIR.is_absolute():
 BEFORE_HOPI386 = BEFORE_DIR / "build" / "hopi386.exe"
 BEFORE_HOST_HOP = BEFORE_DIR / "build" / "host" / "hop"
 BEFORE_SEARCH_PASS = BEFORE_DIR / "search_pass"
+BEFORE_SEARCH_PASS_NT = BEFORE_DIR / "search_pass.exe"
 BEFORE_ROUNDS = 8  # in-process: rounds of 10 passes, the two drivers in turn
-BEFORE_RUNS = 150  # whole runs of each command, one of each in turn
+BEFORE_RUNS = 150  # pairs of a run and its empty run of each program
 
 KEY = "zzqx"         # no generated name holds a z: every search reads the whole file
 PATH_KEY = "io99\\zz"  # a key with a separator: many lines share its aligned first character
 PASS_SIZES = (10_000, 100_000, 1_000_000)
 LARGEST = PASS_SIZES[-1]
-PASS_ROUNDS = 10     # rounds of ...
+PASS_ROUNDS = 10     # grep: rounds of ...
 LARGEST_ROUNDS = 30  # (at the largest size) ...
-PASS_RUNS = 5        # ... this many runs of each command: 50 (80) runs each
+PASS_RUNS = 5        # ... this many runs: 50 (150) runs each
+PASS_PAIRS = 60      # hop: pairs of a run and its empty run, 6 a round (180 at the largest)
+INSIDE_LAUNCHES = 5  # launches of search_pass.exe, 10 passes each
 TREE_SIZES = (10_000, 100_000)
 RESCAN_RUNS = max(1, int(os.environ.get("BENCH_RESCAN_RUNS", "2")))
 DIR_RUNS = max(1, int(os.environ.get("BENCH_DIR_RUNS", "1")))
@@ -206,22 +214,69 @@ def sampled(name: str, groups: list[tuple[dict, list[tuple[str, list[str]]]]], r
     return times
 
 
-def alternated(commands: list[tuple[str, list[str]]], rounds: int, env=None,
-               cwd=None) -> dict[str, list[float]]:
-    """Runs every command once a round, in turn, for rounds rounds, timing
-    each whole run (streams on /dev/null): the finest interleaving, for
-    commands compared with each other. For each name: its times in seconds."""
-    times: dict[str, list[float]] = {name: [] for name, _ in commands}
-    for name, argv in commands:  # once unmeasured: caches warm
+def paired(pairs: list[tuple[str, list[str], list[str]]], rounds: int, env=None,
+           cwd=None, warm: bool = True, seed: int = 1) -> dict[str, dict[str, list[float]]]:
+    """Runs each pair (name, argv, empty_argv), the run and its empty run
+    back to back in a random order, once a round, the pairs in a new random
+    order every round. Wine's start-up moves by tens of milliseconds from
+    run to run and drifts over seconds; a run less the empty run beside it
+    loses the drift, and as the two start-ups are alike the difference
+    spreads evenly round the pass. For each name: "pass" (the differences),
+    "whole" and "empty" (the runs), in seconds."""
+    def timed(argv) -> float:
+        # No timeout: with one, the wait polls in sleeps of up to 50 ms.
+        started = time.perf_counter()
+        subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return time.perf_counter() - started
+    times = {name: {"pass": [], "whole": [], "empty": []} for name, _, _ in pairs}
+    for _, argv, empty in pairs if warm else []:  # once unmeasured: caches warm
         quiet(argv, env=env, cwd=cwd)
+        quiet(empty, env=env, cwd=cwd)
+    shuffle = random.Random(seed)  # the same orders in every run of the benchmark
     for _ in range(rounds):
-        for name, argv in commands:
-            # No timeout: with one, the wait polls in sleeps of up to 50 ms.
-            started = time.perf_counter()
-            subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            times[name].append(time.perf_counter() - started)
+        order = list(pairs)
+        shuffle.shuffle(order)
+        for name, argv, empty in order:
+            if shuffle.random() < 0.5:
+                whole, start = timed(argv), timed(empty)
+            else:
+                start, whole = timed(empty), timed(argv)
+            times[name]["whole"].append(whole)
+            times[name]["empty"].append(start)
+            times[name]["pass"].append(whole - start)
     return times
+
+
+def quartile(values: list[float], q: int) -> float:
+    values = sorted(values)
+    return values[min(len(values) - 1, (len(values) * q) // 4)]
+
+
+def pass_of(times: dict[str, list[float]]) -> dict:
+    """The pass of paired runs: the median of the differences, with their
+    quartiles as its range (the extremes are those of two start-ups)."""
+    diffs = times["pass"]
+    return {"median": median(diffs), "min": quartile(diffs, 1), "max": quartile(diffs, 3),
+            "whole": median(times["whole"]), "start": median(times["empty"])}
+
+
+def inside_wine(wine: "Wine", program: str, tree_file: str, key: str, name: str) -> dict:
+    """The pass of search_pass.exe (program, a Windows path) inside one
+    Windows process: the median of INSIDE_LAUNCHES launches' medians of 10
+    passes, the least and most of all passes, in seconds."""
+    medians, lows, highs = [], [], []
+    for launch in range(INSIDE_LAUNCHES):
+        status, out, err = to_files(["wine", program, tree_file, key, "10"],
+                                    f"{name}-{launch}", env=wine.env)
+        parts = out.split()
+        if status != 0 or len(parts) != 4 or parts[0] != "pass":
+            fail(f"{program} {tree_file} {key} failed ({status}): {err!r}")
+        low, mid, high = (int(v) / 1e6 for v in parts[1:])
+        medians.append(mid)
+        lows.append(low)
+        highs.append(high)
+    return {"median": median(medians), "min": min(lows), "max": max(highs)}
 
 
 def timed_runs(argv, runs: int, env=None, cwd=None, timeout=3600) -> list[tuple[float, int]]:
@@ -279,6 +334,14 @@ def verdict(met: bool) -> str:
     return "met" if met else "missed"
 
 
+def pass_verdict(pass_seconds: float, limit_seconds: float) -> str:
+    """A pass at no more than its limit is met, but only while it is seen at
+    all: a median of no more than zero says the start-ups' noise hid it."""
+    if pass_seconds <= 0:
+        return "not resolved (the pass is lost in the start-up's noise)"
+    return verdict(pass_seconds <= limit_seconds)
+
+
 # ---- the programs and their drives -----------------------------------------------------
 
 class Wine:
@@ -308,11 +371,17 @@ class Wine:
         shutil.copyfile(HOPI386, self.prog / "hopi386.exe")
         self.map("P", self.prog)
         self.program = "P:\\hopi386.exe"
+        shutil.copyfile(SEARCH_PASS_NT, self.prog / "search_pass.exe")
+        self.inside = "P:\\search_pass.exe"
         # The earlier build beside it reads the same data files.
         self.before = None
         if BEFORE_HOPI386.exists():
             shutil.copyfile(BEFORE_HOPI386, self.prog / "hopold.exe")
             self.before = "P:\\hopold.exe"
+        self.inside_before = None
+        if BEFORE_SEARCH_PASS_NT.exists():
+            shutil.copyfile(BEFORE_SEARCH_PASS_NT, self.prog / "passold.exe")
+            self.inside_before = "P:\\passold.exe"
 
     def map(self, letter: str, folder: Path) -> None:
         link = self.prefix / "dosdevices" / f"{letter.lower()}:"
@@ -375,13 +444,6 @@ class SearchDrives:
 
 # ---- the search pass against the TreeFile's size ---------------------------------------
 
-def pass_of(full: dict, empty: dict) -> dict:
-    """The pass: the whole run less the median of the empty-TreeFile run."""
-    base = empty["median"]
-    return {"median": full["median"] - base, "min": full["min"] - base,
-            "max": full["max"] - base, "whole": full["median"], "start": base}
-
-
 def bench_pass(wine: Wine) -> None:
     drives = SearchDrives(wine)
     say("## Search pass against the TreeFile's size")
@@ -390,7 +452,7 @@ def bench_pass(wine: Wine) -> None:
     for lines in PASS_SIZES:
         file = drives.use(lines)
         keys = [KEY, PATH_KEY] if lines == LARGEST else [KEY]
-        hops, greps = [], []
+        pairs, greps = [], []
         for key in keys:
             # A key that matches nothing ends with status 3; the path key
             # finds partial matches, none of which is a directory of drive S.
@@ -398,63 +460,91 @@ def bench_pass(wine: Wine) -> None:
             for who, argv in (("native", drives.native), ("wine", drives.hopi386)):
                 drives.check(argv(key), status, message, f"check-{who}-{lines}")
                 drives.check(argv("e:" + key), 3, "No match found", f"check-{who}-empty")
-                hops += [(f"{who} {key}", argv(key)), (f"{who} empty {key}", argv("e:" + key))]
+                pairs.append((f"{who} {key}", argv(key), argv("e:" + key)))
             greps.append((f"grep {key}", ["grep", "-c", "-F", "-i", key, str(file)]))
         # grep in the C locale, its fastest: bytes, ASCII letters folded, as hop folds them.
         grep_env = dict(os.environ, LC_ALL="C", LANG="C")
-        rounds = PASS_ROUNDS if lines < LARGEST else LARGEST_ROUNDS
-        times = sampled(f"pass-{lines}", [(drives.env, hops), (grep_env, greps)],
-                        rounds=rounds, runs=PASS_RUNS, cwd=drives.wine_folder)
-        # The empty runs of both keys do the same work: one start-up for each program.
-        start = {who: spread(sum((times[f"{who} empty {key}"] for key in keys), []))
-                 for who in ("native", "wine")}
+        # Rounds of grep's runs and hop's pairs in turn, so that a slow
+        # moment of the shared machine falls on both alike.
+        rounds = LARGEST_ROUNDS if lines == LARGEST else PASS_ROUNDS
+        times: dict[str, list[float]] = {}
+        hops: dict[str, dict[str, list[float]]] = {}
+        for round_ in range(rounds):
+            grepped = sampled(f"pass-{lines}", [(grep_env, greps)], rounds=1, runs=PASS_RUNS)
+            for name, values in grepped.items():
+                times.setdefault(name, []).extend(values)
+            done = paired(pairs, rounds=PASS_PAIRS // PASS_ROUNDS, env=drives.env,
+                          cwd=drives.wine_folder, warm=round_ == 0, seed=round_)
+            for name, runs in done.items():
+                for part, values in runs.items():
+                    hops.setdefault(name, {}).setdefault(part, []).extend(values)
         for key in keys:
             rows[(lines, key)] = {
-                "native": pass_of(spread(times[f"native {key}"]), start["native"]),
-                "wine": pass_of(spread(times[f"wine {key}"]), start["wine"]),
+                "native": pass_of(hops[f"native {key}"]),
+                "wine": pass_of(hops[f"wine {key}"]),
+                "inside": inside_wine(wine, wine.inside, "P:\\dirtree.S", key,
+                                      f"inside-{lines}"),
                 "grep": spread(times[f"grep {key}"]),
                 "megabytes": file.stat().st_size / 1e6,
-                "runs": len(times[f"wine {key}"]),
+                "runs": len(hops[f"wine {key}"]["pass"]),
+                "grep_runs": len(times[f"grep {key}"]),
             }
     FIGURES["pass"] = rows
 
+    pairs_small = rows[(PASS_SIZES[0], KEY)]["runs"]
+    pairs_large = rows[(LARGEST, KEY)]["runs"]
     say(f"Key `{KEY}` matches nothing, so every run reads the whole TreeFile; `{PATH_KEY}` "
-        "has a separator. A pass is the whole run less the median of the same run on an "
-        f"empty TreeFile (the key `e:{KEY}`, drive E), its range the whole run's less that "
-        f"median; grep is its whole run, in the C locale. Medians of {PASS_ROUNDS * PASS_RUNS} "
-        f"runs ({LARGEST_ROUNDS * PASS_RUNS} at {LARGEST:,} lines; min–max), taken "
-        f"{PASS_RUNS} at a time in rounds that take every command in turn.")
+        "has a separator. A pass of hopi386.exe or the native hop is a whole run less the "
+        f"same program's run on an empty TreeFile (the key `e:{KEY}`, drive E) taken just "
+        f"before or after it, in a random order: the median of {pairs_small} such differences "
+        f"({pairs_large} at {LARGEST:,} lines), the pairs of every program in a new random "
+        "order each round, with the quartiles of the differences as its range. "
+        f"\"In one process\" is hopi386.exe's own pass inside one Windows process under Wine "
+        "(build/bench/search_pass.exe: the objects of hopi386.exe with a driver that runs the "
+        f"search 10 times and times each by the performance counter; median of "
+        f"{INSIDE_LAUNCHES} launches' medians, least–most of all passes), free of Wine's "
+        "start-up. grep is its whole run, in the C locale: medians of "
+        f"{PASS_ROUNDS * PASS_RUNS} runs ({LARGEST_ROUNDS * PASS_RUNS} at {LARGEST:,} lines; "
+        f"min–max), {PASS_RUNS} at a time.")
     say()
-    say("| TreeFile | key | hopi386.exe (Wine) pass | native pass | grep -c -F -i | "
-        "Wine / grep | native / grep |")
-    say("|---|---|---|---|---|---|---|")
+    say("| TreeFile | key | hopi386.exe (Wine) pass | in one process | native pass | "
+        "grep -c -F -i | Wine / grep | in one process / grep | native / grep |")
+    say("|---|---|---|---|---|---|---|---|---|")
     for (lines, key), row in rows.items():
+        grep = row["grep"]["median"]
         say(f"| {lines:,} lines, {row['megabytes']:.1f} MB | `{key}` | {figure(row['wine'])} | "
-            f"{figure(row['native'])} | {figure(row['grep'])} | "
-            f"{row['wine']['median'] / row['grep']['median']:.2f}x | "
-            f"{row['native']['median'] / row['grep']['median']:.2f}x |")
+            f"{figure(row['inside'])} | {figure(row['native'])} | {figure(row['grep'])} | "
+            f"{row['wine']['median'] / grep:.2f}x | {row['inside']['median'] / grep:.2f}x | "
+            f"{row['native']['median'] / grep:.2f}x |")
     say()
     say("Whole runs behind the passes (medians): "
-        + "; ".join(f"{lines:,} `{key}`: Wine {ms(row['wine']['whole'])} less "
-                    f"{ms(row['wine']['start'])} ms, native {ms(row['native']['whole'])} less "
-                    f"{ms(row['native']['start'])} ms"
+        + "; ".join(f"{lines:,} `{key}`: Wine {ms(row['wine']['whole'])} and "
+                    f"{ms(row['wine']['start'])} ms empty, native {ms(row['native']['whole'])} "
+                    f"and {ms(row['native']['start'])} ms empty"
                     for (lines, key), row in rows.items()) + ".")
     say()
     plain = rows[(LARGEST, KEY)]
     grep = plain["grep"]["median"]
-    wine_ratio = plain["wine"]["median"] / grep
-    native_ratio = plain["native"]["median"] / grep
-    say(f"At {LARGEST:,} lines: hopi386.exe's pass {wine_ratio:.2f}x grep (target at most "
-        f"{WINE_PASS_TARGET}x: {verdict(wine_ratio <= WINE_PASS_TARGET)}); the native pass "
-        f"{native_ratio:.2f}x (target at most {NATIVE_PASS_TARGET}x: "
-        f"{verdict(native_ratio <= NATIVE_PASS_TARGET)}).")
+    wine_pass, inside_pass = plain["wine"]["median"], plain["inside"]["median"]
+    native_pass = plain["native"]["median"]
+    say(f"At {LARGEST:,} lines: hopi386.exe's pass {wine_pass / grep:.2f}x grep (target at "
+        f"most {WINE_PASS_TARGET}x: {pass_verdict(wine_pass, WINE_PASS_TARGET * grep)}), "
+        f"{inside_pass / grep:.2f}x in one process "
+        f"({pass_verdict(inside_pass, WINE_PASS_TARGET * grep)}); the native pass "
+        f"{native_pass / grep:.2f}x (target at most {NATIVE_PASS_TARGET}x: "
+        f"{pass_verdict(native_pass, NATIVE_PASS_TARGET * grep)}).")
     path = rows[(LARGEST, PATH_KEY)]
-    path_wine = path["wine"]["median"]
-    say(f"The path key `{PATH_KEY}` under Wine: {path_wine / path['grep']['median']:.2f}x grep "
-        f"with the same key, {path_wine / grep:.2f}x grep with `{KEY}` (target at most "
-        f"{WINE_PASS_TARGET}x: {verdict(path_wine <= WINE_PASS_TARGET * grep)} against "
-        f"`{KEY}`, {verdict(path_wine <= WINE_PASS_TARGET * path['grep']['median'])} against "
-        "the same key).")
+    path_grep = path["grep"]["median"]
+    verdicts = []
+    for label, cell in (("", path["wine"]), (" in one process", path["inside"])):
+        value = cell["median"]
+        verdicts.append(f"{value / path_grep:.2f}x grep with the same key and "
+                        f"{value / grep:.2f}x grep with `{KEY}`{label} (target at most "
+                        f"{WINE_PASS_TARGET}x: {pass_verdict(value, WINE_PASS_TARGET * grep)} "
+                        f"against `{KEY}`, "
+                        f"{pass_verdict(value, WINE_PASS_TARGET * path_grep)} against the "
+                        "same key)")
+    say(f"The path key `{PATH_KEY}` under Wine: " + "; ".join(verdicts) + ".")
     say()
     bench_pass_parts(tree_file(LARGEST, "S"))
 
@@ -503,13 +593,12 @@ def bench_before(wine: Wine) -> None:
                           ("wine now", drives.hopi386), ("wine before", drives.hopi386_before)):
             drives.check(argv(key), status, message, f"check-{who.replace(' ', '-')}")
             drives.check(argv("e:" + key), 3, "No match found", f"check-{who.replace(' ', '-')}-e")
-            commands += [(f"{who} {key}", argv(key)), (f"{who} empty {key}", argv("e:" + key))]
-    times = alternated(commands, BEFORE_RUNS, env=drives.env, cwd=drives.wine_folder)
+            commands.append((f"{who} {key}", argv(key), argv("e:" + key)))
+    times = paired(commands, BEFORE_RUNS, env=drives.env, cwd=drives.wine_folder)
     rows = {}
     for who in ("native now", "native before", "wine now", "wine before"):
-        start = spread(sum((times[f"{who} empty {key}"] for key in keys), []))
         for key in keys:
-            rows[(who, key)] = pass_of(spread(times[f"{who} {key}"]), start)
+            rows[(who, key)] = pass_of(times[f"{who} {key}"])
     FIGURES["before"] = rows
 
     say(f"## ASCII keys' pass against the build of {BEFORE}")
@@ -517,9 +606,10 @@ def bench_before(wine: Wine) -> None:
     say(f"The same {LARGEST:,}-line TreeFile and keys, these builds against those of commit "
         f"`{BEFORE}` (the last before names were matched by characters, exported and built by "
         f"make bench under {BEFORE_DIR.relative_to(REPO)}), each pass a whole run less the "
-        f"same program's run on the empty TreeFile; medians of {BEFORE_RUNS} runs each "
-        "(min–max), taken one of each command in turn, timed from Python around each "
-        "process (the same small overhead in every run and in the empty run it is taken from).")
+        f"same program's run on the empty TreeFile beside it: the median of {BEFORE_RUNS} "
+        "such differences (their quartiles), every program's pair in a new random order each "
+        "round, timed from Python around each process (the same small overhead in the run and "
+        "in the empty run it is taken from).")
     say()
     say("| program | key | now | before | now / before |")
     say("|---|---|---|---|---|")
@@ -559,10 +649,33 @@ def bench_before(wine: Wine) -> None:
     slower = cells["now"]["median"] - cells["before"]["median"] > max(
         0.001, 0.10 * cells["before"]["median"])
     verdicts.append(f"native inside one process: {verdict(not slower)}")
+    # hopi386.exe's pass inside one Windows process, over each build's
+    # objects, launches of the two in turn.
+    if wine.inside_before:
+        wine_cells = {"now": [], "before": []}
+        for round_ in range(BEFORE_ROUNDS):
+            for name, program in (("now", wine.inside), ("before", wine.inside_before)):
+                for key in keys:
+                    cell = inside_wine(wine, program, "P:\\dirtree.S", key,
+                                       f"inside-{name}-{round_}")
+                    wine_cells.setdefault((name, key), []).append(cell)
+        for key in keys:
+            pair = {name: {"median": median([c["median"] for c in wine_cells[(name, key)]]),
+                           "min": min(c["min"] for c in wine_cells[(name, key)]),
+                           "max": max(c["max"] for c in wine_cells[(name, key)])}
+                    for name in ("now", "before")}
+            rows[("wine inside", key)] = pair
+            ratio = pair["now"]["median"] / pair["before"]["median"]
+            say(f"| hopi386.exe's pass in one process (Wine) | `{key}` | {figure(pair['now'])} | "
+                f"{figure(pair['before'])} | {ratio:.2f}x |")
+            slower = pair["now"]["median"] - pair["before"]["median"] > max(
+                0.001, 0.10 * pair["before"]["median"])
+            verdicts.append(f"hopi386.exe in one process `{key}`: {verdict(not slower)}")
     say()
-    say(f"The last row: `search_pass` built over each core, {BEFORE_ROUNDS} rounds of 10 "
-        "passes each, the two in turn; median of the rounds' medians (least–most of all "
-        "passes).")
+    say(f"The rows inside one process: `search_pass` (native) and `search_pass.exe` (Wine) "
+        f"built over each core, {BEFORE_ROUNDS} rounds, each of 10 passes (for Wine "
+        f"{INSIDE_LAUNCHES} launches of 10 passes), the two builds in turn; median of the "
+        "rounds' medians (least–most of all passes).")
     say()
     say("Target no slower than before (within 1 ms or 10% of the median): "
         + "; ".join(verdicts) + ".")
@@ -732,13 +845,16 @@ def draw(path: Path) -> None:
     axes = [ax for line in axes for ax in line]
     for ax in axes[len(panels):]:
         ax.axis("off")
-    colours = {"wine": "#c0392b", "native": "#2471a3", "grep": "#7f8c8d", "dir": "#7f8c8d"}
+    colours = {"wine": "#c0392b", "inside": "#e67e22", "native": "#2471a3", "grep": "#7f8c8d",
+               "dir": "#7f8c8d"}
     for ax, name in zip(axes, panels):
         if name == "pass":
             rows = FIGURES["pass"]
             sizes = sorted({lines for lines, key in rows if key == KEY})
-            for who, label in (("wine", "hopi386.exe under Wine (pass)"),
-                               ("native", "native hop (pass)"), ("grep", "grep -c -F -i")):
+            for who, label in (("wine", "hopi386.exe under Wine (pass, quartiles)"),
+                               ("inside", "hopi386.exe in one Wine process (pass)"),
+                               ("native", "native hop (pass, quartiles)"),
+                               ("grep", "grep -c -F -i (whole run)")):
                 medians = [rows[(n, KEY)][who]["median"] * 1000 for n in sizes]
                 lows = [m - rows[(n, KEY)][who]["min"] * 1000 for n, m in zip(sizes, medians)]
                 highs = [rows[(n, KEY)][who]["max"] * 1000 - m for n, m in zip(sizes, medians)]
@@ -746,7 +862,7 @@ def draw(path: Path) -> None:
                             color=colours[who], label=label)
             if (LARGEST, PATH_KEY) in rows:
                 row = rows[(LARGEST, PATH_KEY)]
-                for who in ("wine", "native", "grep"):
+                for who in ("wine", "inside", "native", "grep"):
                     ax.plot([LARGEST * 1.08], [row[who]["median"] * 1000], marker="D",
                             linestyle="none", markerfacecolor="none", color=colours[who])
                 ax.plot([], [], marker="D", linestyle="none", markerfacecolor="none",
@@ -755,7 +871,7 @@ def draw(path: Path) -> None:
             ax.set_ylim(bottom=min(0, ax.get_ylim()[0]))
             ax.axhline(0, color="black", linewidth=0.6)
             ax.set_xlabel("TreeFile lines")
-            ax.set_ylabel("ms (median, min–max)")
+            ax.set_ylabel("ms (median and range)")
             ax.set_title(f"Search pass, key {KEY} (whole file read)")
             ax.grid(True, which="both", alpha=0.3)
             ax.legend(fontsize=8, loc="upper left")
@@ -765,14 +881,15 @@ def draw(path: Path) -> None:
                       for who, label in (("wine", "hopi386.exe"), ("native", "native"))
                       for key in (KEY, PATH_KEY)]
             groups.append((f"native inside\none process\n{KEY}", "inside", KEY))
+            groups += [(f"hopi386.exe in\none process\n{key}", "wine inside", key)
+                       for key in (KEY, PATH_KEY) if ("wine inside", key) in rows]
             width = 0.38
             for offset, when, tint in ((-width / 2, "now", colours["native"]),
                                        (width / 2, "before", colours["grep"])):
                 values, errors = [], []
                 for _, who, key in groups:
-                    cell = rows[(who, key)] if who == "inside" else rows[(f"{who} {when}", key)]
-                    if who == "inside":
-                        cell = cell[when]
+                    inside = who in ("inside", "wine inside")
+                    cell = rows[(who, key)][when] if inside else rows[(f"{who} {when}", key)]
                     values.append(cell["median"] * 1000)
                     errors.append((max(0.0, cell["median"] - cell["min"]) * 1000,
                                    max(0.0, cell["max"] - cell["median"]) * 1000))
@@ -780,7 +897,7 @@ def draw(path: Path) -> None:
                        yerr=list(zip(*errors)), capsize=3,
                        label="now" if when == "now" else f"before ({BEFORE})")
             ax.set_xticks(range(len(groups)), [g[0] for g in groups], fontsize=7)
-            ax.set_ylabel("pass ms at 1,000,000 lines (median, min–max)")
+            ax.set_ylabel("pass ms at 1,000,000 lines (median and range)")
             ax.set_title(f"Pass against the build of {BEFORE}")
             ax.grid(True, axis="y", alpha=0.3)
             ax.legend(fontsize=8, loc="upper right")
@@ -854,7 +971,7 @@ SECTIONS = [
 
 
 def main() -> int:
-    for needed in (HOST_HOP, SEARCH_PASS, HOPI386, HOP_DOS):
+    for needed in (HOST_HOP, SEARCH_PASS, SEARCH_PASS_NT, HOPI386, HOP_DOS):
         if not needed.exists():
             fail(f"{needed} is missing: run make bench")
     for tool in ("hyperfine", "/usr/bin/time", "wine", "dosbox", "grep"):

@@ -31,7 +31,15 @@ $(BENCH_BEFORE_DIR)/search_pass: bench/search_pass.cpp $(BENCH_BEFORE_DIR)/.buil
 	g++ -I$(BENCH_BEFORE_DIR) $(CXXSTD) -O2 -DHOP_PLATFORM_HOST bench/search_pass.cpp \
 	    $(filter-out %/main_host.o,$(wildcard $(BENCH_BEFORE_DIR)/build/host/obj/*/*.o)) -o $@
 
-bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass $(BENCH_BEFORE_DIR)/search_pass | bench-deps
+# The Windows pass driver over that build's NT objects.
+$(BENCH_BEFORE_DIR)/search_pass.exe: bench/search_pass_nt.cpp $(BENCH_BEFORE_DIR)/.built
+	$(NT_CXX) -I$(BENCH_BEFORE_DIR) $(NT_CXXFLAGS) -c $< -o $(@D)/search_pass_nt.o
+	$(NT_CXX) $(NT_LDFLAGS) -o $@ $(@D)/search_pass_nt.o \
+	    $(filter-out %/frontend/driver.o,$(wildcard $(BENCH_BEFORE_DIR)/build/nt/*/*.o)) \
+	    -lkernel32 -lgcc
+
+bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass $(BENCH_DIR)/search_pass.exe \
+       $(BENCH_BEFORE_DIR)/search_pass $(BENCH_BEFORE_DIR)/search_pass.exe | bench-deps
 	BENCH_BEFORE=$(BENCH_BEFORE) BENCH_BEFORE_DIR=$(BENCH_BEFORE_DIR) /usr/bin/python3 bench/bench.py
 	/usr/bin/python3 bench/shells.py
 
@@ -42,6 +50,16 @@ bench-shells: $(BUILD)/hop | bench-deps
 $(BENCH_DIR)/search_pass: bench/search_pass.cpp $(BENCH_DRIVER_OBJS) $(SHARED_HDRS) | bench-deps
 	@mkdir -p $(@D)
 	g++ $(CXXSTD) -O2 -DHOP_PLATFORM_HOST bench/search_pass.cpp $(BENCH_DRIVER_OBJS) -o $@
+
+# The same pass inside one Windows process, over hopi386.exe's own objects
+# with this driver in place of the program's (it defines hopMain).
+BENCH_NT_OBJS := $(filter-out $(NT_DIR)/frontend/driver.o,$(NT_OBJS))
+$(BENCH_DIR)/search_pass_nt.o: bench/search_pass_nt.cpp $(SHARED_HDRS) | $(NT_DIR)/.deps-ok
+	@mkdir -p $(@D)
+	$(NT_CXX) $(NT_CXXFLAGS) -c $< -o $@
+
+$(BENCH_DIR)/search_pass.exe: $(BENCH_DIR)/search_pass_nt.o $(BENCH_NT_OBJS)
+	$(NT_CXX) $(NT_LDFLAGS) -o $@ $^ -lkernel32 -lgcc
 
 # make bench-threads: the rescan under Wine by number of list-ahead worker
 # threads, against dir /s (bench/rescan_threads.py, build/bench/threads/).
