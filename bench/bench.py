@@ -76,6 +76,7 @@ LARGEST_ROUNDS = 30  # (at the largest size) ...
 PASS_RUNS = 5        # ... this many runs: 50 (150) runs each
 PASS_PAIRS = 60      # hop: pairs of a run and its empty run, 6 a round (180 at the largest)
 INSIDE_LAUNCHES = 5  # launches of search_pass.exe, 10 passes each
+WINE_TREE_FILE = "P:\\dirtree.S"  # drive S's TreeFile as hopi386.exe sees it
 TREE_SIZES = (10_000, 100_000)
 RESCAN_RUNS = max(1, int(os.environ.get("BENCH_RESCAN_RUNS", "2")))
 DIR_RUNS = max(1, int(os.environ.get("BENCH_DIR_RUNS", "1")))
@@ -261,22 +262,27 @@ def pass_of(times: dict[str, list[float]]) -> dict:
             "whole": median(times["whole"]), "start": median(times["empty"])}
 
 
-def inside_wine(wine: "Wine", program: str, tree_file: str, key: str, name: str) -> dict:
-    """The pass of search_pass.exe (program, a Windows path) inside one
-    Windows process: the median of INSIDE_LAUNCHES launches' medians of 10
-    passes, the least and most of all passes, in seconds."""
-    medians, lows, highs = [], [], []
+def combined(cells: list[dict]) -> dict:
+    """Figures of several batches of passes as one: the median of their
+    medians, the least and most of all passes."""
+    return {"median": median([c["median"] for c in cells]),
+            "min": min(c["min"] for c in cells), "max": max(c["max"] for c in cells)}
+
+
+def inside_wine(wine: "Wine", program: str, key: str, name: str) -> dict:
+    """The pass of search_pass.exe (program, a Windows path) over drive S's
+    TreeFile inside one Windows process: INSIDE_LAUNCHES launches of 10
+    passes, combined, in seconds."""
+    cells = []
     for launch in range(INSIDE_LAUNCHES):
-        status, out, err = to_files(["wine", program, tree_file, key, "10"],
+        status, out, err = to_files(["wine", program, WINE_TREE_FILE, key, "10"],
                                     f"{name}-{launch}", env=wine.env)
         parts = out.split()
         if status != 0 or len(parts) != 4 or parts[0] != "pass":
-            fail(f"{program} {tree_file} {key} failed ({status}): {err!r}")
+            fail(f"{program} {WINE_TREE_FILE} {key} failed ({status}): {err!r}")
         low, mid, high = (int(v) / 1e6 for v in parts[1:])
-        medians.append(mid)
-        lows.append(low)
-        highs.append(high)
-    return {"median": median(medians), "min": min(lows), "max": max(highs)}
+        cells.append({"median": mid, "min": low, "max": high})
+    return combined(cells)
 
 
 def timed_runs(argv, runs: int, env=None, cwd=None, timeout=3600) -> list[tuple[float, int]]:
@@ -482,12 +488,10 @@ def bench_pass(wine: Wine) -> None:
             rows[(lines, key)] = {
                 "native": pass_of(hops[f"native {key}"]),
                 "wine": pass_of(hops[f"wine {key}"]),
-                "inside": inside_wine(wine, wine.inside, "P:\\dirtree.S", key,
-                                      f"inside-{lines}"),
+                "inside": inside_wine(wine, wine.inside, key, f"inside-{lines}"),
                 "grep": spread(times[f"grep {key}"]),
                 "megabytes": file.stat().st_size / 1e6,
                 "runs": len(hops[f"wine {key}"]["pass"]),
-                "grep_runs": len(times[f"grep {key}"]),
             }
     FIGURES["pass"] = rows
 
@@ -614,19 +618,23 @@ def bench_before(wine: Wine) -> None:
     say("| program | key | now | before | now / before |")
     say("|---|---|---|---|---|")
     verdicts = []
+
+    def compare(label: str, key: str, now: dict, then: dict) -> None:
+        """A row of the table, and its verdict: Wine's runs spread over tens
+        of milliseconds, so a pass counts as no slower while its median is
+        within a millisecond or 10%."""
+        ratio = now["median"] / then["median"] if then["median"] > 0 else float("inf")
+        say(f"| {label} | `{key}` | {figure(now)} | {figure(then)} | {ratio:.2f}x |")
+        slower = now["median"] - then["median"] > max(0.001, 0.10 * then["median"])
+        verdicts.append(f"{label} `{key}`: {verdict(not slower)}")
+
     for who, label in (("wine", "hopi386.exe (Wine)"), ("native", "native hop")):
         for key in keys:
-            now, then = rows[(f"{who} now", key)], rows[(f"{who} before", key)]
-            ratio = now["median"] / then["median"] if then["median"] > 0 else float("inf")
-            say(f"| {label} | `{key}` | {figure(now)} | {figure(then)} | {ratio:.2f}x |")
-            # Wine's runs spread over tens of milliseconds: a pass counts as
-            # no slower while its median is within a millisecond or 10%.
-            slower = now["median"] - then["median"] > max(0.001, 0.10 * then["median"])
-            verdicts.append(f"{label} `{key}`: {verdict(not slower)}")
+            compare(label, key, rows[(f"{who} now", key)], rows[(f"{who} before", key)])
     say()
     # Inside one process, without start-up and with little noise: the
     # driver over this core and over that one, in turn.
-    inside: dict[str, list[list[float]]] = {"now": [], "before": []}
+    inside: dict[str, list[dict]] = {"now": [], "before": []}
     for round_ in range(BEFORE_ROUNDS):
         for name, driver in (("now", SEARCH_PASS), ("before", BEFORE_SEARCH_PASS)):
             status, out, err = to_files([str(driver), str(file), KEY, "10"],
@@ -636,41 +644,24 @@ def bench_before(wine: Wine) -> None:
             for line in out.splitlines():
                 parts = line.split()
                 if parts and parts[0] == "pass":
-                    inside[name].append([float(v) for v in parts[1:]])
-    cells = {}
-    for name, rounds in inside.items():
-        cells[name] = {"min": min(r[0] for r in rounds) / 1000,
-                       "median": median([r[1] for r in rounds]) / 1000,
-                       "max": max(r[2] for r in rounds) / 1000}
-    ratio = cells["now"]["median"] / cells["before"]["median"]
+                    low, mid, high = (float(v) / 1000 for v in parts[1:])
+                    inside[name].append({"median": mid, "min": low, "max": high})
+    cells = {name: combined(batches) for name, batches in inside.items()}
     rows[("inside", KEY)] = cells
-    say(f"| native pass inside one process (search_pass) | `{KEY}` | {figure(cells['now'])} | "
-        f"{figure(cells['before'])} | {ratio:.2f}x |")
-    slower = cells["now"]["median"] - cells["before"]["median"] > max(
-        0.001, 0.10 * cells["before"]["median"])
-    verdicts.append(f"native inside one process: {verdict(not slower)}")
+    compare("native pass inside one process (search_pass)", KEY, cells["now"], cells["before"])
     # hopi386.exe's pass inside one Windows process, over each build's
     # objects, launches of the two in turn.
     if wine.inside_before:
-        wine_cells = {"now": [], "before": []}
+        wine_inside: dict[tuple[str, str], list[dict]] = {}
         for round_ in range(BEFORE_ROUNDS):
             for name, program in (("now", wine.inside), ("before", wine.inside_before)):
                 for key in keys:
-                    cell = inside_wine(wine, program, "P:\\dirtree.S", key,
-                                       f"inside-{name}-{round_}")
-                    wine_cells.setdefault((name, key), []).append(cell)
+                    wine_inside.setdefault((name, key), []).append(
+                        inside_wine(wine, program, key, f"inside-{name}-{round_}"))
         for key in keys:
-            pair = {name: {"median": median([c["median"] for c in wine_cells[(name, key)]]),
-                           "min": min(c["min"] for c in wine_cells[(name, key)]),
-                           "max": max(c["max"] for c in wine_cells[(name, key)])}
-                    for name in ("now", "before")}
+            pair = {name: combined(wine_inside[(name, key)]) for name in ("now", "before")}
             rows[("wine inside", key)] = pair
-            ratio = pair["now"]["median"] / pair["before"]["median"]
-            say(f"| hopi386.exe's pass in one process (Wine) | `{key}` | {figure(pair['now'])} | "
-                f"{figure(pair['before'])} | {ratio:.2f}x |")
-            slower = pair["now"]["median"] - pair["before"]["median"] > max(
-                0.001, 0.10 * pair["before"]["median"])
-            verdicts.append(f"hopi386.exe in one process `{key}`: {verdict(not slower)}")
+            compare("hopi386.exe's pass in one process (Wine)", key, pair["now"], pair["before"])
     say()
     say(f"The rows inside one process: `search_pass` (native) and `search_pass.exe` (Wine) "
         f"built over each core, {BEFORE_ROUNDS} rounds, each of 10 passes (for Wine "
