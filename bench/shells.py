@@ -11,7 +11,10 @@ key, the name of a directory made for it, nine tenths of the way down hop's
 TreeFile, so hop reads most of the file; every command is first run once and checked to
 print that directory. Timings are hyperfine's medians with minimum and
 maximum, all in one hyperfine run per size; peak memory is /usr/bin/time's
-maximum resident set size. Writes build/bench/shells.md and appends it to
+maximum resident set size. A second hyperfine run per size times the jump as
+a user makes it: a new bash that sources each tool's own shell file (hop.sh
+from `hop -install`, `zoxide init bash`, autojump's autojump.bash), calls
+its function (`hop`, `z`, `j`) and checks that it stands in the target. Writes build/bench/shells.md and appends it to
 build/bench/report.md when that exists.
 
   shells.py [SIZE...]     sizes (default 1000 100000)
@@ -36,6 +39,7 @@ KEY = "benchtarget"
 # A link in the tree's root (never followed by the walk) that names the
 # directory holding the target.
 TARGET_PARENT = "target-parent"
+AUTOJUMP_BASH = Path("/usr/share/autojump/autojump.bash")
 
 
 def say(line: str = "") -> None:
@@ -111,12 +115,30 @@ class Setup:
         jump = self.home / ".local/share/autojump"
         jump.mkdir(parents=True)
         (jump / "autojump.txt").write_text("".join(f"10.0\t{line}\n" for line in self.lines))
+        # Each tool's shell file: hop.sh as hop -install writes it, zoxide's
+        # from its init, autojump's as the package installs it.
+        run([str(HOP), "-install", "-q"], self.env, self.work, want=127)
+        (self.work / "z.bash").write_text(run(["zoxide", "init", "bash"], self.env, self.work))
 
     def commands(self):
         return {
             "hop": [str(HOP), "-q", "-n", self.key],
             "zoxide query": ["zoxide", "query", self.key],
             "autojump": ["autojump", self.key],
+        }
+
+
+    def shell_commands(self):
+        """A new bash that sources the tool's shell file, jumps with its
+        function and fails unless it stands in the target."""
+        landed = f'[ "$PWD" = {shell_word(self.target)} ]'
+        def bash(source: Path, call: str) -> list[str]:
+            return ["bash", "--norc", "--noprofile", "-c",
+                    f". {shell_word(str(source))}; {call} {self.key} >/dev/null && {landed}"]
+        return {
+            "hop": bash(self.work / "hop.sh", "hop"),
+            "zoxide": bash(self.work / "z.bash", "z"),
+            "autojump": bash(AUTOJUMP_BASH, "j"),
         }
 
 
@@ -131,18 +153,14 @@ def shell_word(word: str) -> str:
     return "'" + word.replace("'", "'\\''") + "'"
 
 
-def time_side_by_side(setup: Setup) -> dict:
-    """One hyperfine run over the three commands; name -> (median, min, max)."""
-    commands = setup.commands()
-    for name, argv in commands.items():
-        printed = run(argv, setup.env, setup.root).strip()
-        if printed != setup.target:
-            fail(f"{name} printed {printed!r}, not {setup.target!r}")
-    out = setup.work / "hyperfine.json"
+def time_side_by_side(setup: Setup, commands: dict, env: dict, label: str) -> dict:
+    """One hyperfine run over the commands (a failed run fails it);
+    name -> (median, min, max)."""
+    out = setup.work / f"hyperfine-{label}.json"
     argv = ["hyperfine", "-N", "--warmup", "5", "--min-runs", "30", "--export-json", str(out)]
     for name, words in commands.items():
         argv += ["-n", name, " ".join(shell_word(w) for w in words)]
-    subprocess.run(argv, env=setup.env, cwd=setup.root, check=True, stdout=subprocess.DEVNULL,
+    subprocess.run(argv, env=env, cwd=setup.root, check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     results = json.loads(out.read_text())["results"]
     return {r["command"]: (r["median"], r["min"], r["max"]) for r in results}
@@ -164,9 +182,11 @@ def ms(seconds: float) -> str:
 
 def main(argv) -> int:
     sizes = [int(a) for a in argv[1:]] or [1000, 100000]
-    for tool in ("hyperfine", "zoxide", "autojump", "/usr/bin/time"):
+    for tool in ("hyperfine", "zoxide", "autojump", "/usr/bin/time", "bash"):
         if not shutil.which(tool):
             fail(f"{tool} is missing (scripts/ensure-deps.sh bench)")
+    if not AUTOJUMP_BASH.exists():
+        fail(f"{AUTOJUMP_BASH} is missing (scripts/ensure-deps.sh bench)")
     if not HOP.exists():
         fail("build/hop is missing (make)")
     OUT.mkdir(parents=True, exist_ok=True)
@@ -180,10 +200,21 @@ def main(argv) -> int:
     say()
     say("| directories | hop | zoxide query | autojump | hop / zoxide |")
     say("|---:|---:|---:|---:|---:|")
-    memory = {}
+    memory, in_bash = {}, {}
     for size in sizes:
         setup = Setup(size)
-        times = time_side_by_side(setup)
+        commands = setup.commands()
+        for name, argv in commands.items():
+            printed = run(argv, setup.env, setup.root).strip()
+            if printed != setup.target:
+                fail(f"{name} printed {printed!r}, not {setup.target!r}")
+        times = time_side_by_side(setup, commands, setup.env, "process")
+        # autojump's shell file is sourced for real here.
+        shell_env = {k: v for k, v in setup.env.items() if k != "AUTOJUMP_SOURCED"}
+        jumps = setup.shell_commands()
+        for name, argv in jumps.items():
+            run(argv, shell_env, setup.root)
+        in_bash[size] = time_side_by_side(setup, jumps, shell_env, "bash")
         memory[size] = peak_memory(setup)
         h, z, a = times["hop"], times["zoxide query"], times["autojump"]
         say(f"| {size:,} | {ms(h[0])} ({ms(h[1])} to {ms(h[2])}) | "
@@ -194,6 +225,18 @@ def main(argv) -> int:
     say()
     say("Target: hop's whole search at 100,000 directories takes at most the time of "
         "`zoxide query` on the same set.")
+    say()
+    say("The jump in bash, as typed: a new `bash --norc` sources the tool's shell file, "
+        "calls its function (`hop`, `z`, `j`) and checks that it stands in the target "
+        "(the same key and target; bash's own start counts in every column):")
+    say()
+    say("| directories | hop (hop.sh) | z (zoxide init bash) | j (autojump.bash) | hop / z |")
+    say("|---:|---:|---:|---:|---:|")
+    for size, times in in_bash.items():
+        h, z, a = times["hop"], times["zoxide"], times["autojump"]
+        say(f"| {size:,} | {ms(h[0])} ({ms(h[1])} to {ms(h[2])}) | "
+            f"{ms(z[0])} ({ms(z[1])} to {ms(z[2])}) | {ms(a[0])} ({ms(a[1])} to {ms(a[2])}) | "
+            f"{h[0] / z[0]:.2f} |")
     say()
     say("Peak memory (maximum resident set size):")
     say()
