@@ -345,8 +345,11 @@ int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirecto
         while ((p = nextCandidate(probe, run, p, end, !pastCurrent)) < end) {
             // Most hits lie in a name that another one follows: a separator
             // comes after the place the key's would take, before the line
-            // ends. Such a hit is passed over at the cost of one look.
-            if (pastCurrent && separatorFollows(probe, p + probe.keyBoundary + 1, end)) {
+            // ends. Such a hit is passed over at the cost of one look. (A
+            // byte from 128 up is no key hit: its line may end before that
+            // place, and a separator after it is what makes it count.)
+            if (pastCurrent && !(NON_ASCII_HITS && probe.keyBoundary >= 0 && isNonAscii(*p)) &&
+                separatorFollows(probe, p + probe.keyBoundary + 1, end)) {
                 p++;
                 continue;
             }

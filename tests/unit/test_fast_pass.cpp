@@ -207,6 +207,8 @@ TEST_F(FastPassTest, AgreesOnLinesThatAreNoPlainPaths)
         {"UTF-8 names and an earlier build's ANSI ones",
          "C:\\caf\xe9\\SUB\r\nC:\\caf\u00e9\\sub\r\nC:\\CAF\u00c9\r\nC:\\na\u00efve\r\nC:\\\u00e9h\r\n"},
         {"a UTF-8 name before the last separator", "C:\\caf\u00e9\\sub\r\n"},
+        {"a short UTF-8 line before deeper ones, long enough for vector steps",
+         "C:\\caf\u00e9\\sub\r\nC:\\X\\Y\\Z\r\nC:\\X\\Y\\Z\\X\\Y\\Z\\X\\Y\\Z\\X\\Y\\Z\r\n"},
     };
     const PassSetup setups[] = {
         {"hop", "C:\\", 0},          {"hop", "C:\\A\\HOP", 0},     {"hop", "C:\\HOP", NO_RESCAN},
@@ -217,6 +219,7 @@ TEST_F(FastPassTest, AgreesOnLinesThatAreNoPlainPaths)
         {"hop", "C:\\A\\", NO_RESCAN}, {"zz", "C:\\IO99", RESCANNED},
         {"caf\u00e9", "C:\\", 0},   {"CAF", "C:\\caf\u00e9", NO_RESCAN}, {"af\\sub", "C:\\", 0},
         {"na\u00cfve", "C:\\", 0}, {"sub", "C:\\caf\u00e9", 0}, {"fx\\sub", "C:\\", NO_RESCAN},
+        {"c:\\tool\\sub", "C:\\", NO_RESCAN},
     };
     for (const Tree &tree : trees)
         for (const PassSetup &setup : setups) {
