@@ -180,6 +180,12 @@ def ms(seconds: float) -> str:
     return f"{seconds * 1000:.1f} ms"
 
 
+def timing_row(size: int, hop, zoxide, autojump) -> str:
+    """A table row of (median, min, max) timings, with hop's ratio to zoxide."""
+    cells = " | ".join(f"{ms(t[0])} ({ms(t[1])} to {ms(t[2])})" for t in (hop, zoxide, autojump))
+    return f"| {size:,} | {cells} | {hop[0] / zoxide[0]:.2f} |"
+
+
 def main(argv) -> int:
     sizes = [int(a) for a in argv[1:]] or [1000, 100000]
     for tool in ("hyperfine", "zoxide", "autojump", "/usr/bin/time", "bash"):
@@ -216,10 +222,7 @@ def main(argv) -> int:
             run(argv, shell_env, setup.root)
         in_bash[size] = time_side_by_side(setup, jumps, shell_env, "bash")
         memory[size] = peak_memory(setup)
-        h, z, a = times["hop"], times["zoxide query"], times["autojump"]
-        say(f"| {size:,} | {ms(h[0])} ({ms(h[1])} to {ms(h[2])}) | "
-            f"{ms(z[0])} ({ms(z[1])} to {ms(z[2])}) | {ms(a[0])} ({ms(a[1])} to {ms(a[2])}) | "
-            f"{h[0] / z[0]:.2f} |")
+        say(timing_row(size, times["hop"], times["zoxide query"], times["autojump"]))
     say()
     say("Key `benchtarget`, a directory of its own; " + "; ".join(say_later) + ".")
     say()
@@ -233,10 +236,7 @@ def main(argv) -> int:
     say("| directories | hop (hop.sh) | z (zoxide init bash) | j (autojump.bash) | hop / z |")
     say("|---:|---:|---:|---:|---:|")
     for size, times in in_bash.items():
-        h, z, a = times["hop"], times["zoxide"], times["autojump"]
-        say(f"| {size:,} | {ms(h[0])} ({ms(h[1])} to {ms(h[2])}) | "
-            f"{ms(z[0])} ({ms(z[1])} to {ms(z[2])}) | {ms(a[0])} ({ms(a[1])} to {ms(a[2])}) | "
-            f"{h[0] / z[0]:.2f} |")
+        say(timing_row(size, times["hop"], times["zoxide"], times["autojump"]))
     say()
     say("Peak memory (maximum resident set size):")
     say()

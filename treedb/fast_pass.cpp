@@ -345,10 +345,10 @@ int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirecto
         while ((p = nextCandidate(probe, run, p, end, !pastCurrent)) < end) {
             // Most hits lie in a name that another one follows: a separator
             // comes after the place the key's would take, before the line
-            // ends. Such a hit is passed over at the cost of one look. (A
-            // byte from 128 up is no key hit: its line may end before that
-            // place, and a separator after it is what makes it count.)
-            if (pastCurrent && !(NON_ASCII_HITS && probe.keyBoundary >= 0 && isNonAscii(*p)) &&
+            // ends. Such a key hit is passed over at the cost of one look.
+            // (Only a key hit: a byte from 128 up may end its line before
+            // that place, and a separator after it is what makes it count.)
+            if (pastCurrent && isForm(*p, probe.key) &&
                 separatorFollows(probe, p + probe.keyBoundary + 1, end)) {
                 p++;
                 continue;
