@@ -18,6 +18,8 @@ struct RunState {
     int caseInsensitive;     // 1 unless c[ase sensitive]
     int directMode;          // 0: hand changes to the ResultBatch; 1: change drive itself
     int startDrive;          // current drive at start (1 = A; 0 = no drive letter)
+    int frequentFirst;       // f[requent first]: the matches of a class ranked by use
+    int listOnly;            // l[ist]: print the matches, change nothing, record nothing
 };
 
 extern RunState runState;

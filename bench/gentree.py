@@ -3,6 +3,8 @@
 
   gentree.py treefile LINES OUT [--drive C]   a TreeFile of LINES lines
   gentree.py tree DIRS ROOT                    DIRS real directories under ROOT
+  gentree.py posixfile LINES OUT ROOT          build/hop's TreeFile of LINES lines
+                                               ("ROOT/a/b", LF) for a tree at ROOT
 
 Both use the same deterministic shape, so a TreeFile of N lines lists what a
 tree of N directories would give, in the same depth-first order: below the
@@ -82,6 +84,12 @@ def main(argv):
         with open(out, "wb") as f:
             for path in walk(count):
                 f.write((drive + ":\\" + "\\".join(path) + "\r\n").encode())
+        return 0
+    if len(argv) == 5 and argv[1] == "posixfile":
+        count, out, root = int(argv[2]), argv[3], argv[4].rstrip("/")
+        with open(out, "wb") as f:
+            for path in walk(count):
+                f.write((root + "/" + "/".join(path) + "\n").encode())
         return 0
     if len(argv) == 4 and argv[1] == "tree":
         count, root = int(argv[2]), argv[3]

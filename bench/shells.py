@@ -90,7 +90,7 @@ class Setup:
                     "_ZO_DATA_DIR": str(self.zoxide),
                     # what sourcing autojump's shell file sets
                     "AUTOJUMP_SOURCED": "1"}
-        run([str(HOP), "-q", "-r"], self.env, self.root, want=127)
+        run([str(HOP), "-q", "-r"], self.env, self.root, want=0)
         self.lines = (self.hopdata / "dirtree").read_text().splitlines()
         if len(self.lines) != size + (1 if (self.root / TARGET_PARENT).exists() else 0):
             fail(f"hop listed {len(self.lines)} of {size} directories")
@@ -100,7 +100,7 @@ class Setup:
             parent = Path(self.lines[len(self.lines) * 9 // 10])
             (parent / KEY).mkdir()
             (self.root / TARGET_PARENT).symlink_to(parent)
-            run([str(HOP), "-q", "-r"], self.env, self.root, want=127)
+            run([str(HOP), "-q", "-r"], self.env, self.root, want=0)
             self.lines = (self.hopdata / "dirtree").read_text().splitlines()
         self.key = KEY
         self.target = str((self.root / TARGET_PARENT).readlink() / KEY)
@@ -117,7 +117,7 @@ class Setup:
         (jump / "autojump.txt").write_text("".join(f"10.0\t{line}\n" for line in self.lines))
         # Each tool's shell file: hop.sh as hop -install writes it, zoxide's
         # from its init, autojump's as the package installs it.
-        run([str(HOP), "-install", "-q"], self.env, self.work, want=127)
+        run([str(HOP), "-install", "-q"], self.env, self.work, want=0)
         (self.work / "z.bash").write_text(run(["zoxide", "init", "bash"], self.env, self.work))
 
     def commands(self):

@@ -12,6 +12,7 @@
 #include "treedb/text.h"
 #include "treedb/utf8.h"
 #include "treedb/tree_file.h"
+#include "treedb/use_file.h"
 
 namespace {
 
@@ -56,6 +57,21 @@ void takeSearchKey(const char *arg)
     searchKey[length] = '\0';
 }
 
+// With f[requent first] in effect, a change that back or home made counts as
+// a visit of the directory now entered (a search records its own landing);
+// in tree order hop writes no UseFile of its own accord. Back and home come
+// before f[requent first] in code order, so its Request is looked for.
+void recordVisit()
+{
+    char entered[HOP_PATH_SIZE];
+    if (!runState.directoryChanged || !findRequest(OPT_FREQUENT_FIRST) ||
+        !getWorkingDirectory(entered, HOP_PATH_SIZE))
+        return;
+    UseUpdate update{};
+    update.visit = entered;
+    updateUseFile(update);
+}
+
 // Back and home: the first line of the BackFile or HomeFile is changed to.
 void changeToFileLine(const char *path, int openStatus)
 {
@@ -87,6 +103,24 @@ void changeToFileLine(const char *path, int openStatus)
             fatalError("The first line of \"%s\" is too long.", path, STATUS_BAD_DATA_FILE);
     }
     changeDirectory(target, 1);
+    recordVisit();
+}
+
+// add PATH: one visit of the directory PATH, as a shell's hook reports every directory the
+// user enters. The path is made absolute first, so the UseFile never holds
+// one relative to wherever the hook ran.
+void addVisit(const char *arg)
+{
+    char *path = absolutePath(nullptr, arg, HOP_PATH_SIZE);
+    if (!path || !directoryExists(path)) {
+        freeMemory(path);
+        fatalErrorChar("Illegal argument for option \"%cadd\".", runState.switchChar,
+                       STATUS_ADD_ARG);
+    }
+    UseUpdate update{};
+    update.visit = path;
+    updateUseFile(update);
+    freeMemory(path);
 }
 
 void defineHome(const char *arg)
@@ -152,13 +186,14 @@ int hopMain(int argc, char **argv)
         failUnreadableDirectory();
     addRequest(&bannerOption, "");
     parseOptions(optionTable, runState.switchChar, dataFiles.configFilePath, argc, argv);
+    reportMadeDataDirectory();
 
     while (Request *request = nextRequest()) {
         switch (request->option->code) {
         case OPT_INSTALL:
             writeConfigFile(argc, argv);
             writeLauncherBatch();
-            return EXIT_NO_SEARCH;
+            return HOP_NO_SEARCH_STATUS;
         case OPT_SEARCH_KEY:
             takeSearchKey(request->arg);
             break;
@@ -189,6 +224,18 @@ int hopMain(int argc, char **argv)
         case OPT_EXACT_MATCH:
             runState.exactOnly = 1;
             break;
+        case OPT_ADD:
+            addVisit(request->arg);
+            return HOP_NO_SEARCH_STATUS;
+        case OPT_FREQUENT_FIRST:
+            runState.frequentFirst = 1;
+            break;
+        case OPT_TREE_ORDER:
+            runState.frequentFirst = 0;
+            break;
+        case OPT_LIST:
+            runState.listOnly = 1;
+            break;
         default:
             break;
         }
@@ -202,8 +249,8 @@ int hopMain(int argc, char **argv)
     if (isEmptyText(searchKey)) {
         if (argc == 1)
             putLine(currentDirectory);
-        return EXIT_NO_SEARCH;
+        return HOP_NO_SEARCH_STATUS;
     }
-    runSearch(searchKey, currentDirectory);
+    runSearch(searchKey, currentDirectory, changeDirectory);
     return EXIT_SEARCHED;
 }

@@ -5,6 +5,7 @@
 #include "base/fatal.h"
 #include "base/run_state.h"
 #include "frontend/verbosity.h"
+#include "handoff/install.h"
 #include "platform/platform.h"
 #include "treedb/skip_list.h"
 #include "treedb/text.h"
@@ -28,6 +29,37 @@ int checkSkipName(const OptionSpec *option, const char *arg)
         fatalError("Option \"%s\" needs the name of a directory.",
                    optionDisplayText(option, runState.switchChar), STATUS_SKIP_NAME);
     return APPLY_ALL;
+}
+
+// Apply hook of GNU's --help: only where '-' begins options (elsewhere the
+// entry takes nothing, and the word is the unknown option it always was).
+int longOptionHere(const OptionSpec *, const char *)
+{
+    return HOP_SWITCH_CHAR == '-' ? APPLY_ALL : 0;
+}
+
+// Apply hook of --version: prints it on standard output and ends the run at
+// once, as GNU programs do; only where '-' begins options.
+int printVersion(const OptionSpec *, const char *)
+{
+    if (HOP_SWITCH_CHAR != '-')
+        return 0;
+    printOut("hop %s\n", HOP_VERSION);
+    exitProgram(HOP_NO_SEARCH_STATUS);
+}
+
+// Apply hook of init: only in the build that writes shell files.
+int shellOptionHere(const OptionSpec *, const char *)
+{
+    return HOP_SHELL_SCRIPTS ? APPLY_ALL : 0;
+}
+
+// Check hook of init: prints the shell's function, hook and completions and
+// ends the run, before the banner's turn (its code comes first).
+int printShellInit(Request *request)
+{
+    printShellFunctions(request->arg);
+    exitProgram(HOP_NO_SEARCH_STATUS);
 }
 
 } // namespace
@@ -71,6 +103,26 @@ OptionSpec optionTable[] = {
      {OPT_DEFINE_HOME, 0}, nullptr, nullptr, -1, 0},
     {"h[ome]", "Go to home directory (if defined)", "", 1, OPT_HOME,
      {OPT_HOME, 0}, nullptr, checkHomeAlone, -1, 0},
+    {"f[requent first]", "Rank the matches of a name by use", "", 1, OPT_FREQUENT_FIRST,
+     {OPT_TREE_ORDER, OPT_FREQUENT_FIRST, 0}, nullptr, nullptr, -1, 0},
+    {"t[ree order]", "Take the matches in the order of the tree", "", 1, OPT_TREE_ORDER,
+     {OPT_FREQUENT_FIRST, OPT_TREE_ORDER, 0}, nullptr, nullptr, -1, 0},
+    {"l[ist]", "List the matches in the order hop lands on them", "", 1, OPT_LIST,
+     {OPT_LIST, 0}, nullptr, nullptr, -1, 0},
+    {"add $", "Record a visit of a directory", "path", 1, OPT_ADD,
+     {OPT_ADD, 0}, nullptr, checkAddAlone, -1, 0},
+    // The POSIX build's own options, last, so that where their hooks take
+    // nothing no entry is tried after them. With the switch character '-',
+    // the word --help reaches the table as "-help".
+    // Elsewhere the texts are empty and init has no check hook, so that the
+    // DOS build keeps neither them nor the shell files' writers.
+    {"init $", HOP_SHELL_SCRIPTS ? "Print the function, hook and completions for a shell" : "",
+     "shell", HOP_SHELL_SCRIPTS, OPT_INIT, {OPT_INIT, 0}, shellOptionHere,
+     HOP_SHELL_SCRIPTS ? printShellInit : nullptr, -1, 0},
+    {"-help", "Help on using hop", "", HOP_SWITCH_CHAR == '-', OPT_HELP, {OPT_HELP, 0},
+     longOptionHere, printHelp, -1, 0},
+    {"-version", HOP_SWITCH_CHAR == '-' ? "Show the version of hop" : "", "",
+     HOP_SWITCH_CHAR == '-', OPT_VERSION, {0}, printVersion, nullptr, -1, 0},
     {"", "", "", 0, 0, {0}, nullptr, nullptr, 0, 0},
 };
 
@@ -215,14 +267,96 @@ void appendWord(char *joined, const char *text, bool endsWord = true)
                    STATUS_OPTIONS_TOO_LONG);
 }
 
-// Ends a ConfigFile line in the joined text: its trailing white space gives
-// way to one blank.
-void endConfigLine(char *joined)
+// Whether text ends inside a quoted run: a double quote opens one and the
+// next closes it, but for two in a row inside one, which stand for a double
+// quote (readWord's rule).
+bool endsInQuotedRun(const char *text)
+{
+    bool quoted = false;
+    for (const char *c = text; *c; c++) {
+        if (*c != '"')
+            continue;
+        if (quoted && c[1] == '"')
+            c++;
+        else
+            quoted = !quoted;
+    }
+    return quoted;
+}
+
+// Ends a ConfigFile line, whose text starts at lineStart in the joined text:
+// its trailing white space gives way to one blank, and a quoted run that it
+// leaves open is closed there, so that no run reaches into the next line.
+void endConfigLine(char *joined, int lineStart)
 {
     int length = textLength(joined);
     while (length > 0 && isWhiteSpace(joined[length - 1]))
         joined[--length] = '\0';
+    if (endsInQuotedRun(joined + lineStart))
+        appendWord(joined, "\"", false);
     appendWord(joined, "");
+}
+
+// Appends a command-line word that does not begin with the switch character
+// to the joined text as one word: as it is, or, when it holds a blank, a tab
+// or a double quote, as a quoted run with each double quote doubled, which
+// readWord reads back as the word itself.
+void appendCommandWord(char *joined, const char *word)
+{
+    bool plain = true;
+    int need = 3;  // the two quotes and the blank after the word
+    for (const char *c = word; *c; c++) {
+        plain = plain && *c != ' ' && *c != '\t' && *c != '"';
+        need += *c == '"' ? 2 : 1;
+    }
+    if (plain) {
+        appendWord(joined, word);
+        return;
+    }
+    int length = textLength(joined);
+    if (length + need + 1 > HOP_OPTION_TEXT_SIZE)
+        fatalError("The options of hop.cfg and the command line are too long.", "",
+                   STATUS_OPTIONS_TOO_LONG);
+    joined[length++] = '"';
+    for (const char *c = word; *c; c++) {
+        if (*c == '"')
+            joined[length++] = '"';
+        joined[length++] = *c;
+    }
+    joined[length++] = '"';
+    joined[length++] = ' ';
+    joined[length] = '\0';
+}
+
+// Reads the word that starts at text[at]: its characters up to the first
+// blank outside a quoted run. A double quote opens a quoted run and the next
+// one closes it, and neither is part of the word; inside a run, two double
+// quotes stand for one. The word goes to out, at most capacity - 1
+// characters of it, terminated; out may be text + at itself, as the word
+// never grows (the terminator may then take the blank after it). *length
+// receives the word's full length. Returns where the text goes on after it.
+int readWord(char *text, int at, char *out, int capacity, int *length)
+{
+    bool quoted = false;
+    int count = 0;
+    int i = at;
+    for (; text[i] && (quoted || text[i] != ' '); i++) {
+        char c = text[i];
+        if (c == '"') {
+            if (!quoted || text[i + 1] != '"') {
+                quoted = !quoted;
+                continue;
+            }
+            i++;
+        }
+        if (count < capacity - 1)
+            out[count] = c;
+        count++;
+    }
+    bool atEnd = !text[i];
+    out[count < capacity - 1 ? count : capacity - 1] = '\0';
+    *length = count;
+    return atEnd ? i : i + 1;
 }
 
 // A ConfigFile line that is not valid UTF-8 was written by an earlier build
@@ -265,12 +399,12 @@ void readConfigFile(char *joined, const char *configPath)
         lineOpen = line[length - 1] != '\n';
         if (!lineOpen) {
             readAnsiLine(joined, lineStart);
-            endConfigLine(joined);
+            endConfigLine(joined, lineStart);
         }
     }
     if (lineOpen) {
         readAnsiLine(joined, lineStart);
-        endConfigLine(joined);
+        endConfigLine(joined, lineStart);
     }
     closeTextFile(file);
 }
@@ -294,18 +428,13 @@ void parseOptionWord(OptionSpec *table, char *text, int *at, int switchAt)
         char arg[HOP_ARG_MAX + 1];
         arg[0] = '\0';
         if (parts.takesArg) {
-            int length = 0;
-            while (text[next + length] && text[next + length] != ' ')
-                length++;
+            int length;
+            next = readWord(text, next, arg, HOP_ARG_MAX + 1, &length);
             if (length > HOP_ARG_MAX) {
                 char *shown = optionDisplayText(option, text[switchAt]);
                 fatalError("The argument of option \"%s\" is too long.", shown,
                            STATUS_ARG_TOO_LONG);
             }
-            for (int i = 0; i < length; i++)
-                arg[i] = text[next + i];
-            arg[length] = '\0';
-            next += length;
         }
         cursor = next;
         if (applyOption(option, arg)) {
@@ -348,15 +477,19 @@ void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
     char *joined = static_cast<char *>(allocOrDie(HOP_OPTION_TEXT_SIZE));
     readConfigFile(joined, configPath);
     for (int i = 1; i < argc; i++) {
-        // Blanks separate the words of the joined text. An option word may
-        // hold them ("/case sensitive" is read as its two words), but a key
-        // or an option's argument quoted round a blank would come apart
-        // there: part of a path read as a key, a home cut short. Such a word
-        // is refused before anything acts.
-        for (const char *c = argv[i]; *c && !beginsOption(argv[i][0], switchChar); c++)
-            if (*c == ' ' || *c == '\t')
-                fatalError("\"%s\" holds a blank, and blanks separate words, even in quotes.",
-                           argv[i], STATUS_WORD_BLANK);
+        // Every other word comes whole, blanks and double quotes and all
+        // (appendCommandWord). An option word is read as a ConfigFile line
+        // is, its blanks separating words ("/case sensitive", "/define home
+        // C:\x"): a double quote in it could be read either as a character
+        // or as quoting, so such a word is refused before anything acts.
+        if (!beginsOption(argv[i][0], switchChar)) {
+            appendCommandWord(joined, argv[i]);
+            continue;
+        }
+        for (const char *c = argv[i]; *c; c++)
+            if (*c == '"')
+                fatalError("The option word \"%s\" holds a double quote.", argv[i],
+                           STATUS_WORD_BLANK);
         appendWord(joined, argv[i]);
     }
     for (OptionSpec *option = table; option->pattern[0]; option++)
@@ -374,14 +507,12 @@ void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
             at++;
             parseOptionWord(table, joined, &at, switchAt);
         } else {
-            int end = at;
-            while (joined[end] && joined[end] != ' ')
-                end++;
-            char saved = joined[end];
-            joined[end] = '\0';
-            applyOption(&table[0], joined + at);
-            joined[end] = saved;
-            at = end;
+            // The word is read in place; an empty one ("") is no word.
+            int length;
+            int next = readWord(joined, at, joined + at, HOP_OPTION_TEXT_SIZE, &length);
+            if (length > 0)
+                applyOption(&table[0], joined + at);
+            at = next;
         }
     }
     runCheckPass();

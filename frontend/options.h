@@ -5,6 +5,7 @@
 #include <cstddef>
 
 inline constexpr int OPT_INSTALL = 0;
+inline constexpr int OPT_INIT = 1;      // prints the shell's function, completions and hooks
 inline constexpr int OPT_BANNER = 8;
 inline constexpr int OPT_VERBOSE = 10;
 inline constexpr int OPT_QUIET = 11;
@@ -14,12 +15,17 @@ inline constexpr int OPT_DISABLE_BACKLOG = 26;
 inline constexpr int OPT_BACK = 30;
 inline constexpr int OPT_DEFINE_HOME = 31;
 inline constexpr int OPT_HOME = 32;
+inline constexpr int OPT_ADD = 33;   // records one visit of a directory
 inline constexpr int OPT_SKIP = 35;  // before every scan
 inline constexpr int OPT_RESCAN = 40;
 inline constexpr int OPT_NORESCAN = 41;
 inline constexpr int OPT_HELP = 50;
+inline constexpr int OPT_VERSION = 51;
 inline constexpr int OPT_CASE_SENSITIVE = 60;
 inline constexpr int OPT_EXACT_MATCH = 61;
+inline constexpr int OPT_LIST = 62;            // print the matches instead of changing
+inline constexpr int OPT_FREQUENT_FIRST = 63;  // rank the matches of a class by use
+inline constexpr int OPT_TREE_ORDER = 64;      // the matches in the TreeFile's order
 
 // Apply-result bits.
 inline constexpr int APPLY_EXCLUDE = 1;  // remove the Requests of the excluded codes

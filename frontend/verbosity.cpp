@@ -62,3 +62,11 @@ int checkBackAlone(Request *)
                        runState.switchChar, STATUS_BACK_KEY);
     return 0;
 }
+
+int checkAddAlone(Request *)
+{
+    if (findRequest(OPT_SEARCH_KEY))
+        fatalErrorChar("No search key may be specified with \"%cadd path\".",
+                       runState.switchChar, STATUS_ADD_KEY);
+    return 0;
+}

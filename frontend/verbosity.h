@@ -17,7 +17,8 @@ int printHelp(Request *request);
 // Prints one help line per table entry with inHelp set.
 void printOptionList(const OptionSpec *table, char switchChar);
 
-// Check hooks of h[ome] and b[ack]: end the program when a search key was
+// Check hooks of h[ome], b[ack] and add: end the program when a search key was
 // given too; otherwise return 0.
 int checkHomeAlone(Request *request);
 int checkBackAlone(Request *request);
+int checkAddAlone(Request *request);

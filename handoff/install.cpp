@@ -93,21 +93,71 @@ constexpr const char *BATCH_PARAMETERS = " %1 %2 %3 %4 %5 %6 %7 %8 %9\n";
 
 enum class Shell { posix, fish };
 
+// Where the text of a shell file goes: into the file that install writes,
+// or, with file nullptr, onto standard output (-init), gathered into buffer
+// and written a piece at a time. The writers below produce the same text
+// for both.
+struct ShellText {
+    TextFile *file;
+    int failed;  // a write to the file failed
+    int length;  // bytes held in buffer
+    char buffer[512];
+};
+
+void flushShellText(ShellText *out)
+{
+    if (out->length > 0)
+        printOut("%.*s", out->length, out->buffer);
+    out->length = 0;
+}
+
+void sinkToShellText(void *context, const char *text, size_t length)
+{
+    ShellText *out = static_cast<ShellText *>(context);
+    if (out->file) {
+        out->failed |= printFile(out->file, "%.*s", static_cast<int>(length), text) != 0;
+        return;
+    }
+    while (length > 0) {
+        if (out->length == static_cast<int>(sizeof out->buffer))
+            flushShellText(out);
+        size_t room = sizeof out->buffer - static_cast<size_t>(out->length);
+        size_t count = length < room ? length : room;
+        for (size_t i = 0; i < count; i++)
+            out->buffer[out->length + static_cast<int>(i)] = text[i];
+        out->length += static_cast<int>(count);
+        text += count;
+        length -= count;
+    }
+}
+
+// Appends format and its arguments, as printFile does; non-zero once a
+// write to the file has failed.
+int emit(ShellText *out, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    formatTo(sinkToShellText, out, format, args);
+    va_end(args);
+    return out->failed;
+}
+
+int emitText(ShellText *out, const char *text) { return emit(out, "%s", text); }
+
 // Writes text as one single-quoted word of the shell's language, which
 // expands nothing inside: sh ends the quote for a ', fish escapes ' and \.
-int writeShellWord(TextFile *file, const char *text, Shell shell)
+int writeShellWord(ShellText *out, const char *text, Shell shell)
 {
-    int failed = writeText(file, "'");
+    int failed = emitText(out, "'");
     for (const char *p = text; *p; p++) {
-        const char c[] = {*p, '\0'};
         if (*p == '\'')
-            failed |= writeText(file, shell == Shell::fish ? "\\'" : "'\\''");
+            failed |= emitText(out, shell == Shell::fish ? "\\'" : "'\\''");
         else if (*p == '\\' && shell == Shell::fish)
-            failed |= writeText(file, "\\\\");
+            failed |= emitText(out, "\\\\");
         else
-            failed |= writeText(file, c);
+            failed |= emit(out, "%c", *p);
     }
-    return failed | writeText(file, "'");
+    return failed | emitText(out, "'");
 }
 
 // The word that completes an option (without its switch character) into
@@ -147,37 +197,77 @@ bool completionWord(const char *pattern, char *word, int size)
 
 // The completion lines: bash's complete, zsh's compdef (when its completion
 // system is loaded), or fish's complete with each option's description.
-int writeCompletions(TextFile *file, Shell shell)
+int writeCompletions(ShellText *out, Shell shell)
 {
     int failed = 0;
     char word[32];
     if (shell == Shell::posix) {
-        failed |= writeText(file, "if [ -n \"${BASH_VERSION-}\" ]; then\n"
-                                  "    complete -o default -W '");
+        failed |= emitText(out, "if [ -n \"${BASH_VERSION-}\" ]; then\n"
+                                "    complete -o default -W '");
         const char *between = "";
         for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++)
             if (completionWord(option->pattern, word, sizeof word)) {
-                failed |= printFile(file, "%s%c%s", between, runState.switchChar, word);
+                failed |= emit(out, "%s%c%s", between, runState.switchChar, word);
                 between = " ";
             }
-        failed |= writeText(file, "' hop\n"
-                                  "elif [ -n \"${ZSH_VERSION-}\" ] && (( ${+functions[compdef]} )); then\n"
-                                  "    _hop() { compadd -- ");
+        failed |= emitText(out, "' hop\n"
+                                "elif [ -n \"${ZSH_VERSION-}\" ] && (( ${+functions[compdef]} )); then\n"
+                                "    _hop() { compadd -- ");
         for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++)
             if (completionWord(option->pattern, word, sizeof word))
-                failed |= printFile(file, "'%c%s' ", runState.switchChar, word);
-        return failed | writeText(file, "; }\n    compdef _hop hop\nfi\n");
+                failed |= emit(out, "'%c%s' ", runState.switchChar, word);
+        return failed | emitText(out, "; }\n    compdef _hop hop\nfi\n");
     }
     for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++) {
         if (!completionWord(option->pattern, word, sizeof word))
             continue;
-        failed |= writeText(file, "complete -c hop -o ");
-        failed |= writeShellWord(file, word, Shell::fish);
-        failed |= writeText(file, " -d ");
-        failed |= writeShellWord(file, option->description, Shell::fish);
-        failed |= writeText(file, "\n");
+        failed |= emitText(out, "complete -c hop -o ");
+        failed |= writeShellWord(out, word, Shell::fish);
+        failed |= emitText(out, " -d ");
+        failed |= writeShellWord(out, option->description, Shell::fish);
+        failed |= emitText(out, "\n");
     }
     return failed;
+}
+
+// The hook of hop.sh: every directory that the user enters, by cd or any
+// other way, is recorded as a visit through the program's add option,
+// muted, its output and errors dropped (a program that is gone prints
+// nothing either), and $? kept for the prompt and what runs after. It acts
+// only when $PWD is not the directory it saw last, so a prompt without a
+// change of directory costs no program run. bash runs it before each
+// prompt, put first into PROMPT_COMMAND (a string, or the first element of
+// the array form of bash 5.1, which an assignment without an index sets),
+// keeping what was there; zsh runs it on each change of directory
+// (chpwd_functions). Sourcing the file again adds it to neither twice.
+int writeShHook(ShellText *out)
+{
+    int failed = emitText(out,
+        "# Every directory entered, by cd or otherwise, counts as a visit.\n"
+        "__hop_hook() {\n"
+        "    local __hop_status=$?\n"
+        "    if [ \"${__hop_seen-}\" != \"$PWD\" ]; then\n"
+        "        __hop_seen=$PWD\n"
+        "        command ");
+    failed |= writeShellWord(out, dataFiles.programPath, Shell::posix);
+    return failed | emit(out,
+        " %cm %cadd \"$PWD\" </dev/null >/dev/null 2>&1\n"
+        "    fi\n"
+        "    return \"$__hop_status\"\n"
+        "}\n"
+        "if [ -n \"${BASH_VERSION-}\" ]; then\n"
+        "    case ${PROMPT_COMMAND[*]-} in\n"
+        "        *__hop_hook*) ;;\n"
+        "        *) PROMPT_COMMAND=\"__hop_hook${PROMPT_COMMAND:+\n"
+        "$PROMPT_COMMAND}\" ;;\n"
+        "    esac\n"
+        "elif [ -n \"${ZSH_VERSION-}\" ]; then\n"
+        "    case \" ${chpwd_functions[*]-} \" in\n"
+        "        *\" __hop_hook \"*) ;;\n"
+        "        *) chpwd_functions+=(__hop_hook) ;;\n"
+        "    esac\n"
+        "fi\n",
+        runState.switchChar, runState.switchChar);
 }
 
 // hop.sh for bash and zsh. The program writes the directory it chose on
@@ -185,17 +275,18 @@ int writeCompletions(TextFile *file, Shell shell)
 // call's result alone, and standard output still reaches the terminal.
 // The builtin cd is used whatever cd the user has defined, with an absolute
 // path, which CDPATH never applies to; it sets OLDPWD for cd -.
-int writeShFunction(TextFile *file)
+int writeShFunction(ShellText *out)
 {
-    int failed = writeText(file,
-        "# hop for bash and zsh: source this file from ~/.bashrc or ~/.zshrc. It\n"
-        "# defines the function hop, which runs the program and changes to the\n"
-        "# directory that the program chooses.\n"
+    int failed = emitText(out,
+        "# hop for bash and zsh: source this file from ~/.bashrc or ~/.zshrc, or\n"
+        "# put eval \"$(hop -init bash)\" there (zsh: -init zsh). It defines the\n"
+        "# function hop, which runs the program and changes to the directory that\n"
+        "# the program chooses, and a hook that records the directories entered.\n"
         "hop() {\n"
         "    local __hop_dir __hop_status\n"
         "    { __hop_dir=$(HOP_RESULT_FD=3 command ");
-    failed |= writeShellWord(file, dataFiles.programPath, Shell::posix);
-    failed |= writeText(file,
+    failed |= writeShellWord(out, dataFiles.programPath, Shell::posix);
+    failed |= emitText(out,
         " \"$@\" 3>&1 1>&4 4>&-)\n"
         "      __hop_status=$?; } 4>&1\n"
         "    if [ -n \"$__hop_dir\" ]; then\n"
@@ -203,26 +294,32 @@ int writeShFunction(TextFile *file)
         "    fi\n"
         "    return \"$__hop_status\"\n"
         "}\n");
-    return failed | writeCompletions(file, Shell::posix);
+    failed |= writeShHook(out);
+    return failed | writeCompletions(out, Shell::posix);
 }
 
 // hop.fish: the same through a pipe into read, since fish's command
 // substitution sees no descriptor of the block around it. fish's own cd
 // keeps the history of cd - (dirprev); the builtin does not, so the
-// function records the directory it left as cd does.
-int writeFishFunction(TextFile *file)
+// function records the directory it left as cd does. The hook runs on
+// every change of $PWD, whatever made it (a function defined again when
+// the file is sourced again replaces the first, hook and all), and leaves
+// $status as the change left it. It asks whether the program is there
+// first: fish reports a missing command itself, whatever the redirections.
+int writeFishFunction(ShellText *out)
 {
-    int failed = writeText(file,
-        "# hop for fish: source this file from ~/.config/fish/config.fish. It\n"
-        "# defines the function hop, which runs the program and changes to the\n"
-        "# directory that the program chooses.\n"
+    int failed = emitText(out,
+        "# hop for fish: source this file from ~/.config/fish/config.fish, or put\n"
+        "# hop -init fish | source there. It defines the function hop, which runs\n"
+        "# the program and changes to the directory that the program chooses, and\n"
+        "# a hook that records the directories entered.\n"
         "function hop --description 'Change to a directory by typing part of its name'\n"
         "    set -l __hop_dir\n"
         "    set -l __hop_status\n"
         "    begin\n"
         "        HOP_RESULT_FD=3 command ");
-    failed |= writeShellWord(file, dataFiles.programPath, Shell::fish);
-    failed |= writeText(file,
+    failed |= writeShellWord(out, dataFiles.programPath, Shell::fish);
+    failed |= emitText(out,
         " $argv 3>&1 1>&4 4>&- | read __hop_dir\n"
         "        set __hop_status $pipestatus[1]\n"
         "    end 4>&1\n"
@@ -236,19 +333,33 @@ int writeFishFunction(TextFile *file)
         "        end\n"
         "    end\n"
         "    return $__hop_status\n"
-        "end\n");
-    return failed | writeCompletions(file, Shell::fish);
+        "end\n"
+        "# Every directory entered, by cd or otherwise, counts as a visit.\n"
+        "function __hop_hook --on-variable PWD\n"
+        "    test -x ");
+    failed |= writeShellWord(out, dataFiles.programPath, Shell::fish);
+    failed |= emitText(out, "; and command ");
+    failed |= writeShellWord(out, dataFiles.programPath, Shell::fish);
+    failed |= emit(out,
+        " %cm %cadd $PWD </dev/null >/dev/null 2>&1\n"
+        "end\n",
+        runState.switchChar, runState.switchChar);
+    return failed | writeCompletions(out, Shell::fish);
 }
 
+using ShellWriter = int (*)(ShellText *);
+
 // Writes name in the current directory with writer; status 8 on failure.
-void writeShellFile(const char *name, int (*writer)(TextFile *))
+void writeShellFile(const char *name, ShellWriter writer)
 {
     TextFile *file = openTextFile(name, FileMode::write);
     if (!file)
         fatalError("Attempt to create \"%s\" failed.", name, STATUS_LAUNCHER_BATCH);
     if (runState.verbosity < 1)
         printOut("hop: Creating new %s in current working directory.\n", name);
-    int failed = writer(file);
+    ShellText out{};
+    out.file = file;
+    int failed = writer(&out);
     if (closeTextFile(file) != 0 || failed)
         fatalError("Attempt to create \"%s\" failed.", name, STATUS_LAUNCHER_BATCH);
 }
@@ -311,6 +422,7 @@ void writeConfigFile(int argc, char **argv)
     int written = 0;
     for (int i = 1; i < argc; i++) {
         const char *word = argv[i];
+        bool ofOptionWord = isOptionWord(word);
         if (const char *rest = afterInstallWord(word)) {
             if (!*rest)
                 continue;
@@ -318,7 +430,24 @@ void writeConfigFile(int argc, char **argv)
         }
         if (isOptionWord(word) && written)
             failed |= writeText(file, "\n");
-        failed |= printFile(file, "%s ", word);
+        // A key or an option's argument that holds a blank, a tab or a
+        // double quote is written as the parser reads it back whole: in
+        // double quotes, each of its own doubled. An option word, and what
+        // follows the install option in one, goes as it is: its blanks
+        // separate words (the parser refuses one that holds a double quote).
+        bool quoted = false;
+        for (const char *c = word; *c && !ofOptionWord; c++)
+            quoted = quoted || *c == ' ' || *c == '\t' || *c == '"';
+        if (quoted) {
+            failed |= writeText(file, "\"");
+            for (const char *c = word; *c; c++) {
+                const char one[] = {*c, '\0'};
+                failed |= writeText(file, *c == '"' ? "\"\"" : one);
+            }
+            failed |= writeText(file, "\" ");
+        } else {
+            failed |= printFile(file, "%s ", word);
+        }
         written = 1;
     }
     if (argc > 2)
@@ -384,4 +513,34 @@ void writeLauncherBatch()
     failed |= writeText(file, "\n:End\n");
     if (closeTextFile(file) != 0 || failed)
         fatalError("Attempt to create \"hop.bat\" failed.", "", STATUS_LAUNCHER_BATCH);
+}
+
+namespace {
+
+// Whether arg is the shell's name (letters compared without case).
+bool namesShell(const char *arg, const char *name)
+{
+    int length = textLength(name);
+    return textLength(arg) == length && startsWithIgnoringCase(arg, name, length);
+}
+
+} // namespace
+
+void printShellFunctions(const char *shell)
+{
+    if constexpr (!HOP_SHELL_SCRIPTS)
+        return;  // no shell files here: the DOS build keeps none of their text
+    ShellWriter writer = nullptr;
+    if (namesShell(shell, "bash") || namesShell(shell, "zsh"))
+        writer = writeShFunction;
+    else if (namesShell(shell, "fish"))
+        writer = writeFishFunction;
+    else if (isEmptyText(shell))
+        fatalErrorChar("Option \"%cinit shell\" needs a shell: bash, zsh or fish.",
+                       runState.switchChar, STATUS_INIT_SHELL);
+    else
+        fatalError("Unknown shell \"%s\": hop knows bash, zsh and fish.", shell, STATUS_INIT_SHELL);
+    ShellText out{};
+    writer(&out);
+    flushShellText(&out);
 }

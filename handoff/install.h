@@ -14,3 +14,9 @@ void writeConfigFile(int argc, char **argv);
 // a function instead, writes hop.sh and hop.fish there and, unless quieted,
 // names the lines that source them. Status 8 on failure.
 void writeLauncherBatch();
+
+// -init SHELL: writes on standard output what hop.sh (shell bash or zsh) or
+// hop.fish (fish) holds, the function, its hook and the completions, for
+// eval "$(hop -init bash)" or hop -init fish | source. Ends the program
+// with status 31 for any other shell.
+void printShellFunctions(const char *shell);

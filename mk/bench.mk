@@ -2,8 +2,10 @@
 # bench/bench.py, which measures and writes build/bench/report.md and the
 # picture build/bench/report.png, and
 # bench/shells.py, which times build/hop beside zoxide and autojump and adds
-# its section to the report. Wine and DOSBox come from the test group's
-# packages; hyperfine, /usr/bin/time, matplotlib, zoxide and autojump from
+# its section to the report, and bench/landing.py, which replays a generated
+# month of use with hop -f, hop -t, zoxide and autojump and adds how often each
+# lands right. Wine and DOSBox come from the test group's packages;
+# hyperfine, /usr/bin/time, matplotlib, zoxide, autojump and libfaketime from
 # the bench group's.
 
 BENCH_DIR := $(BUILD)/bench
@@ -42,10 +44,16 @@ bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass $(BENCH_DIR)/search_pass.e
        $(BENCH_BEFORE_DIR)/search_pass $(BENCH_BEFORE_DIR)/search_pass.exe | bench-deps
 	BENCH_BEFORE=$(BENCH_BEFORE) BENCH_BEFORE_DIR=$(BENCH_BEFORE_DIR) /usr/bin/python3 bench/bench.py
 	/usr/bin/python3 bench/shells.py
+	/usr/bin/python3 bench/landing.py
 
 .PHONY: bench-shells
 bench-shells: $(BUILD)/hop | bench-deps
 	/usr/bin/python3 bench/shells.py
+
+# make bench-landing: the landing quality alone (build/bench/landing.md).
+.PHONY: bench-landing
+bench-landing: $(BUILD)/hop | bench-deps
+	/usr/bin/python3 bench/landing.py
 
 $(BENCH_DIR)/search_pass: bench/search_pass.cpp $(BENCH_DRIVER_OBJS) $(SHARED_HDRS) | bench-deps
 	@mkdir -p $(@D)

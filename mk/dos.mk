@@ -3,10 +3,10 @@
 # the test probe runcase.com built the same way.
 
 DOS_CXX := g++
-DOS_CXXFLAGS := -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti \
+DOS_CXXFLAGS := -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections \
                 -fno-pie -fno-pic -fno-asynchronous-unwind-tables -nostdlib \
                 -DHOP_PLATFORM_DOS $(CXXSTD)
-DOS_LD := ld -m elf_i386 -T platform/dos.ld
+DOS_LD := ld -m elf_i386 --gc-sections -T platform/dos.ld
 DOS_PLATFORM_SRCS := platform/format.cpp platform/pathops.cpp platform/platform_dos.cpp
 # The DOS build searches a line at a time (HOP_FAST_PASS), so it leaves out
 # the whole-buffer pass.

@@ -1,5 +1,6 @@
 # build/hop: the POSIX build for bash, zsh and fish, from the shared sources
-# and platform/platform_posix.cpp, linked against the C library only.
+# and platform/platform_posix.cpp, linked against the C library only; its
+# installation with the manual page doc/hop.1.
 
 POSIX_DIR := $(BUILD)/posix
 POSIX_SRCS := $(SHARED_SRCS) platform/platform_posix.cpp
@@ -12,3 +13,20 @@ $(POSIX_DIR)/%.o: %.cpp $(SHARED_HDRS)
 
 $(BUILD)/hop: $(POSIX_OBJS)
 	g++ -o $@ $(POSIX_OBJS)
+
+# make install PREFIX=/usr/local DESTDIR=: the program as $(PREFIX)/bin/hop
+# and its manual page as $(PREFIX)/share/man/man1/hop.1, both under DESTDIR
+# (empty for the running system; a staging directory for a package).
+# make uninstall, with the same PREFIX and DESTDIR, removes those two files.
+PREFIX ?= /usr/local
+BINDIR ?= $(PREFIX)/bin
+MANDIR ?= $(PREFIX)/share/man
+
+.PHONY: install uninstall
+install: $(BUILD)/hop doc/hop.1
+	install -d '$(DESTDIR)$(BINDIR)' '$(DESTDIR)$(MANDIR)/man1'
+	install -m 755 $(BUILD)/hop '$(DESTDIR)$(BINDIR)/hop'
+	install -m 644 doc/hop.1 '$(DESTDIR)$(MANDIR)/man1/hop.1'
+
+uninstall:
+	rm -f '$(DESTDIR)$(BINDIR)/hop' '$(DESTDIR)$(MANDIR)/man1/hop.1'

@@ -11,7 +11,7 @@ SECTIONS
 {
     . = 0x100;
     .text : {
-        *(.text.dosentry)
+        KEEP(*(.text.dosentry))
         *(.text .text.*)
     }
     .rodata : { *(.rodata .rodata.*) }

@@ -25,6 +25,13 @@ inline constexpr char HOP_SWITCH_CHAR = '/';      // '-' begins an option word t
 inline constexpr bool HOP_NAMES_IGNORE_CASE = true;  // the file system's names ignore case
 inline constexpr bool HOP_FAST_PASS = false;      // the search reads a line at a time
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM code page
+// The status of a run that made no search (help, install, back, home, ...):
+// 127, as the callers of the drive-letter builds expect.
+inline constexpr int HOP_NO_SEARCH_STATUS = 127;
+// The UseFile held in memory: at most HOP_USE_ENTRIES directories, their
+// paths together in HOP_USE_POOL_SIZE bytes.
+inline constexpr int HOP_USE_ENTRIES = 24;
+inline constexpr int HOP_USE_POOL_SIZE = 1024;
 
 #elif defined(HOP_PLATFORM_NT) || defined(HOP_PLATFORM_HOST)
 
@@ -54,6 +61,9 @@ inline constexpr bool HOP_FAST_PASS = true;
 // Names, keys and data files are UTF-8; a byte from 128 up begins a
 // character of its own, compared with the system's case rule.
 inline constexpr bool HOP_UTF8_NAMES = true;
+inline constexpr int HOP_NO_SEARCH_STATUS = 127;
+inline constexpr int HOP_USE_ENTRIES = 1000;
+inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
 
 // Listing ahead during a rescan (NT): at most HOP_LIST_AHEAD_THREADS worker
 // threads, no more than the processors, list directories ahead of the walk
@@ -104,6 +114,11 @@ inline constexpr int HOP_MAX_WALK_DEPTH = 256;
 // The search looks at whole read buffers, as on NT (treedb/fast_pass.cpp).
 inline constexpr bool HOP_FAST_PASS = true;
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared as they are
+// A run that succeeds without a search (back, home, help, install, a rescan
+// alone) ends with 0, as shells expect of every success: hop -b && make.
+inline constexpr int HOP_NO_SEARCH_STATUS = 0;
+inline constexpr int HOP_USE_ENTRIES = 1000;
+inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
 
 #else
 #error "define one of HOP_PLATFORM_NT, HOP_PLATFORM_DOS, HOP_PLATFORM_HOST, HOP_PLATFORM_POSIX"

@@ -116,8 +116,22 @@ const char *getTreeRoot();
 
 // The data directory to use when HOPDATADIR is not set, or nullptr for the
 // program's own directory. POSIX: $XDG_DATA_HOME/hop, else
-// $HOME/.local/share/hop.
+// $HOME/.local/share/hop. NT: nullptr unless the program's directory
+// refuses writes (programDirectoryRefusesWrites, as C:\Program Files does
+// for a user); then %LOCALAPPDATA%\hop, which it makes when missing. DOS
+// and the host build: nullptr.
 const char *getDefaultDataDirectory();
+
+// Whether getDefaultDataDirectory made the folder that it names in this
+// run. Only the drive-letter builds provide it (NT's, and false on DOS and
+// the host build).
+bool defaultDataDirectoryMade();
+
+// Whether the system refuses to create files in the program's own directory
+// (NT: access denied, or a write-protected medium; asked of the system once
+// a run). Only the drive-letter builds provide it (false on DOS and the host
+// build).
+bool programDirectoryRefusesWrites();
 
 // Hands the change to the directory absolutePath on to the shell function
 // that started the program (POSIX: written on the descriptor that the
@@ -147,6 +161,9 @@ TextFile *openTextFile(const char *path, FileMode mode);
 
 // Whether path names an existing file or directory.
 bool fileExists(const char *path);
+
+// Whether path names an existing directory.
+bool directoryExists(const char *path);
 
 // A number that no other process running now has (NT: the process id).
 unsigned getProcessNumber();
@@ -218,6 +235,22 @@ unsigned caseFoldOf(unsigned codePoint);
 // code page (a line that is not valid UTF-8), in UTF-8, into out of size
 // bytes. false when it does not fit (out is then empty).
 bool textFromAnsi(char *out, int size, const char *text);
+
+// ---- clock and locks (the UseFile) ----------------------------------------------
+
+// Seconds since 1970-01-01 00:00 UTC (DOS: its local date and time, read as
+// UTC, as DOS knows no time zone); 0 when the clock cannot be read.
+unsigned long currentTime();
+
+// Holds the lock named by path (a file, created when missing and left in
+// place) against every other process that asks for it, waiting at most
+// waitMilliseconds. nullptr when it could not be had in time. It is given up
+// by unlockFile, and by the system when the process ends however it ends, so
+// a killed run never leaves it held. DOS runs one program at a time: it
+// always succeeds at once.
+struct FileLock;
+FileLock *lockFile(const char *path, unsigned long waitMilliseconds);
+void unlockFile(FileLock *lock);
 
 // ---- standard streams (text mode: '\n' is written as CR LF) ------------------
 

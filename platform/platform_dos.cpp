@@ -890,6 +890,24 @@ bool fileExists(const char *path)
     return path && path[0] && !dosCallDx(0x4300, path, r);
 }
 
+// A root has no attributes to read: it exists when its drive does (AH=36h,
+// the drive's free space, answers AX = FFFFh for a drive that is not there).
+bool directoryExists(const char *path)
+{
+    DosRegs r{};
+    if (!path || !path[0])
+        return false;
+    char letter = path[0] >= 'a' && path[0] <= 'z' ? static_cast<char>(path[0] - 32) : path[0];
+    if (path[1] == ':' && (path[2] == '\\' || path[2] == '/') && !path[3] && letter >= 'A' &&
+        letter <= 'Z') {
+        r.ax = 0x3600;
+        r.dx = static_cast<Word>(letter - 'A' + 1);
+        callDos(r);
+        return r.ax != 0xFFFF;
+    }
+    return !dosCallDx(0x4300, path, r) && (r.cx & 0x10);
+}
+
 // DOS names are bytes of the OEM code page: the core never reads them as
 // UTF-8 (HOP_UTF8_NAMES), and these two leave every text as it is.
 unsigned caseFoldOf(unsigned codePoint) { return codePoint; }
@@ -1024,6 +1042,49 @@ void putPartialLine(const char *text)
     sinkToStream(&standardOutput, text, static_cast<size_t>(textLength(text)));
     flushStream(&standardOutput);
 }
+
+// ---- clock and locks ------------------------------------------------------------
+
+// Seconds since 1970 from the date (AH=2Ah) and time of day (AH=2Ch), in
+// 32 bits (enough until 2106). The date is read again after the time, so
+// that a run at midnight does not join one day's date to the next day's
+// time.
+unsigned long currentTime()
+{
+    static const Byte MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    DosRegs date{}, time{}, after{};
+    do {
+        dosCall(0x2A00, date);
+        dosCall(0x2C00, time);
+        dosCall(0x2A00, after);
+    } while (after.dx != date.dx || after.cx != date.cx);
+    unsigned year = date.cx, month = date.dx >> 8, day = date.dx & 0xFF;
+    if (year < 1970 || month < 1 || month > 12 || day < 1)
+        return 0;
+    unsigned long days = day - 1;
+    // DOS dates end in 2107, so every fourth year up to then is a leap
+    // year but 2100.
+    for (unsigned y = 1970; y < year; y++)
+        days += y % 4 || y == 2100 ? 365 : 366;
+    for (unsigned m = 1; m < month; m++)
+        days += MONTH_DAYS[m - 1] + (m == 2 && year % 4 == 0 && year != 2100 ? 1 : 0);
+    return days * 86400UL + ((time.cx >> 8) * 60UL + (time.cx & 0xFF)) * 60UL + (time.dx >> 8);
+}
+
+// DOS runs one program at a time: the lock is always had at once.
+struct FileLock {
+    Byte unused;
+};
+
+namespace {
+
+FileLock onlyLock;
+
+} // namespace
+
+FileLock *lockFile(const char *, unsigned long) { return &onlyLock; }
+
+void unlockFile(FileLock *) {}
 
 // ---- Ctrl-C and Ctrl-Break ------------------------------------------------------
 

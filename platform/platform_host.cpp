@@ -18,6 +18,8 @@
 #include <emmintrin.h>
 #endif
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -439,6 +441,15 @@ bool fileExists(const char *path)
     return !unixPath.empty() && stat(unixPath.c_str(), &info) == 0;
 }
 
+bool directoryExists(const char *path)
+{
+    if (!path || !path[0])
+        return false;
+    std::string unixPath = hostUnixPath(path);
+    struct stat info;
+    return !unixPath.empty() && stat(unixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // ---- characters of names ------------------------------------------------------------
 
 // A model of NT's rule for the scripts the tests use: Latin-1 and Latin
@@ -808,6 +819,86 @@ unsigned long clockMilliseconds()
 
 void putPartialLine(const char *text) { writeStreamText(1, text, strlen(text)); }
 
+// ---- clock and locks ------------------------------------------------------------------------
+
+// A lock is flock's on the lock file's Unix path: unlike fcntl's, two
+// descriptors of one process exclude each other, so a test can hold a lock
+// against the program it runs.
+struct FileLock {
+    int fd;
+};
+
+namespace {
+
+struct LockControls {
+    unsigned long fixedTime = 0;                 // 0: the real clock
+    unsigned long waitLimit = ~0UL;              // the most lockFile waits
+    std::vector<FileLock *> held;
+};
+
+LockControls lockControls;
+
+void releaseLocks()
+{
+    for (FileLock *lock : lockControls.held) {
+        close(lock->fd);
+        delete lock;
+    }
+    lockControls.held.clear();
+}
+
+} // namespace
+
+unsigned long currentTime()
+{
+    if (lockControls.fixedTime)
+        return lockControls.fixedTime;
+    time_t now = time(nullptr);
+    return now > 0 ? static_cast<unsigned long>(now) : 0;
+}
+
+FileLock *lockFile(const char *path, unsigned long waitMilliseconds)
+{
+    std::string unixPath = path && path[0] ? hostUnixPath(path) : "";
+    if (unixPath.empty())
+        return nullptr;
+    int fd = open(unixPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    unsigned long wait = std::min(waitMilliseconds, lockControls.waitLimit);
+    unsigned long waited = 0;
+    for (unsigned long pause = 1;; pause = pause < 8 ? pause * 2 : 10) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            auto *lock = new FileLock{fd};
+            lockControls.held.push_back(lock);
+            return lock;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait)
+            break;
+        usleep(static_cast<useconds_t>(pause * 1000));
+        waited += pause;
+    }
+    close(fd);
+    return nullptr;
+}
+
+void unlockFile(FileLock *lock)
+{
+    auto &held = lockControls.held;
+    auto found = std::find(held.begin(), held.end(), lock);
+    if (found == held.end())
+        return;
+    held.erase(found);
+    close(lock->fd);
+    delete lock;
+}
+
+void hostSetTime(unsigned long seconds) { lockControls.fixedTime = seconds; }
+
+void hostLimitLockWait(unsigned long milliseconds) { lockControls.waitLimit = milliseconds; }
+
+int hostHeldLocks() { return static_cast<int>(lockControls.held.size()); }
+
 // ---- memory and exit ----------------------------------------------------------------------
 
 void *allocMemory(size_t size)
@@ -966,6 +1057,9 @@ void hostReset()
     host.readAhead = READ_AHEAD;
     host.batchAsciiOnly = false;
     host.shortPaths.clear();
+    releaseLocks();
+    lockControls.fixedTime = 0;
+    lockControls.waitLimit = ~0UL;
 }
 
 void hostSetBatchAsciiOnly(bool asciiOnly) { host.batchAsciiOnly = asciiOnly; }

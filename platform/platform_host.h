@@ -50,6 +50,15 @@ void hostSetConsole(bool console);
 // clock on by that much (from 0); 0 goes back to the real clock.
 void hostSetClockStep(unsigned long milliseconds);
 
+// The clock and locks of the UseFile: with seconds above 0, currentTime
+// gives that time (0 goes back to the real clock); lockFile waits at most
+// milliseconds for a lock (as long as asked when unset); hostHeldLocks
+// counts the locks held. hostReset restores the clock and the wait and gives
+// up every lock still held.
+void hostSetTime(unsigned long seconds);
+void hostLimitLockWait(unsigned long milliseconds);
+int hostHeldLocks();
+
 // Number of memory blocks and listings currently held (for leak checks).
 int hostOpenBlocks();
 int hostOpenFiles();

@@ -787,6 +787,15 @@ bool fileExists(const char *path)
            GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool directoryExists(const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!path || !path[0] || !toWide(path, wide, WIDE_PATH_SIZE))
+        return false;
+    DWORD attributes = GetFileAttributesW(wide);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 int viewTextLines(TextFile *file, const char **text, bool *cut)
 {
     *cut = false;
@@ -1802,6 +1811,153 @@ unsigned getProcessNumber() { return GetCurrentProcessId(); }
 
 int getDosVersion() { return 0; }
 
+// ---- the data directory -------------------------------------------------------------------
+
+namespace {
+
+char defaultDataDirectory[HOP_PATH_SIZE];
+bool defaultDataDirectoryWasMade;
+
+// A probe file of this process's own (hop.~wr-PID) is created in the
+// program's directory and deleted at once. Only a refusal counts; any other
+// failure (or no module name) says nothing against the directory.
+bool probeRefusesWrites()
+{
+    char probe[HOP_PATH_SIZE];
+    int nameStart = nameStartOf(moduleName);
+    if (nameStart == 0 || nameStart + 9 > HOP_PATH_SIZE)
+        return false;
+    for (int i = 0; i < nameStart; i++)
+        probe[i] = moduleName[i];
+    probe[nameStart] = '\0';
+    static const char PROBE_NAME[] = "hop.~wr-";
+    for (int i = 0; PROBE_NAME[i]; i++)
+        probe[nameStart + i] = PROBE_NAME[i];
+    probe[nameStart + 8] = '\0';
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!appendNumber(probe, HOP_PATH_SIZE, GetCurrentProcessId()) ||
+        !toWide(probe, wide, WIDE_PATH_SIZE))
+        return false;
+    HANDLE handle = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+           error == ERROR_NETWORK_ACCESS_DENIED;
+}
+
+} // namespace
+
+bool programDirectoryRefusesWrites()
+{
+    static int refuses = -1;  // not probed yet
+    if (refuses < 0)
+        refuses = probeRefusesWrites() ? 1 : 0;
+    return refuses == 1;
+}
+
+// The program's directory refuses writes: %LOCALAPPDATA%\hop, made when
+// missing. nullptr (the program's directory, as before) when LOCALAPPDATA
+// is not an absolute path on a drive, or the folder can be neither found
+// nor made.
+const char *getDefaultDataDirectory()
+{
+    if (!programDirectoryRefusesWrites())
+        return nullptr;
+    const char *base = getEnvValue("LOCALAPPDATA");
+    if (!base || !isDriveLetter(base[0]) || base[1] != ':' || (base[2] != '\\' && base[2] != '/'))
+        return nullptr;
+    int length = lengthOf(base);
+    while (length > 3 && (base[length - 1] == '\\' || base[length - 1] == '/'))
+        length--;
+    if (length + 5 > HOP_PATH_SIZE)
+        return nullptr;
+    for (int i = 0; i < length; i++)
+        defaultDataDirectory[i] = base[i];
+    if (defaultDataDirectory[length - 1] != '\\' && defaultDataDirectory[length - 1] != '/')
+        defaultDataDirectory[length++] = '\\';
+    static const char FOLDER[] = "hop";
+    for (int i = 0; i <= 3; i++)
+        defaultDataDirectory[length + i] = FOLDER[i];
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!toWide(defaultDataDirectory, wide, WIDE_PATH_SIZE))
+        return nullptr;
+    if (CreateDirectoryW(wide, nullptr)) {
+        defaultDataDirectoryWasMade = true;
+        return defaultDataDirectory;
+    }
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return nullptr;
+    return defaultDataDirectory;
+}
+
+bool defaultDataDirectoryMade() { return defaultDataDirectoryWasMade; }
+
+// ---- clock and locks ------------------------------------------------------------------------
+
+unsigned long currentTime()
+{
+    // FILETIME counts 100 ns from 1601-01-01; 1970 is this many later.
+    constexpr unsigned long long UNIX_EPOCH_TICKS = 116444736000000000ULL;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    unsigned long long ticks = ticksOf(now);
+    if (ticks < UNIX_EPOCH_TICKS)
+        return 0;
+    return static_cast<unsigned long>((ticks - UNIX_EPOCH_TICKS) / 10000000ULL);
+}
+
+// A lock is the lock file opened with no sharing: another process's open
+// fails with a sharing violation until the handle is closed, by unlockFile
+// or by the system when the process ends (Ctrl-C's ExitProcess too).
+struct FileLock {
+    HANDLE handle;  // nullptr: this slot is free
+};
+
+namespace {
+
+FileLock heldLocks[2];
+
+} // namespace
+
+FileLock *lockFile(const char *path, unsigned long waitMilliseconds)
+{
+    FileLock *slot = nullptr;
+    for (FileLock &candidate : heldLocks)
+        if (!candidate.handle) {
+            slot = &candidate;
+            break;
+        }
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!slot || !path || !path[0] || !toWide(path, wide, WIDE_PATH_SIZE))
+        return nullptr;
+    unsigned long waited = 0;
+    for (DWORD pause = 1;; pause = pause < 8 ? pause * 2 : 10) {
+        HANDLE handle = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            slot->handle = handle;
+            return slot;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION || waited >= waitMilliseconds)
+            return nullptr;
+        Sleep(pause);
+        waited += pause;
+    }
+}
+
+void unlockFile(FileLock *lock)
+{
+    if (!lock || !lock->handle)
+        return;
+    CloseHandle(lock->handle);
+    lock->handle = nullptr;
+}
+
 // ---- memory and exit ----------------------------------------------------------------------
 
 void *allocMemory(size_t size) { return LocalAlloc(LMEM_FIXED, size ? size : 1); }
@@ -1882,17 +2038,12 @@ int splitCommandLine(const char *line, char ***argvOut)
     if (!argv || !out)
         return -1;
     const char *p = line;
-    // The program's own word: up to the closing quote, or to the first blank.
-    if (*p == '"') {
-        p++;
-        while (*p && *p != '"')
-            p++;
-        if (*p)
-            p++;
-    } else {
-        while (*p && !isBlank(*p))
-            p++;
-    }
+    // The program's own word, by the runtime's rule for it: up to the first
+    // blank outside quotes, each '"' opening or closing them, a backslash
+    // always literal (a path cannot hold a '"').
+    for (bool quoted = false; *p && (quoted || !isBlank(*p)); p++)
+        if (*p == '"')
+            quoted = !quoted;
     int argc = 0;
     argv[argc++] = const_cast<char *>(getInvocationName());
     for (;;) {

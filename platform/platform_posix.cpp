@@ -520,9 +520,19 @@ char *absolutePath(char *buf, const char *path, int size)
 
 namespace {
 
+// One open listing: the directory, and the names of its entries that may be
+// directories, read whole and sorted by their bytes (as LC_ALL=C ls sorts),
+// so that the walk, the TreeFile and every cycle come out the same on every
+// machine, whatever order the file system keeps. pool holds the names one
+// after another, each ended by its NUL; order points at them, sorted.
 struct Listing {
     DIR *dir;
     dev_t device;  // the listed directory's file system
+    char *pool;
+    size_t poolUsed;
+    char **order;
+    size_t count;
+    size_t next;   // the next entry of order to serve
 };
 
 Listing listings[HOP_MAX_WALK_DEPTH];
@@ -538,6 +548,79 @@ Listing *listingOf(const DirEntry *entry)
 }
 
 void setListing(DirEntry *entry, int index) { memcpy(entry->state, &index, sizeof index); }
+
+void freeListing(Listing *listing)
+{
+    if (listing->dir)
+        closedir(listing->dir);
+    freeMemory(listing->pool);
+    freeMemory(listing->order);
+    *listing = Listing{};
+}
+
+// Makes room for at least want more bytes in the pool, doubling it; false
+// when memory is exhausted.
+bool growPool(Listing *listing, size_t *capacity, size_t want)
+{
+    if (listing->poolUsed + want <= *capacity)
+        return true;
+    size_t size = *capacity ? *capacity : 4096;
+    while (listing->poolUsed + want > size)
+        size *= 2;
+    char *pool = static_cast<char *>(allocMemory(size));
+    if (!pool)
+        return false;
+    if (listing->poolUsed)
+        memcpy(pool, listing->pool, listing->poolUsed);
+    freeMemory(listing->pool);
+    listing->pool = pool;
+    *capacity = size;
+    return true;
+}
+
+int compareNames(const void *a, const void *b)
+{
+    // strcmp compares the bytes as unsigned char: byte order.
+    return strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
+}
+
+// Reads every entry of the listing's directory but "." and "..", and those
+// that the system reports as something other than a directory (the walk
+// keeps no line for them, and a directory of many files costs no memory),
+// then sorts them. false when memory is exhausted.
+bool readListing(Listing *listing)
+{
+    size_t capacity = 0;
+    while (dirent *item = readdir(listing->dir)) {  // to its end, or an error
+        const char *name = item->d_name;
+        if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])))
+            continue;
+#if defined(DT_DIR)
+        if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN)
+            continue;
+#endif
+        size_t length = strlen(name);
+        if (length + 1 > sizeof(DirEntry::name))
+            continue;
+        if (!growPool(listing, &capacity, length + 1))
+            return false;
+        memcpy(listing->pool + listing->poolUsed, name, length + 1);
+        listing->poolUsed += length + 1;
+        listing->count++;
+    }
+    if (listing->count == 0)
+        return true;
+    listing->order = static_cast<char **>(allocMemory(listing->count * sizeof(char *)));
+    if (!listing->order)
+        return false;
+    size_t at = 0;
+    for (size_t i = 0; i < listing->count; i++) {
+        listing->order[i] = listing->pool + at;
+        at += strlen(listing->pool + at) + 1;
+    }
+    qsort(listing->order, listing->count, sizeof(char *), compareNames);
+    return true;
+}
 
 // False for a file system the walk must not enter: pseudo file systems
 // (their trees describe the running system, not files) and network ones
@@ -611,36 +694,23 @@ bool isWalkedFileSystem(int parent, const char *name)
 #endif
 }
 
-// Fills entry from the next entry of listing; false at its end.
+// Fills entry from the next entry of listing, in byte order; false at its end.
 bool nextEntry(Listing *listing, DirEntry *entry)
 {
-    for (;;) {
-        errno = 0;
-        dirent *item = readdir(listing->dir);
-        if (!item)
-            return false;
-        const char *name = item->d_name;
-        if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])))
-            continue;
-        size_t length = strlen(name);
-        if (length + 1 > sizeof entry->name)
-            continue;
-        memcpy(entry->name, name, length + 1);
-        entry->attributes = 0;
-        // A link is never a directory of the walk, whatever it points to.
-#if defined(DT_DIR)
-        if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN)
-            return true;
-#endif
-        struct stat info;
-        if (fstatat(dirfd(listing->dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(info.st_mode))
-            return true;
-        entry->attributes = ATTR_DIRECTORY;
-        if (info.st_dev != listing->device && !isWalkedFileSystem(dirfd(listing->dir), name))
-            entry->attributes |= ATTR_REPARSE_POINT;
+    if (listing->next >= listing->count)
+        return false;
+    const char *name = listing->order[listing->next++];
+    memcpy(entry->name, name, strlen(name) + 1);
+    entry->attributes = 0;
+    // A link is never a directory of the walk, whatever it points to.
+    struct stat info;
+    if (fstatat(dirfd(listing->dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(info.st_mode))
         return true;
-    }
+    entry->attributes = ATTR_DIRECTORY;
+    if (info.st_dev != listing->device && !isWalkedFileSystem(dirfd(listing->dir), name))
+        entry->attributes |= ATTR_REPARSE_POINT;
+    return true;
 }
 
 } // namespace
@@ -675,8 +745,15 @@ int findFirstEntry(const char *pattern, DirEntry *entry)
         close(fd);
         return 1;
     }
-    listings[index] = {handle, info.st_dev};
+    listings[index] = Listing{};
+    listings[index].dir = handle;
+    listings[index].device = info.st_dev;
     setListing(entry, index);
+    if (!readListing(&listings[index])) {
+        freeListing(&listings[index]);  // no memory for its names: as if unreadable
+        setListing(entry, -1);
+        return 1;
+    }
     return nextEntry(&listings[index], entry) ? 0 : 1;
 }
 
@@ -689,10 +766,8 @@ int findNextEntry(DirEntry *entry)
 void endFind(DirEntry *entry)
 {
     Listing *listing = entry ? listingOf(entry) : nullptr;
-    if (listing) {
-        closedir(listing->dir);
-        listing->dir = nullptr;
-    }
+    if (listing)
+        freeListing(listing);
     if (entry)
         setListing(entry, -1);
 }
@@ -804,6 +879,12 @@ bool fileExists(const char *path)
     return path && path[0] && stat(path, &info) == 0;
 }
 
+bool directoryExists(const char *path)
+{
+    struct stat info;
+    return path && path[0] && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 int getDosVersion() { return 0; }
 
 const char *getTreeRoot() { return treeRoot; }
@@ -822,6 +903,67 @@ int handOffDirectory(const char *path)
         return -1;
     changeHandedOff = true;
     return 0;
+}
+
+// ---- clock and locks ------------------------------------------------------------------------
+
+unsigned long currentTime()
+{
+    time_t now = time(nullptr);
+    return now > 0 ? static_cast<unsigned long>(now) : 0;
+}
+
+// A lock is a write lock (fcntl) on the whole lock file, which the system
+// gives up when the descriptor is closed or the process ends.
+struct FileLock {
+    int fd;  // -1: this slot is free
+};
+
+namespace {
+
+FileLock heldLocks[2] = {{-1}, {-1}};
+
+} // namespace
+
+FileLock *lockFile(const char *path, unsigned long waitMilliseconds)
+{
+    FileLock *slot = nullptr;
+    for (FileLock &candidate : heldLocks)
+        if (candidate.fd < 0) {
+            slot = &candidate;
+            break;
+        }
+    if (!slot || !path || !path[0] || !makeParents(path))
+        return nullptr;
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct flock lock;
+    memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    unsigned long waited = 0;
+    for (unsigned long pause = 1;; pause = pause < 8 ? pause * 2 : 10) {
+        if (fcntl(fd, F_SETLK, &lock) == 0) {
+            slot->fd = fd;
+            return slot;
+        }
+        if ((errno != EACCES && errno != EAGAIN && errno != EINTR) || waited >= waitMilliseconds)
+            break;
+        struct timespec pauseTime = {0, static_cast<long>(pause) * 1000000L};
+        nanosleep(&pauseTime, nullptr);
+        waited += pause;
+    }
+    close(fd);
+    return nullptr;
+}
+
+void unlockFile(FileLock *lock)
+{
+    if (!lock || lock->fd < 0)
+        return;
+    close(lock->fd);
+    lock->fd = -1;
 }
 
 // ---- standard streams ---------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #!/bin/sh
 # A short scripted session with each program in a real command interpreter:
 # hopi386.exe through hop.bat in Wine's cmd.exe, hop.exe through hop.bat in
-# DOSBox's shell, build/hop through the hop function of hop.sh in bash, on a
-# generated sample tree. Prints each command typed and the directory the
-# shell stands in afterwards.
+# DOSBox's shell, build/hop in bash through the hop function that
+# hop -init bash prints, on a generated sample tree. Prints each command
+# typed and the directory the shell stands in afterwards.
 set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -96,7 +96,7 @@ tr -d '\r' < "$DEMO/c/DEMO.LOG" | sed 's/ *$//; /^typed:/!s/^/    now in /'
 echo "-- C:\\TOOLS\\HOP.BAT as install wrote it:"
 tr -d '\r' < "$DEMO/c/TOOLS/HOP.BAT" | sed 's/^/    /'
 
-# ---- Linux: build/hop through hop.sh in bash ----------------------------------------
+# ---- Linux: build/hop through the function of hop -init bash -----------------------
 make_drive "$DEMO/linux"
 mkdir -p "$DEMO/linux/home/anna/My Projects/hop" "$DEMO/linux/bin"
 cp build/hop "$DEMO/linux/bin/"
@@ -114,16 +114,17 @@ hop -r
 hop newdir
 hop xyzzy'
 {
-  echo 'cd "$HOPROOT/bin"; ./hop -install -q; . ./hop.sh; cd "$HOPROOT"'
+  echo 'eval "$("$HOPROOT/bin/hop" -init bash)"; cd "$HOPROOT"'
   echo "$steps_sh" | while IFS= read -r step; do
     printf "printf 'typed: %%s\\\\n' '%s'\n" "$step"
     printf '%s >/dev/null; status=$?\n' "$step"
-    printf 'printf "    now in %%s%%s\\n" "${PWD#$HOPROOT}" "$( case $status in 0|127) ;; *) echo " (status $status)" ;; esac)"\n'
+    printf 'printf "    now in %%s%%s\\n" "${PWD#$HOPROOT}" "$( case $status in 0) ;; *) echo " (status $status)" ;; esac)"\n'
   done
 } > "$DEMO/demo.bash"
 echo
-echo "== build/hop in bash, through the function of hop.sh (HOPROOT is a generated sample tree)"
+echo "== build/hop in bash, through the function of eval \"\$(hop -init bash)\" (HOPROOT is a generated sample tree)"
 HOPROOT="$DEMO/linux" HOPDATADIR="$DEMO/linux-data" HOME="$DEMO" \
   bash --norc --noprofile "$DEMO/demo.bash" 2>&1
-echo "-- the function that hop.sh defines:"
-sed -n '/^hop()/,/^}/p' "$DEMO/linux/bin/hop.sh" | sed 's/^/    /'
+echo "-- the function that hop -init bash defines:"
+HOPROOT="$DEMO/linux" HOPDATADIR="$DEMO/linux-data" HOME="$DEMO" "$DEMO/linux/bin/hop" -init bash |
+  sed -n '/^hop()/,/^}/p' | sed 's/^/    /'

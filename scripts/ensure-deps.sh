@@ -45,10 +45,10 @@ for g in "$@"; do
               $SUDO dpkg --add-architecture i386
               updated=0
             fi ;;
-    shells) need bash bash; need zsh zsh; need fish fish
+    shells) need bash bash; need zsh zsh; need fish fish; need groff groff-base
             /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || pkgs="$pkgs python3-pytest" ;;
     bench)  need hyperfine hyperfine; need /usr/bin/time time; need zoxide zoxide
-            need autojump autojump
+            need autojump autojump; needpkg libfaketime
             /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || pkgs="$pkgs python3-matplotlib" ;;
     fuzz)   need clang clang; needpkg libclang-rt-14-dev ;;
     *)      echo "ensure-deps.sh: unknown group $g" >&2; exit 2 ;;

@@ -12,8 +12,11 @@ struct DataFiles {
     char configFilePath[HOP_PATH_SIZE];   // hop.cfg in the data directory
     char treeFilePath[HOP_PATH_SIZE];     // dirtree.<drive letter>, or dirtree without drives
     char homeFilePath[HOP_PATH_SIZE];     // home.hop
+    char useFilePath[HOP_PATH_SIZE];      // use.hop: the directories visited, by use
+    char useLockPath[HOP_PATH_SIZE];      // use.lck: held while use.hop is rewritten
     char backFilePath[HOP_PATH_SIZE];     // back.hop
     char startDirectory[HOP_PATH_SIZE];   // current directory at start
+    char madeDataDirectory[HOP_PATH_SIZE];  // the data directory this run made, to be told ("" else)
 };
 
 extern DataFiles dataFiles;
@@ -28,13 +31,24 @@ inline constexpr const char *RUN_BATCH_PREFIX = "hop~";
 // environment and runState.startDrive. The data directory is HOPDATADIR when
 // set (a relative value is made absolute against the current directory, so
 // it does not move when the run changes directory), else the platform's
-// default data directory, else the program's directory. The ResultBatch of
+// default data directory, else the program's directory. On a drive-letter
+// system whose default data directory is not the program's (NT, when the
+// program's directory cannot be written), a data file of an earlier build
+// beside the program (hop.cfg, home.hop, back.hop, use.hop, dirtree.X) that
+// the data directory lacks is copied there first, so that it is still read
+// while every write goes to the data directory. The ResultBatch of
 // the run is the file that HOPRESULT names, which hop.bat chooses afresh for
 // each call, unless the build changes directory itself or the variable is
-// not set (a hop.bat of the earlier format): then dohop.bat beside the
-// program. A path that cannot be formed or does not fit is left empty, so
+// not set (a hop.bat of the earlier format, or no hop.bat): then dohop.bat
+// beside the program, or in the data directory when that is elsewhere and
+// the program's directory cannot be written (programDirectoryRefusesWrites).
+// A path that cannot be formed or does not fit is left empty, so
 // that opening it fails later with that file's own message.
 void buildDataFilePaths(const char *programWord);
+
+// Tells the user, unless quieted (runState.verbosity from 1 up), where the
+// data files are kept when this run made the data directory.
+void reportMadeDataDirectory();
 
 struct TextFile;
 

@@ -4,7 +4,6 @@
 #include "treedb/matcher.h"
 
 #include "base/run_state.h"
-#include "handoff/change_dir.h"
 #include "treedb/text.h"
 #include "treedb/utf8.h"
 
@@ -17,11 +16,11 @@ void resetMatchState()
     matchState.candidatePrefixLength = 0;
     matchState.candidateIsWholeName = 0;
     matchState.candidateIsAfterCurrent = 0;
+    matchState.candidateIsFinal = 0;
+    matchState.excluded = nullptr;
 }
 
 namespace {
-
-enum class MatchKind { wholeName, prefix, partial };
 
 // Every line of a pass goes through the next two, so they live here,
 // where the compiler keeps them inline.
@@ -94,12 +93,26 @@ namespace {
 bool partialAllowed()
 {
     const MatchState &m = matchState;
-    const RunState &run = runState;
-    return (run.rescanned || run.noRescan) && !run.exactOnly && !m.candidateIsWholeName &&
+    return partialMatchesAllowed() && !m.candidateIsWholeName &&
            (m.candidateIsPartial || isEmptyText(m.candidatePath));
 }
 
 } // namespace
+
+bool partialMatchesAllowed()
+{
+    const RunState &run = runState;
+    return (run.rescanned || run.noRescan) && !run.exactOnly;
+}
+
+int compareMatchClass(const MatchClass &a, const MatchClass &b)
+{
+    if (a.kind != b.kind)
+        return a.kind > b.kind ? 1 : -1;
+    if (a.kind != MatchKind::partial || a.prefixLength == b.prefixLength)
+        return 0;
+    return a.prefixLength > b.prefixLength ? 1 : -1;
+}
 
 int sharedToMatter(const MatchKey &key, int pastCurrent)
 {
@@ -122,11 +135,12 @@ namespace {
 // The kind of match that line[0, lineLength), whose last component starts at
 // nameStart, makes with key[0, keyLength), whose last component starts at
 // keyNameStart, comparing units (bytes or characters) with same. false when
-// it makes none; *prefixLength is the shared length of a partial match.
+// it makes none; *prefixLength is the shared length of a partial match, which
+// counts only from heldPrefix characters up.
 template <typename Unit, typename Same>
 bool classifyLine(const Unit *line, int lineLength, int nameStart, const Unit *key,
-                  int keyLength, int keyNameStart, bool partial, Same same, MatchKind *kind,
-                  int *prefixLength)
+                  int keyLength, int keyNameStart, bool partial, int heldPrefix, Same same,
+                  MatchKind *kind, int *prefixLength)
 {
     int nameLength = lineLength - nameStart;
     int keyNameLength = keyLength - keyNameStart;
@@ -154,7 +168,7 @@ bool classifyLine(const Unit *line, int lineLength, int nameStart, const Unit *k
         *prefixLength = 0;
         return true;
     }
-    if (!partial || shared == 0 || shared < matchState.candidatePrefixLength)
+    if (!partial || shared == 0 || shared < heldPrefix)
         return false;
     *kind = MatchKind::partial;
     *prefixLength = shared;
@@ -162,14 +176,17 @@ bool classifyLine(const Unit *line, int lineLength, int nameStart, const Unit *k
 }
 
 // What a line of kind does to MatchState, by where it lies; 1 when it was
-// changed to at once.
+// chosen at once.
 int takeMatch(const char *line, MatchKind kind, int prefixLength, int pastCurrent)
 {
     MatchState &m = matchState;
+    if (m.excluded && m.excluded(line))
+        return 0;
     if (pastCurrent) {
         if (kind == MatchKind::wholeName) {
-            changeDirectory(line, 0);
-            m.candidatePath[0] = '\0';
+            storeCandidate(line, kind, 0);
+            m.candidateIsAfterCurrent = 1;
+            m.candidateIsFinal = 1;
             return 1;
         }
         if (m.candidateIsWholeName)
@@ -198,33 +215,58 @@ int takeMatch(const char *line, MatchKind kind, int prefixLength, int pastCurren
     return 0;
 }
 
-// A line judged character by character: the key or the line holds a byte
-// from 128 up. A line that is not valid UTF-8 comes from an earlier build's
-// ANSI TreeFile and is judged, and changed to, in its UTF-8 form.
-int judgeByChars(const char *line, int lineLength, const MatchKey &key, int pastCurrent)
-{
+// A line read character by character, as the builds with HOP_UTF8_NAMES
+// judge a line when it or the key holds a byte from 128 up. A line that is
+// not valid UTF-8 comes from an earlier build's ANSI TreeFile: it is read,
+// and chosen, in its UTF-8 form, which text then points to.
+struct LineChars {
     char work[ANSI_UTF8_GROWTH * HOP_LINE_SIZE];
-    const char *text = utf8Line(line, lineLength, work, static_cast<int>(sizeof work));
-    int length = text == line ? lineLength : textLength(text);
-    if (!text || length >= HOP_PATH_SIZE)
-        return 0;  // no path this program can hold
+    const char *text;
     unsigned chars[HOP_LINE_SIZE];
-    int count = foldedChars(text, length, chars, HOP_LINE_SIZE);
-    if (count < 0)
-        return 0;
-    int nameStart = 0;
-    for (int i = count - 1; i > 0; i--)
-        if (chars[i] == static_cast<unsigned char>(runState.separator)) {
-            nameStart = i + 1;
+    int count;
+    int nameStart;
+};
+
+// Fills chars from line; false when it is no path this program can hold.
+bool readLineChars(const char *line, int lineLength, LineChars *chars)
+{
+    chars->text = utf8Line(line, lineLength, chars->work, static_cast<int>(sizeof chars->work));
+    if (!chars->text)
+        return false;
+    int length = chars->text == line ? lineLength : textLength(chars->text);
+    if (length >= HOP_PATH_SIZE)
+        return false;
+    chars->count = foldedChars(chars->text, length, chars->chars, HOP_LINE_SIZE);
+    if (chars->count < 0)
+        return false;
+    chars->nameStart = 0;
+    for (int i = chars->count - 1; i > 0; i--)
+        if (chars->chars[i] == static_cast<unsigned char>(runState.separator)) {
+            chars->nameStart = i + 1;
             break;
         }
+    return true;
+}
+
+bool sameChar(unsigned a, unsigned b) { return a == b; }
+
+int judgeByChars(const char *line, int lineLength, const MatchKey &key, int pastCurrent)
+{
+    LineChars chars;
+    if (!readLineChars(line, lineLength, &chars))
+        return 0;
     MatchKind kind;
     int prefixLength;
-    if (!classifyLine(chars, count, nameStart, key.chars, key.charCount, key.charNameStart,
-                      partialAllowed(), [](unsigned a, unsigned b) { return a == b; }, &kind,
-                      &prefixLength))
+    if (!classifyLine(chars.chars, chars.count, chars.nameStart, key.chars, key.charCount,
+                      key.charNameStart, partialAllowed(), matchState.candidatePrefixLength,
+                      sameChar, &kind, &prefixLength))
         return 0;
-    return takeMatch(text, kind, prefixLength, pastCurrent);
+    return takeMatch(chars.text, kind, prefixLength, pastCurrent);
+}
+
+bool judgedByChars(const char *line, int lineLength, const MatchKey &key)
+{
+    return HOP_UTF8_NAMES && (key.byChars || hasNonAscii(line, lineLength));
 }
 
 // judgeMeasuredLine past its first-character test, with the line's last
@@ -235,13 +277,13 @@ int judgeByChars(const char *line, int lineLength, const MatchKey &key, int past
 {
     if (textLength(line) != lineLength)
         return 0;  // holds a NUL byte: no path
-    if (HOP_UTF8_NAMES && (measured.byChars || hasNonAscii(line, lineLength)))
+    if (judgedByChars(line, lineLength, measured))
         return judgeByChars(line, lineLength, measured, pastCurrent);
     MatchKind kind;
     int prefixLength;
     if (!classifyLine(line, lineLength, nameStart, measured.text, measured.length,
-                      measured.nameStart, partialAllowed(), sameCharByCase, &kind,
-                      &prefixLength))
+                      measured.nameStart, partialAllowed(), matchState.candidatePrefixLength,
+                      sameCharByCase, &kind, &prefixLength))
         return 0;
     return takeMatch(line, kind, prefixLength, pastCurrent);
 }
@@ -278,4 +320,26 @@ int judgeMeasuredLine(const char *line, int lineLength, const MatchKey &key, int
             return 0;
     }
     return judgeLine(line, lineLength, nameStart, key, pastCurrent);
+}
+
+MatchClass classifyPath(const char *path, int length, const MatchKey &key, bool partial)
+{
+    MatchClass result{MatchKind::none, 0};
+    if (textLength(path) != length || key.length == 0)
+        return result;
+    bool matched;
+    if (judgedByChars(path, length, key)) {
+        LineChars chars;
+        matched = readLineChars(path, length, &chars) &&
+                  classifyLine(chars.chars, chars.count, chars.nameStart, key.chars,
+                               key.charCount, key.charNameStart, partial, 0, sameChar,
+                               &result.kind, &result.prefixLength);
+    } else {
+        matched = classifyLine(path, length, lastComponentStart(path, length), key.text,
+                               key.length, key.nameStart, partial, 0, sameCharByCase,
+                               &result.kind, &result.prefixLength);
+    }
+    if (!matched)
+        result = MatchClass{MatchKind::none, 0};
+    return result;
 }

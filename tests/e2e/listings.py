@@ -22,6 +22,10 @@ HELP = "".join(line + "\r\n" for line in [
     "    /disable backlog      Disable backlogging",
     "    /define home path     Define home directory",
     "    /h[ome]               Go to home directory (if defined)",
+    "    /f[requent first]     Rank the matches of a name by use",
+    "    /t[ree order]         Take the matches in the order of the tree",
+    "    /l[ist]               List the matches in the order hop lands on them",
+    "    /add path             Record a visit of a directory",
     "",
     'The data directory may be defined in an environment variable "HOPDATADIR".',
 ]).encode()

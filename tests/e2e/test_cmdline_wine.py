@@ -200,19 +200,47 @@ def test_hop_cfg_words_are_separated_by_blanks_and_lines(wine, config, unknown):
         assert r.tree_file().exists
 
 
-def test_a_path_quoted_round_a_blank_through_hop_bat_is_refused_and_the_shell_stays(wine):
-    # Split at the blank, the home would be "M:\\Program" and "Files\\y" a key
-    # that moves the shell.
-    wine.tree({"Program Files/y/": None, "WORK/": None})
-    assert wine.run("/install", "/q", cwd="WORK").status == 127
-    s = wine.shell([r'call M:\WORK\hop.bat /define home "M:\Program Files\y"', "cd",
-                    r'call M:\WORK\hop.bat "Program Files"', "cd"], cwd="WORK")
-    message = 'hop: "{}" holds a blank, and blanks separate words, even in quotes.'
-    assert s.lines == ["M:\\WORK", "M:\\WORK"]
-    assert s.stderr.splitlines() == [message.format("M:\\Program Files\\y"),
-                                     message.format("Program Files")]
-    assert not wine.exists("TOOLS\\home.hop")
-    assert not wine.exists("TOOLS\\back.hop")
+def test_a_key_a_home_and_a_skip_name_with_blanks_pass_whole_through_hop_bat(wine):
+    wine.tree({"Program Files/y/": None, "WORK/": None,
+               "System Volume Information/inner/": None})
+    s = wine.shell([r'M:\TOOLS\hopi386.exe /install /q /skip "System Volume Information"',
+                    r"call M:\WORK\hop.bat /r",
+                    r'call M:\WORK\hop.bat "program files"', "cd",
+                    r'call M:\WORK\hop.bat /define home "M:\Program Files\y"', "cd",
+                    r"call M:\WORK\hop.bat /h", "cd"], cwd="WORK")
+    assert s.status == 0 and s.stderr == "", s.stderr
+    assert s.lines == ["M:\\Program Files", "M:\\Program Files", "M:\\Program Files\\y"]
+    assert wine.read("TOOLS\\hop.cfg") == b'/q \r\n/skip "System Volume Information" \r\n'
+    tree = s.file("TOOLS\\dirtree.M").lines
+    assert "M:\\System Volume Information" in tree
+    assert "M:\\System Volume Information\\inner" not in tree
+    assert wine.read("TOOLS\\home.hop") == b"M:\\Program Files\\y\r\n"
+
+
+# Each line as typed at cmd.exe's prompt, and the key that the program saw
+# (named in its message): the Microsoft C runtime's rules, for words with
+# blanks in them (test_foundation_wine.py has the rest, through hop.cfg).
+SPLIT_CASES = [
+    ('"Program Files"', "Program Files"),
+    (r'"a b\\"', "a b\\"),           # 2n backslashes and a quote: n, and the quote acts
+    (r'"a b\\\"c"', 'a b\\"c'),       # 2n+1: n and a literal quote
+    ('"a""b c"', 'a"b c'),             # two quotes inside quotes: one literal quote
+    ('x"y z"w', "xy zw"),              # quotes group within a word
+    ('"tab\tin"', "tab\tin"),
+]
+
+
+def test_words_with_blanks_and_the_programs_own_word_are_split_by_the_c_runtime_rules(wine):
+    wine.tree({"SRC/": None})
+    assert wine.run("/q", "/r").status == 127
+    lines = [f"M:\\TOOLS\\hopi386.exe /q /n /ex {typed}" for typed, _ in SPLIT_CASES]
+    # The program's own word by its own rule: quotes may stand anywhere in it.
+    lines += ['"M:\\TOOLS\\hopi386.exe" /q /n /ex "one key"',
+              '"M:\\TOOLS"\\hopi386.exe /q /n /ex "two key"']
+    s = wine.shell(lines)
+    seen = [line.removeprefix('hop: No match found for "').removesuffix('".')
+            for line in s.stderr.splitlines()]
+    assert seen == [key for _, key in SPLIT_CASES] + ["one key", "two key"]
 
 
 # ---- the request loop ---------------------------------------------------------------------------

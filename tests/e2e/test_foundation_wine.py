@@ -43,13 +43,10 @@ def test_no_words_prints_the_directory_and_empties_the_result_batch(wine, cwd, s
     assert r.result_batch.raw == b""
 
 
-@pytest.mark.parametrize("spoil", ["read-only folder", "directory in its place"])
-def test_a_result_batch_that_cannot_be_created_ends_with_status_5(wine, spoil):
-    wine.tree({"SRC/": None})
-    if spoil == "read-only folder":
-        wine.make_read_only("TOOLS")
-    else:
-        wine.tree({"TOOLS/dohop.bat/": None})
+def test_a_result_batch_that_cannot_be_created_ends_with_status_5(wine):
+    # (A folder that cannot be written moves dohop.bat with the data files:
+    # test_conventions_wine.py.)
+    wine.tree({"SRC/": None, "TOOLS/dohop.bat/": None})
     r = wine.run(cwd="SRC")
     assert r.status == 5
     assert r.err == b"hop: Unable to open M:\\TOOLS\\dohop.bat.\r\n"
@@ -125,7 +122,14 @@ def test_words_are_split_by_the_c_runtime_rules(wine, typed, word):
     if word is None:
         assert words == ["/q"]
     else:
-        assert words == ["/define", "home", word]
+        assert words == ["/define", "home", config_word(word)]
+
+
+def config_word(word):
+    """The word as install writes it into hop.cfg: one that holds a double
+    quote in double quotes, each of its own doubled, so that it reads back
+    whole."""
+    return '"' + word.replace('"', '""') + '"' if '"' in word else word
 
 
 def test_words_given_directly_reach_the_program_unchanged(wine):
@@ -133,7 +137,7 @@ def test_words_given_directly_reach_the_program_unchanged(wine):
     word = 'M:\\a\\"b\\'
     r = wine.run("/inst", "/define", "home", word, cwd="TOOLS")
     assert r.status == 127, r.stderr
-    assert r.config_file.text.split() == ["/define", "home", word]
+    assert r.config_file.text.split() == ["/define", "home", config_word(word)]
 
 
 def test_install_names_the_program_by_its_full_path(wine):

@@ -70,7 +70,7 @@ class Bed:
 
     def install(self, *words):
         result = self.hop("-install", *words, cwd=self.inst)
-        assert result.returncode == 127, result.stderr
+        assert result.returncode == 0, result.stderr
         return result
 
     def shell(self, shell, body, cwd=None):
@@ -91,10 +91,10 @@ class Bed:
         return (self.data / "dirtree").read_bytes().decode().splitlines()
 
     def whole_name_matches(self, name):
-        """The TreeFile's lines named name, in its order (the walk keeps the
-        file system's listing order, so the test reads it back)."""
+        """The TreeFile's lines named name, in its order (the walk lists each
+        directory's children in byte order of their names)."""
         if not (self.data / "dirtree").exists():
-            assert self.hop("-q", "-r").returncode == 127
+            assert self.hop("-q", "-r").returncode == 0
         return [line for line in self.tree_lines() if line.rsplit("/", 1)[-1] == name]
 
 
@@ -145,7 +145,7 @@ def test_program_path_with_quotes_is_written_as_one_word(tmp_path, shell):
     b = Bed(tmp_path / "bed")
     result = subprocess.run([str(program), "-install", "-q"], cwd=b.inst, env=b.env,
                             capture_output=True, timeout=60)
-    assert result.returncode == 127
+    assert result.returncode == 0
     status, out, err = b.shell(shell, f"hop -q -r; hop -q hop; {show_pwd(shell)}")
     assert out.splitlines()[-1] == b.whole_name_matches("hop")[0], err
 
@@ -182,7 +182,7 @@ def test_names_that_shells_would_read_as_code_are_entered_as_they_are(tmp_path, 
     name = ODD_NAMES[index]
     target = b.root / "odd" / name
     target.mkdir(parents=True)
-    assert b.hop("-q", "-r").returncode == 127
+    assert b.hop("-q", "-r").returncode == 0
     key = name[:3] + "*"
     for sh in SHELLS:
         status, out, err = b.shell(sh, f"hop -q '{key}'; {show_pwd(sh)}; echo status={status_of(sh)}")
@@ -255,7 +255,7 @@ def test_rescan_skips_links_pseudo_file_systems_and_names_with_line_ends(bed):
     try:
         if mem in mounts:
             (mem / "inmem").mkdir()
-        assert bed.hop("-q", "-r").returncode == 127
+        assert bed.hop("-q", "-r").returncode == 0
         lines = bed.tree_lines()
     finally:
         for target in mounts:
@@ -284,7 +284,7 @@ def test_unlisted_directory_keeps_its_line_and_the_walk_goes_on(bed):
         cur = cur / "d"
     cur.mkdir(parents=True)
     (bed.root / "zz").mkdir()
-    assert bed.hop("-q", "-r").returncode == 127
+    assert bed.hop("-q", "-r").returncode == 0
     rel = [line[len(str(bed.root)) + 1:] for line in bed.tree_lines()]
     assert "zz" in rel and "a" in rel
     assert max(x.count("/") for x in rel) < 300
@@ -324,7 +324,7 @@ def test_options_begin_with_a_dash_only(bed):
 
 def test_interrupt_ends_with_130_and_leaves_the_old_tree_file(tmp_path):
     b = Bed(tmp_path)
-    assert b.hop("-q", "-r").returncode == 127
+    assert b.hop("-q", "-r").returncode == 0
     before = (b.data / "dirtree").read_bytes()
     sys.setrecursionlimit(10000)
     for path in gentree.walk(30000, seed=3):
@@ -352,7 +352,7 @@ def test_interrupt_ends_with_130_and_leaves_the_old_tree_file(tmp_path):
 def test_skip_leaves_out_the_subtrees_it_names(bed, words, kept, left_out):
     (bed.root / "src" / "hop" / "inner").mkdir()
     words = [w.format(root=bed.root) for w in words]
-    assert bed.hop("-q", "-r", *words).returncode == 127
+    assert bed.hop("-q", "-r", *words).returncode == 0
     rel = [line[len(str(bed.root)) + 1:] for line in bed.tree_lines()]
     for d in kept:
         assert d in rel
@@ -371,7 +371,7 @@ def test_a_tree_root_named_through_a_link_is_walked_as_its_target(bed):
     link = bed.base / "root-link"
     link.symlink_to(bed.root)
     env = {"HOPROOT": str(link)}
-    assert bed.hop("-q", "-r", env=env).returncode == 127
+    assert bed.hop("-q", "-r", env=env).returncode == 0
     assert all(line.startswith(f"{bed.root}/") for line in bed.tree_lines())
     first, second = bed.whole_name_matches("hop")
     # From inside the tree the current directory is found, so the key cycles.
@@ -386,7 +386,7 @@ def test_started_by_name_through_path_install_names_the_program_by_its_full_path
     (bindir / "hop").symlink_to(HOP)  # the link's target is what hop.sh names
     env = {**b.env, "PATH": f"{tmp_path}/empty:{bindir}:/usr/bin:/bin"}
     result = subprocess.run(["hop", "-install", "-q"], cwd=b.inst, env=env, capture_output=True)
-    assert result.returncode == 127, result.stderr
+    assert result.returncode == 0, result.stderr
     assert f"command '{HOP}' " in (b.inst / "hop.sh").read_text()
 
 

@@ -32,12 +32,10 @@ void checkRequestList()
         FUZZ_CHECK(code != OPT_BANNER && code != OPT_HELP);  // their hooks removed them
         FUZZ_CHECK(i == 0 || requestList.items[i - 1].option->code <= code);
         FUZZ_CHECK(request.arg != nullptr);
+        // A word in double quotes may hold blanks: only its length is bounded.
         size_t length = 0;
-        while (request.arg[length]) {
-            // Blanks separate words; an argument never holds one.
-            FUZZ_CHECK(request.arg[length] != ' ');
+        while (request.arg[length])
             length++;
-        }
         if (code == OPT_DEFINE_HOME)
             FUZZ_CHECK(length <= static_cast<size_t>(HOP_ARG_MAX));
         else if (code == OPT_SKIP)  // a name, never the next option

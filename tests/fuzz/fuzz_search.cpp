@@ -1,6 +1,7 @@
 // Fuzzes the matcher and the search run over arbitrary TreeFile bytes:
 // byte 0 holds the options (bit 0 no-rescan, 1 case sensitive, 2 exact
-// match, 3 trailing wildcard, 4 already rescanned), then come the search
+// match, 3 trailing wildcard, 4 already rescanned, 5 recorded directories
+// first, 6 list the matches), then come the search
 // key and the current directory, each ended by a zero byte, and the rest is
 // the TreeFile. The fixture drive's directories exist, so some lines can be
 // changed to.
@@ -11,6 +12,7 @@
 #include "fuzz_common.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
+#include "handoff/change_dir.h"
 #include "treedb/data_files.h"
 #include "treedb/matcher.h"
 #include "treedb/search.h"
@@ -80,15 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     runState.exactOnly = options & 4 ? 1 : 0;
     runState.trailingWildcard = options & 8 ? 1 : 0;
     runState.rescanned = options & 16 ? 1 : 0;
+    runState.frequentFirst = options & 32 ? 1 : 0;
+    runState.listOnly = options & 64 ? 1 : 0;
     buildDataFilePaths("C:\\hopi386.exe");
     getWorkingDirectory(dataFiles.startDirectory, HOP_PATH_SIZE);
 
     const char *keyText = key.c_str();
     const char *currentText = current.c_str();
-    int status = runGuarded([keyText, currentText] { runSearch(keyText, currentText); });
+    int status = runGuarded(
+        [keyText, currentText] { runSearch(keyText, currentText, changeDirectory); });
     std::string err = hostTakeStderr();
 
-    if (status == fuzz::RETURNED) {
+    if (status == fuzz::RETURNED && runState.listOnly) {
+        // A listing changes nothing.
+        FUZZ_CHECK(runState.directoryChanged == 0);
+        FUZZ_CHECK(err.empty());
+    } else if (status == fuzz::RETURNED) {
         FUZZ_CHECK(runState.directoryChanged == 1);
         FUZZ_CHECK(err.empty());
         FUZZ_CHECK(matchState.candidatePrefixLength >= 0 &&

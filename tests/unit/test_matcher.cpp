@@ -76,9 +76,10 @@ TEST_F(MatcherTest, KeyAndCurrentDirectoryTable)
         }
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(currentDirectory(), c.expected);
-        // An immediate change empties the candidate; a change after the
-        // pass leaves it in place.
-        EXPECT_EQ(std::string(matchState.candidatePath), c.ends == Ends::atOnce ? "" : c.expected);
+        // A whole name after the current directory ends the pass at once;
+        // either way the candidate is the directory changed to.
+        EXPECT_EQ(matchState.candidateIsFinal, c.ends == Ends::atOnce ? 1 : 0);
+        EXPECT_EQ(std::string(matchState.candidatePath), c.expected);
         EXPECT_EQ(runState.rescanned, 0);
     }
 }
@@ -121,13 +122,11 @@ TEST_F(MatcherTest, PreferenceRulesLineByLine)
     EXPECT_EQ(judgeAll({{"C:\\ABX", 1}, {"C:\\ABCZZ", 1}}, "abcz"), "C:\\ABCZZ");
     // A whole-name match held from before beats a prefix match after.
     EXPECT_EQ(judgeAll({{"C:\\KEY", 0}, {"C:\\KEYS", 1}}, "key"), "C:\\KEY");
-    // A whole-name match after the current directory ends the pass; its
-    // directory does not exist here, so the change fails and, with
-    // rescans off, ends the run.
-    const std::vector<LineCase> fatal = {{"C:\\KEYS", 1}, {"C:\\NONE\\KEY", 1}};
-    int status = runGuarded([&fatal] { judgeAll(fatal, "key"); });
-    EXPECT_EQ(status, STATUS_TREE_DIR);
-    EXPECT_EQ(hostTakeStderr(), "hop: Unable to change to \"C:\\NONE\\KEY\".\r\n");
+    // A whole-name match after the current directory ends the pass: the
+    // matcher chooses it and changes nothing itself.
+    EXPECT_EQ(judgeAll({{"C:\\KEYS", 1}, {"C:\\NONE\\KEY", 1}, {"C:\\KEY", 1}}, "key"),
+              "at once: C:\\NONE\\KEY");
+    EXPECT_EQ(matchState.candidateIsFinal, 1);
     // Root lines and empty lines are never targets.
     EXPECT_EQ(judgeAll({{"C:\\", 1}, {"", 1}}, "c"), "");
     // Letters from 128 up fold too, by whole characters (utf8 tests).

@@ -126,26 +126,95 @@ TEST_F(ParserTest, FiftyRequestsIncludingTheBannerAreTheLimit)
     EXPECT_EQ(over.err, "hop: Too many requested actions\r\n");
 }
 
-TEST_F(ParserTest, AWordQuotedRoundABlankIsRefusedBeforeAnythingActs)
+TEST_F(ParserTest, ACommandLineWordComesWholeBlanksAndQuotesAndAll)
 {
-    // Split at its blank, a home would be cut short and the rest of its path
-    // taken as a key.
-    struct Case {
-        std::vector<std::string> words;
-        std::string shown;
+    // Each word as the system's splitter (or the shell) handed it over.
+    const AcceptedCase cases[] = {
+        {{"two words"}, nullptr, {{OPT_SEARCH_KEY, "two words"}}},
+        {{"tab\tkey"}, nullptr, {{OPT_SEARCH_KEY, "tab\tkey"}}},
+        {{"/define", "home", "C:\\Program Files\\x"}, nullptr,
+         {{OPT_DEFINE_HOME, "C:\\Program Files\\x"}}},
+        {{"/skip", "System Volume Information", "/r"}, nullptr,
+         {{OPT_SKIP, "System Volume Information"}, {OPT_RESCAN, ""}}},
+        {{"/install", "/q", "/skip", "a b"}, nullptr,
+         {{OPT_INSTALL, ""}, {OPT_QUIET, ""}, {OPT_SKIP, "a b"}}},
+        // Double quotes in a word are its own characters, wherever they stand.
+        {{"a\"b"}, nullptr, {{OPT_SEARCH_KEY, "a\"b"}}},
+        {{"\"lead"}, nullptr, {{OPT_SEARCH_KEY, "\"lead"}}},
+        {{"say \"hi\" now"}, nullptr, {{OPT_SEARCH_KEY, "say \"hi\" now"}}},
+        {{"\"\""}, nullptr, {{OPT_SEARCH_KEY, "\"\""}}},
+        {{" "}, nullptr, {{OPT_SEARCH_KEY, " "}}},
+        {{""}, nullptr, {}},  // an empty word is no word
+        // A word that begins with the switch character is an option word
+        // wherever it stands: its blanks separate words.
+        {{"/define", "home", "/x y"}, nullptr, {{OPT_SEARCH_KEY, "y"}, {OPT_DEFINE_HOME, "/x"}}},
+        // The ConfigFile's line end lets the command line give the argument.
+        {{"C:\\a b"}, "/define home\n", {{OPT_DEFINE_HOME, "C:\\a b"}}},
     };
-    for (const Case &c : std::vector<Case>{
-             {{"two words"}, "two words"},
-             {{"tab\tkey"}, "tab\tkey"},  // a tab separates words too
-             {{"/define", "home", "C:\\Program Files\\x"}, "C:\\Program Files\\x"},
-             {{"/skip", "System Volume Information", "/r"}, "System Volume Information"},
-             {{"/install", "/q", "/skip", "a b"}, "a b"}}) {
-        SCOPED_TRACE(c.shown);
-        Parsed parsed = parse(c.words, nullptr, true);
-        EXPECT_EQ(parsed.status, STATUS_WORD_BLANK);
-        EXPECT_EQ(parsed.err, "hop: \"" + c.shown +
-                                  "\" holds a blank, and blanks separate words, even in quotes.\r\n");
+    for (const AcceptedCase &c : cases) {
+        SCOPED_TRACE(c.words.empty() ? "" : c.words.back());
+        Parsed parsed = parse(c.words, c.config);
+        EXPECT_EQ(parsed.status, RETURNED) << parsed.err;
+        EXPECT_EQ(parsed.requests, c.expected);
     }
+}
+
+TEST_F(ParserTest, AConfigFileRunInDoubleQuotesIsOneWord)
+{
+    const AcceptedCase cases[] = {
+        {{}, "/define home \"C:\\My Documents\"\n", {{OPT_DEFINE_HOME, "C:\\My Documents"}}},
+        {{}, "/skip \"System Volume Information\" /r\n",
+         {{OPT_SKIP, "System Volume Information"}, {OPT_RESCAN, ""}}},
+        {{}, "\"my key\"\n", {{OPT_SEARCH_KEY, "my key"}}},
+        // A run may be part of a word; two quotes inside one stand for one.
+        {{}, "/define home C:\\\"My Documents\"\\x\n", {{OPT_DEFINE_HOME, "C:\\My Documents\\x"}}},
+        {{}, "\"a \"\"b\"\"\"\n", {{OPT_SEARCH_KEY, "a \"b\""}}},
+        {{}, "\"\" /r\n", {{OPT_RESCAN, ""}}},  // an empty run is no word
+        // A run that its line leaves open ends with the line, blanks before
+        // the line end dropped, and never takes the next line.
+        {{}, "/skip \"a b  \r\n/r\n", {{OPT_SKIP, "a b"}, {OPT_RESCAN, ""}}},
+        {{"/r"}, "\"x", {{OPT_SEARCH_KEY, "x"}, {OPT_RESCAN, ""}}},
+    };
+    for (const AcceptedCase &c : cases) {
+        SCOPED_TRACE(c.config);
+        Parsed parsed = parse(c.words, c.config);
+        EXPECT_EQ(parsed.status, RETURNED) << parsed.err;
+        EXPECT_EQ(parsed.requests, c.expected);
+    }
+}
+
+TEST_F(ParserTest, AnOptionWordHoldingADoubleQuoteIsRefusedBeforeAnythingActs)
+{
+    // Its blanks separate words, as in the ConfigFile, so its quote could
+    // be taken either as a character or as quoting.
+    for (const std::string word : {"/define home \"C:\\a b\"", "-r\"x", "/skip\"a\""}) {
+        SCOPED_TRACE(word);
+        Parsed parsed = parse({"/q", word}, nullptr, true);
+        EXPECT_EQ(parsed.status, STATUS_WORD_BLANK);
+        EXPECT_EQ(parsed.err, "hop: The option word \"" + word + "\" holds a double quote.\r\n");
+        EXPECT_EQ(parsed.out, "");
+    }
+}
+
+TEST_F(ParserTest, InstallWritesAWordWithBlanksOrQuotesSoThatItReadsBackWhole)
+{
+    makeDirs({"TOOLS", "WORK"});
+    ASSERT_EQ(hostSetCurrent("C:\\WORK"), 0);
+    Outcome outcome = run({"/install", "/q", "/define", "home", "C:\\My Documents", "/skip",
+                           "System Volume Information", "/skip", "say \"hi\"", "/skip", "plain"},
+                          "C:\\TOOLS\\hopi386.exe");
+    ASSERT_EQ(outcome.status, 127) << outcome.err;
+    const std::string config = "/q \n/define home \"C:\\My Documents\" \n"
+                               "/skip \"System Volume Information\" \n/skip \"say \"\"hi\"\"\" \n"
+                               "/skip plain \n";
+    EXPECT_EQ(readRawFile("TOOLS/hop.cfg"), crlf(config));
+    Parsed parsed = parse({}, config.c_str());
+    EXPECT_EQ(parsed.status, RETURNED) << parsed.err;
+    EXPECT_EQ(parsed.requests, (Requests{{OPT_QUIET, ""},
+                                         {OPT_DEFINE_HOME, "C:\\My Documents"},
+                                         {OPT_SKIP, "System Volume Information"},
+                                         {OPT_SKIP, "say \"hi\""},
+                                         {OPT_SKIP, "plain"}}));
 }
 
 TEST_F(ParserTest, OptionArgumentsUpToTheLimitAreKeptWhole)
@@ -158,6 +227,14 @@ TEST_F(ParserTest, OptionArgumentsUpToTheLimitAreKeptWhole)
     Parsed over = parse({"/define", "home", longest + "p"});
     EXPECT_EQ(over.status, STATUS_ARG_TOO_LONG);
     EXPECT_EQ(over.err.rfind("hop: ", 0), 0u);
+
+    // The quotes that carry a word with a blank do not count.
+    std::string blank = longest;
+    blank[3] = ' ';
+    Parsed quoted = parse({"/define", "home", blank});
+    EXPECT_EQ(quoted.status, RETURNED) << quoted.err;
+    EXPECT_EQ(quoted.requests, (Requests{{OPT_DEFINE_HOME, blank}}));
+    EXPECT_EQ(parse({"/define", "home", blank + "p"}).status, STATUS_ARG_TOO_LONG);
 }
 
 TEST_F(ParserTest, JoinedTextOverItsCapacityEndsTheRun)
@@ -184,6 +261,11 @@ TEST_F(ParserTest, JoinedTextOverItsCapacityEndsTheRun)
             EXPECT_EQ(parsed.requests.back().second.size(), static_cast<size_t>(c.wordLength));
         }
     }
+    // A word with a blank takes its two quotes too.
+    std::string quoted(HOP_OPTION_TEXT_SIZE - 4, 'k');
+    quoted[1] = ' ';
+    EXPECT_EQ(parse({quoted}).status, RETURNED);
+    EXPECT_EQ(parse({quoted + "k"}).status, STATUS_OPTIONS_TOO_LONG);
 }
 
 } // namespace

@@ -1,0 +1,104 @@
+"""hop.exe under DOSBox: visits recorded in USE.HOP by /add and by hop's own
+changes, matches ranked by use (/f) and cycled through, /l's listing, and
+USE.HOP kept within the DOS build's bound (HOP_USE_ENTRIES in
+platform/hopconf.h) by aging."""
+
+from dosbed import HOP_EXE, DosCase, dos_bed  # noqa: F401  (dos_bed is a fixture)
+
+HOP = r"C:\TOOLS\HOP.EXE"
+USE_FILE = r"TOOLS\USE.HOP"
+DOS_USE_ENTRIES = 24  # HOP_USE_ENTRIES of the DOS build
+
+# Four directories named DOCS and one whose name begins with it, in the order
+# of the TreeFile: from C:\WORK the key "docs" leads in tree order to APP's,
+# then LIB's, TOOL's and NOTES's.
+TREE = ["WORK", "APP", "APP\\DOCS", "LIB", "LIB\\DOCS", "TOOL", "TOOL\\DOCS",
+        "NOTES", "NOTES\\DOCS", "DOCSET", "TOOLS"]
+APP, LIB, TOOL, NOTES = (f"C:\\{d}\\DOCS" for d in ("APP", "LIB", "TOOL", "NOTES"))
+TREE_ORDER = [APP, LIB, TOOL, NOTES]
+
+
+def tree_bytes(lines):
+    return b"".join(f"C:\\{line}\r\n".encode() for line in lines)
+
+
+def sample_drive(bed, more=()):
+    """Drive C: the sample directories with their TreeFile, and the
+    directories `more`, which the TreeFile does not list."""
+    entries = {d.replace("\\", "/") + "/": None for d in [*TREE, *more]}
+    bed.folder("C", {**entries, "TOOLS/HOP.EXE": HOP_EXE, "TOOLS/DIRTREE.C": tree_bytes(TREE)})
+
+
+def use_paths(bed):
+    """The lines of USE.HOP that record a directory, in upper case (the line
+    of the last landing, which begins with "landing", left out)."""
+    data = bed.read("C", USE_FILE) or b""
+    lines = data.decode("latin-1").upper().splitlines()
+    return [line for line in lines if ":\\" in line and not line.startswith("LANDING ")]
+
+
+def test_visits_rank_the_matches_the_cycle_reaches_each_once_and_l_lists_them(dos_bed):
+    sample_drive(dos_bed)
+    ranked = [TOOL, LIB, NOTES, APP]
+    cycle = [TOOL, LIB, NOTES, APP, TOOL]
+    cases = [
+        # TOOL: three visits by /add, one of them relative to the current directory
+        DosCase(HOP, r"/q /add C:\TOOL\DOCS", cwd=r"C:\WORK"),
+        DosCase(HOP, r"/q /add C:\TOOL\DOCS", cwd=r"C:\WORK"),
+        DosCase(HOP, r"/q /add DOCS", cwd=r"C:\TOOL"),
+        # LIB: two, by /add and by /h
+        DosCase(HOP, r"/q /add C:\LIB\DOCS", cwd=r"C:\WORK"),
+        DosCase(HOP, r"/q /define home C:\LIB\DOCS", cwd=r"C:\WORK"),
+        DosCase(HOP, "/q /f /h", cwd=r"C:\WORK"),
+        # NOTES: one, by a search landing that the user stays on
+        DosCase(HOP, r"/q /f notes\docs", cwd=r"C:\NOTES"),
+        DosCase(HOP, "/q /f /l docs", cwd=r"C:\WORK"),
+        DosCase(HOP, "/q /l docs", cwd=r"C:\WORK"),
+        # the same listing as a user redirects it in COMMAND.COM
+        DosCase.shell(rf"{HOP} /q /f /l docs > C:\WORK\LIST.TXT", cwd=r"C:\WORK"),
+    ]
+    # Each search of the cycle starts where the one before landed, as DOS
+    # keeps it; the user stays on the last.
+    cases += [DosCase(HOP, "/q /f docs", cwd=start)
+              for start in [r"C:\WORK", *cycle[:-1]]]
+    cases.append(DosCase(HOP, "/q /f /l docs", cwd=r"C:\WORK"))
+    results = dos_bed.run(cases)
+    adds, home, landing = results[:5], results[5], results[6]
+    listed, tree_listed, redirected = results[7:10]
+    cycled, after = results[10:15], results[15]
+    for r in adds:
+        assert (r.status, r.out, r.err) == (127, b"", b""), r.case.tail
+    assert (home.status, home.cwd) == (127, LIB), home.stderr
+    assert (landing.status, landing.cwd) == (0, NOTES), landing.stderr
+    for r, expected in ((listed, ranked), (tree_listed, TREE_ORDER), (after, ranked)):
+        assert (r.status, r.err) == (0, b""), r.case.tail
+        assert r.lines == expected, r.case.tail
+        assert r.out.count(b"\r\n") == len(expected)
+        assert r.cwd == r"C:\WORK"  # a listing changes nothing
+    assert dos_bed.read("C", r"WORK\LIST.TXT") == "".join(p + "\r\n" for p in ranked).encode()
+    assert [(r.status, r.cwd) for r in cycled] == [(0, p) for p in cycle], \
+        [r.stderr for r in cycled]
+    # APP was only passed through: never recorded.
+    paths = use_paths(dos_bed)
+    assert not any(APP in p for p in paths), paths
+    assert dos_bed.read("C", r"TOOLS\DOHOP.BAT") == b""
+
+
+def test_aging_keeps_use_hop_within_the_dos_bound_and_the_strongest_ranked_first(dos_bed):
+    many = [f"V{n:02d}" for n in range(1, DOS_USE_ENTRIES + 7)]
+    sample_drive(dos_bed, more=many)
+    cases = [DosCase(HOP, r"/q /add C:\TOOL\DOCS", cwd=r"C:\WORK") for _ in range(4)]
+    cases += [DosCase(HOP, rf"/q /add C:\{name}", cwd=r"C:\WORK") for name in many]
+    cases.append(DosCase(HOP, "/q /f /l docs", cwd=r"C:\WORK"))
+    cases.append(DosCase(HOP, f"/q /f /n /l {many[-1]}", cwd=r"C:\WORK"))
+    results = dos_bed.run(cases)
+    for r in results[:-2]:
+        assert (r.status, r.err) == (127, b""), r.case.tail
+    docs, last = results[-2:]
+    paths = use_paths(dos_bed)
+    assert 0 < len(paths) <= DOS_USE_ENTRIES, paths
+    # Aging drops the single visits, not the directory visited most, and
+    # the directory just visited is still found, without a rescan.
+    assert any(TOOL in p for p in paths), paths
+    assert (docs.status, docs.lines) == (0, [TOOL, APP, LIB, NOTES]), docs.stderr
+    assert (last.status, last.lines) == (0, [f"C:\\{many[-1]}"]), last.stderr

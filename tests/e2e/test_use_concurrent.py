@@ -1,0 +1,93 @@
+"""Recording visits from many consoles at once: 8 processes record 30
+different directories each into one UseFile (use.hop) at the same time, with
+build/hop on POSIX and with hopi386.exe under Wine, and every one of the 240
+visits must be kept, each exactly once. And hop.exe, alone under DOSBox,
+records with DOS's clock."""
+
+import calendar
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+
+REPO = Path(__file__).resolve().parents[2]
+HOP = REPO / "build" / "hop"
+WORKERS = 8
+VISITS = 30
+
+
+def recorded(raw: bytes) -> dict:
+    """The UseFile's entries: path -> score as written (the landing's line
+    and anything malformed left out)."""
+    entries = {}
+    for line in raw.decode("utf-8").splitlines():
+        if line.startswith("landing "):
+            continue
+        score, _time, path = line.split(" ", 2)
+        assert path not in entries, f"{path} recorded twice"
+        entries[path] = score
+    return entries
+
+
+def test_posix_runs_at_once_lose_no_visit(tmp_path):
+    if not HOP.exists():
+        pytest.skip("build/hop not built")
+    root = tmp_path / "root"
+    data = tmp_path / "data" / "hop"  # not there yet: the runs make it
+    dirs = [[root / f"w{w}" / f"d {i:02d}" for i in range(VISITS)] for w in range(WORKERS)]
+    for group in dirs:
+        for d in group:
+            d.mkdir(parents=True)
+    env = {"PATH": "/usr/bin:/bin", "HOME": str(tmp_path), "LANG": "C.UTF-8",
+           "HOPROOT": str(root), "HOPDATADIR": str(data)}
+    loop = 'for d in "$@"; do "$HOP" -q -add "$d" || echo "failed: $d" >&2; done'
+    workers = [subprocess.Popen(["bash", "--norc", "-c", loop, "loop", *map(str, group)],
+                                env={**env, "HOP": str(HOP)}, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+               for group in dirs]
+    outputs = [w.communicate(timeout=120) for w in workers]
+    assert [w.returncode for w in workers] == [0] * WORKERS
+    assert outputs == [(b"", b"")] * WORKERS
+    entries = recorded((data / "use.hop").read_bytes())
+    assert entries == {str(d): "1.00" for group in dirs for d in group}
+    # Only the programs' own files stay: no temporary file is left.
+    assert sorted(p.name for p in data.iterdir()) == ["use.hop", "use.lck"]
+
+
+def test_wine_consoles_at_once_lose_no_visit(wine):
+    wine.tree({f"W{w}/D{i}/": None for w in range(WORKERS) for i in range(10, 10 + VISITS)})
+    shells = [wine.start_shell([f"for /l %%i in (10,1,{9 + VISITS}) do "
+                                f"{wine.program} /q /add M:\\W{w}\\D%%i"], f"add{w}")
+              for w in range(WORKERS)]
+    results = [s.finish(timeout=300) for s in shells]
+    assert [(r.status, r.out, r.err) for r in results] == [(127, b"", b"")] * WORKERS
+    raw = wine.read("TOOLS\\use.hop")
+    assert raw.count(b"\n") == raw.count(b"\r\n") == WORKERS * VISITS
+    entries = recorded(raw)
+    assert entries == {f"M:\\W{w}\\D{i}": "1.00"
+                       for w in range(WORKERS) for i in range(10, 10 + VISITS)}
+    left = sorted(p.name for p in wine.path("TOOLS").iterdir())
+    assert left == ["dohop.bat", "hopi386.exe", "use.hop", "use.lck"]
+
+
+def test_dos_records_a_visit_at_dos_s_time(dos_bed):
+    """hop.exe runs alone, so its lock is no file; its clock is DOS's date
+    and time (the host's local time in DOSBox), read as UTC."""
+    from dosbed import HOP_EXE, DosCase
+
+    dos_bed.folder("C", {"TOOLS/HOP.EXE": HOP_EXE, "WORK/": None, "TWO/": None})
+    before = calendar.timegm(time.localtime())
+    results = dos_bed.run([DosCase(r"C:\TOOLS\HOP.EXE", r"/q /add C:\WORK", cwd="C:\\"),
+                           DosCase(r"C:\TOOLS\HOP.EXE", r"/q /add WORK", cwd="C:\\"),
+                           DosCase(r"C:\TOOLS\HOP.EXE", r"/q /add C:\TWO", cwd="C:\\")])
+    after = calendar.timegm(time.localtime())
+    assert [(r.status, r.out, r.err) for r in results] == [(127, b"", b"")] * 3
+    raw = dos_bed.read("C", r"TOOLS\USE.HOP")
+    lines = raw.decode("latin-1").split("\r\n")
+    assert lines[-1] == "" and len(lines) == 3, raw
+    scores, times, paths = zip(*(line.split(" ", 2) for line in lines[:-1]))
+    assert (scores, paths) == (("2.00", "1.00"), ("C:\\WORK", "C:\\TWO"))
+    for t in times:
+        assert before - 2 <= int(t) <= after + 2
+    assert not dos_bed.exists("C", r"TOOLS\USE.LCK")

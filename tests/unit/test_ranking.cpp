@@ -1,0 +1,219 @@
+// Matches ranked by use (/f): the recorded directories of the best class come
+// first by frecency, the rest in the TreeFile's order; repeating a key cycles
+// through them all; a landing passed through is withdrawn; /l lists the
+// order; recorded directories are found without a rescan and dropped when
+// gone.
+#include <filesystem>
+
+#include "base/fatal.h"
+#include "base/run_state.h"
+#include "harness.h"
+
+namespace {
+
+// Four directories named DOCS and one whose name begins with it, in the
+// order of the TreeFile written below.
+const std::vector<std::string> DIRS = {
+    "SRC",        "SRC/APP",   "SRC/APP/DOCS", "SRC/LIB", "SRC/LIB/DOCS",
+    "SRC/TOOL",   "SRC/TOOL/DOCS", "NOTES",    "NOTES/DOCS", "DOCSET",
+};
+
+std::string treeText()
+{
+    std::string text = "C:\\\n";
+    for (const std::string &dir : DIRS) {
+        std::string line = "C:\\" + dir;
+        for (char &c : line)
+            if (c == '/')
+                c = '\\';
+        text += line + "\n";
+    }
+    return text;
+}
+
+const char *const APP = "C:\\SRC\\APP\\DOCS";
+const char *const LIB = "C:\\SRC\\LIB\\DOCS";
+const char *const TOOL = "C:\\SRC\\TOOL\\DOCS";
+const char *const NOTES = "C:\\NOTES\\DOCS";
+
+class RankingTest : public HopTest {
+protected:
+    void SetUp() override
+    {
+        HopTest::SetUp();
+        makeDirs(DIRS);
+        writeDosFile("dirtree.C", treeText());
+    }
+
+    void visit(const char *path, int times = 1)
+    {
+        for (int i = 0; i < times; i++) {
+            Outcome outcome = run({"/q", "/add", path});
+            ASSERT_EQ(outcome.status, EXIT_NO_SEARCH) << outcome.err;
+        }
+    }
+
+    // What /l prints from the current directory, one path a line.
+    std::vector<std::string> listed(const std::vector<std::string> &words)
+    {
+        std::vector<std::string> all = words;
+        all.push_back("/q");
+        all.push_back("/l");
+        std::string before = currentDirectory();
+        Outcome outcome = run(all);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(currentDirectory(), before);  // a listing changes nothing
+        std::vector<std::string> lines;
+        size_t at = 0;
+        while (at < outcome.out.size()) {
+            size_t end = outcome.out.find("\r\n", at);
+            if (end == std::string::npos)
+                end = outcome.out.size();
+            lines.push_back(outcome.out.substr(at, end - at));
+            at = end + 2;
+        }
+        return lines;
+    }
+
+    std::string hop(const std::vector<std::string> &words)
+    {
+        std::vector<std::string> all = words;
+        all.push_back("/q");
+        Outcome outcome = run(all);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return currentDirectory();
+    }
+};
+
+using Paths = std::vector<std::string>;
+
+TEST_F(RankingTest, WithoutVisitsFrequentFirstKeepsTheTreeOrder)
+{
+    ASSERT_EQ(hostSetCurrent("C:\\SRC\\LIB"), 0);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{LIB, TOOL, NOTES, APP}));
+    EXPECT_EQ(listed({"docs", "/t"}), (Paths{LIB, TOOL, NOTES, APP}));
+    EXPECT_EQ(hop({"docs", "/f"}), LIB);
+    EXPECT_EQ(hop({"docs", "/f"}), TOOL);
+}
+
+TEST_F(RankingTest, VisitedDirectoriesComeFirstAndTheCycleReachesEachOnce)
+{
+    visit(TOOL, 3);
+    visit(NOTES, 1);
+    ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB}));
+    // Tree order is as before: from C:\SRC the next DOCS is APP's.
+    EXPECT_EQ(listed({"docs"}), (Paths{APP, LIB, TOOL, NOTES}));
+
+    // Repeating the key steps through the listed order and wraps; each
+    // landing passed through is withdrawn, so the order holds throughout.
+    const char *const cycle[] = {TOOL, NOTES, APP, LIB, TOOL, NOTES};
+    for (const char *next : cycle) {
+        EXPECT_EQ(listed({"docs", "/f"})[0], next);
+        EXPECT_EQ(hop({"docs", "/f"}), next);
+    }
+    // The user stayed at NOTES: only that last landing counts, once.
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB}));
+    // A visit of the landing's own directory is the landing itself, as a
+    // shell's hook reports hop's own change: it counts once.
+    visit(NOTES, 1);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB}));
+    visit("C:\\SRC", 1);  // the user moved on
+    visit(NOTES, 2);        // four visits against TOOL's three
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, TOOL, APP, LIB}));
+}
+
+TEST_F(RankingTest, ALandingPassedThroughIsNotCounted)
+{
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    EXPECT_EQ(hop({"docs", "/f"}), APP);  // nothing recorded yet: the tree's order
+    EXPECT_EQ(hop({"docs", "/f"}), LIB);  // APP's visit withdrawn, LIB's held
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{LIB, APP, TOOL, NOTES}));
+    // Another key from the landing keeps it: the user stayed there.
+    ASSERT_EQ(hostSetCurrent(LIB), 0);
+    EXPECT_EQ(hop({"docset", "/f"}), "C:\\DOCSET");
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{LIB, APP, TOOL, NOTES}));
+}
+
+TEST_F(RankingTest, InTreeOrderHopRecordsNothingOfItsOwnAccord)
+{
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    EXPECT_EQ(hop({"docs"}), APP);
+    EXPECT_EQ(hop({"docs"}), LIB);
+    EXPECT_EQ(run({"/q", "/b"}).status, EXIT_NO_SEARCH);
+    EXPECT_FALSE(exists("use.hop"));
+}
+
+TEST_F(RankingTest, BackAndHomeCountAsVisits)
+{
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    ASSERT_EQ(run({"/q", "/define", "home", NOTES}).status, EXIT_NO_SEARCH);
+    EXPECT_EQ(run({"/q", "/h", "/f"}).status, EXIT_NO_SEARCH);
+    EXPECT_EQ(currentDirectory(), NOTES);
+    // From there the home directory comes round last; from the root, first.
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, LIB, TOOL, NOTES}));
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, APP, LIB, TOOL}));
+}
+
+TEST_F(RankingTest, TheClassesStayAsTheyAre)
+{
+    visit("C:\\DOCSET", 5);
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    // A whole name beats a prefix however often the prefix was visited.
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, LIB, TOOL, NOTES}));
+    // With the wildcard every one is a prefix match: the visited one first.
+    EXPECT_EQ(listed({"docs*", "/f"}), (Paths{"C:\\DOCSET", APP, LIB, TOOL, NOTES}));
+}
+
+TEST_F(RankingTest, ARecordedDirectoryIsFoundWithoutARescan)
+{
+    makeDirs({"NEW", "NEW/DOCS"});  // made after the TreeFile was written
+    visit("C:\\NEW\\DOCS", 1);
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    EXPECT_EQ(listed({"docs", "/f", "/n"}), (Paths{"C:\\NEW\\DOCS", APP, LIB, TOOL, NOTES}));
+    Outcome outcome = run({"docs", "/f", "/n", "/q"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(currentDirectory(), "C:\\NEW\\DOCS");
+    EXPECT_EQ(runState.rescanned, 0);
+    // Without /f the TreeFile's order holds, as before.
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    EXPECT_EQ(listed({"docs", "/n"}), (Paths{APP, LIB, TOOL, NOTES}));
+}
+
+TEST_F(RankingTest, ARecordedDirectoryThatIsGoneIsDroppedAndNeverLandedOn)
+{
+    makeDirs({"OLD", "OLD/DOCS"});
+    visit("C:\\OLD\\DOCS", 4);
+    visit(TOOL, 1);
+    std::filesystem::remove_all(unix("OLD"));
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, APP, LIB, NOTES}));
+    EXPECT_EQ(hop({"docs", "/f"}), TOOL);
+    EXPECT_EQ(readRawFile("use.hop").find("OLD"), std::string::npos);
+}
+
+TEST_F(RankingTest, ListingFollowsTheStatusRules)
+{
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    Outcome none = run({"zzz", "/f", "/l", "/n", "/q"});
+    EXPECT_EQ(none.status, STATUS_NO_MATCH);
+    EXPECT_EQ(none.out, "");
+    // A path key lists the directory it names.
+    EXPECT_EQ(listed({"\\NOTES"}), (Paths{"C:\\NOTES"}));
+    // A listing records nothing: no landing to withdraw, no visit.
+    EXPECT_FALSE(exists("use.hop"));
+}
+
+TEST_F(RankingTest, AddRefusesWhatIsNoDirectoryAndASearchKey)
+{
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    EXPECT_EQ(run({"/q", "/add", "C:\\NOWHERE"}).status, STATUS_ADD_ARG);
+    EXPECT_EQ(run({"/q", "/add", NOTES, "docs"}).status, STATUS_ADD_KEY);
+    EXPECT_FALSE(exists("use.hop"));
+}
+
+} // namespace

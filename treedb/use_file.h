@@ -1,0 +1,96 @@
+// The UseFile (use.hop): the directories the user has visited, each with a
+// score and the time of its last visit, and the last landing of a search,
+// which the next call withdraws when it repeats the key from there (the user
+// only passed through). Read whole into useFile; written by whole-file
+// replacement under the lock use.lck, so that runs in several consoles at
+// once lose no visit.
+#pragma once
+
+#include "platform/hopconf.h"
+
+// One visit adds USE_VISIT to a score: scores are kept in hundredths.
+inline constexpr unsigned long USE_VISIT = 100;
+// When the scores together pass USE_SCORE_LIMIT, every score is scaled down
+// to nine tenths of it, and entries that fall below USE_SCORE_FLOOR are
+// dropped: the file stays bounded. The limit is ten visits an entry, so that
+// a table of directories visited once is not wiped by the first aging; the
+// number of entries is bounded by HOP_USE_ENTRIES itself.
+inline constexpr unsigned long USE_SCORE_LIMIT =
+    10UL * static_cast<unsigned long>(HOP_USE_ENTRIES) * USE_VISIT;
+inline constexpr unsigned long USE_SCORE_FLOOR = USE_VISIT;
+// How long a run waits for another run's rewrite of the UseFile.
+inline constexpr unsigned long USE_LOCK_WAIT_MS = 5000;
+
+struct UseEntry {
+    const char *path;         // absolute, terminated, in useFile.pool
+    unsigned long score;      // hundredths of a visit
+    unsigned long lastVisit;  // seconds since 1970 (currentTime)
+};
+
+// The last landing of a search: the key and the directory it landed on, and
+// that directory's score and time before the landing's visit (score 0: it
+// had none), which a withdrawal puts back.
+struct UseLanding {
+    int held;  // 0: no landing is held
+    const char *key;
+    const char *path;
+    unsigned long scoreBefore;
+    unsigned long visitBefore;
+};
+
+struct UseFile {
+    int count;
+    UseEntry entries[HOP_USE_ENTRIES];
+    UseLanding landing;
+    int poolUsed;
+    char pool[HOP_USE_POOL_SIZE];
+};
+
+extern UseFile useFile;
+
+// Reads the UseFile at dataFiles.useFilePath into useFile, without the lock
+// (a replacement is put in place whole, so a reader sees the old or the new
+// file). A missing or unreadable file reads as empty; a malformed line is
+// passed over; entries beyond what useFile holds are left out.
+void loadUseFile();
+
+// How strongly entry is ranked at time now: its score weighed by how recent
+// its last visit is (within an hour x4, a day x2, a week x1/2, else x1/4).
+// Integers only, so that every build computes the same order.
+unsigned long frecencyOf(const UseEntry &entry, unsigned long now);
+
+// The entry of path in useFile (paths compared as the file system compares
+// names), or nullptr.
+UseEntry *findUseEntry(const char *path);
+
+// When useFile holds a landing of key on currentDirectory, puts that
+// directory's score and time back in useFile (an entry that had none is
+// removed) and returns true: the user only passed through it.
+bool withdrawLanding(const char *key, const char *currentDirectory);
+
+// What one run changes in the UseFile.
+inline constexpr int USE_DROP_MAX = 16;
+struct UseUpdate {
+    const char *visit;        // the directory visited (absolute), or nullptr
+    const char *landingKey;   // the search key that landed on visit; nullptr otherwise
+    const char *withdrawKey;  // withdraw the landing of this key ...
+    const char *withdrawPath; // ... on this directory, when the file still holds it
+    const char *dropped[USE_DROP_MAX];  // recorded directories found gone
+    int droppedCount;
+};
+
+// Applies update under the lock: reads the file afresh (another run may have
+// written it since), withdraws the held landing when it is still the one
+// named, removes the dropped directories, adds one visit of update.visit at
+// the current time, holds it as the landing when landingKey is given and
+// otherwise clears the landing (but a visit of the held landing's own
+// directory without a key changes nothing: the landing counted it already,
+// and the shell's hook only sees hop's own change), ages the scores (the
+// directory just visited keeps at least the floor), and replaces the file
+// whole. A new directory that finds useFile full first drops the entries of
+// lowest frecency (then oldest visit) until it fits. A path or key that
+// holds a line end is never recorded (such a visit still clears the
+// landing); a file that is there but cannot be read is left alone. useFile then holds what was written. A UseFile
+// that cannot be locked or written is left as it was: recording never fails
+// a run or changes its status.
+void updateUseFile(const UseUpdate &update);
