@@ -879,10 +879,13 @@ def bench_use(wine: Wine) -> None:
     def with_probe(lines: list[str], who: str) -> list[str]:
         return spaced(lines, USE_FULL - 1) + [probes[who][0]]
 
+    written: dict[Path, tuple[int, bytes]] = {}
+
     def data_folder(folder: Path, tree: tuple[str, Path] | None, entries: list[str],
                     newline: str) -> Path:
         """A data directory holding tree (its TreeFile's name and the file)
-        and a UseFile of entries (none: no UseFile)."""
+        and a UseFile of entries (none: no UseFile); what it holds is kept
+        in written, to be checked after the runs."""
         folder.mkdir(parents=True, exist_ok=True)
         for old in folder.iterdir():
             old.unlink()
@@ -894,7 +897,18 @@ def bench_use(wine: Wine) -> None:
                 place(source, folder / name)
         if entries:
             (folder / "use.hop").write_bytes(use_file_text(entries, now, newline))
+        written[folder] = (tree[1].stat().st_size if tree and tree[1] else 0,
+                           (folder / "use.hop").read_bytes() if entries else b"")
         return folder
+
+    def unchanged() -> None:
+        """Fails unless every data directory still holds what it was given:
+        no run rescanned, recorded or dropped anything."""
+        for folder, (size, use) in written.items():
+            name = next((p for p in folder.iterdir() if p.name.startswith("dirtree")), None)
+            held = (folder / "use.hop").read_bytes() if (folder / "use.hop").exists() else b""
+            if name is None or name.stat().st_size != size or held != use:
+                fail(f"the runs changed the data files in {folder}")
 
     # Each program's data: the full one (the large TreeFile, a full
     # UseFile) and the empty one (an empty TreeFile of drive E, no UseFile).
@@ -937,10 +951,10 @@ def bench_use(wine: Wine) -> None:
             if status != 3 or "No match found" not in err:
                 fail(f"{shlex.join(words)} should end with status 3 (No match found); "
                      f"got {status}: {err!r}")
-        # The same run lists the probe, which only its UseFile holds.
+        # The same run lists the probe, which only its UseFile holds (still
+        # with -n: a rescan would walk the whole machine).
         who = "wine" if "Wine" in name else "posix" if name.startswith("build/hop") else "native"
-        listing = [w for w in argv if w not in ("/n", "-n")]
-        listing[-1:] = ["/l" if who != "posix" else "-l", USE_PROBE]
+        listing = argv[:-1] + ["/l" if who != "posix" else "-l", USE_PROBE]
         status, out, err = to_files(listing, "check-use-probe", env=posix_env,
                                     cwd=drives.wine_folder)
         if status != 0 or probes[who][0] not in out:
@@ -980,6 +994,7 @@ def bench_use(wine: Wine) -> None:
     for name, _, _ in batches:
         cell = pass_of(done[name])
         passes[name] = {part: value / BATCH_SEARCHES for part, value in cell.items()}
+    unchanged()
     grep_dos = spread(grep_times["grep TreeFile"])
     grep_posix = spread(grep_times["grep POSIX TreeFile"])
 

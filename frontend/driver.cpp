@@ -191,8 +191,8 @@ int hopMain(int argc, char **argv)
     while (Request *request = nextRequest()) {
         switch (request->option->code) {
         case OPT_INSTALL:
-            writeConfigFile(argc, argv);
-            writeLauncherBatch();
+            writeConfigFile(argc, argv, findRequest(OPT_SEARCH_KEY) != nullptr);
+            writeLauncherBatch(listTableOption);
             return HOP_NO_SEARCH_STATUS;
         case OPT_SEARCH_KEY:
             takeSearchKey(request->arg);

@@ -58,7 +58,7 @@ int shellOptionHere(const OptionSpec *, const char *)
 // ends the run, before the banner's turn (its code comes first).
 int printShellInit(Request *request)
 {
-    printShellFunctions(request->arg);
+    printShellFunctions(request->arg, listTableOption);
     exitProgram(HOP_NO_SEARCH_STATUS);
 }
 
@@ -129,6 +129,17 @@ OptionSpec optionTable[] = {
 OptionSpec bannerOption = {"", "", "", 0, OPT_BANNER, {0}, nullptr, showBanner, -1, 0};
 
 RequestList requestList;
+
+bool listTableOption(int index, const char **pattern, const char **description)
+{
+    for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++)
+        if (index-- == 0) {
+            *pattern = option->pattern;
+            *description = option->description;
+            return true;
+        }
+    return false;
+}
 
 void *allocOrDie(size_t size)
 {

@@ -91,6 +91,11 @@ void resetRequestList();
 // "/define home path", "search key". Newly allocated; the caller frees it.
 char *optionDisplayText(const OptionSpec *option, char switchChar);
 
+// The options after the search key's entry, for install's completions
+// (OptionLister): the pattern and description of the one at index, false
+// past the last.
+bool listTableOption(int index, const char **pattern, const char **description);
+
 // A block of size bytes (1 for 0) whose first byte is 0; ends the program
 // with status 16 when memory is exhausted.
 void *allocOrDie(size_t size);

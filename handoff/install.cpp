@@ -3,7 +3,6 @@
 
 #include "base/fatal.h"
 #include "base/run_state.h"
-#include "frontend/options.h"
 #include "handoff/change_dir.h"
 #include "platform/hopconf.h"
 #include "platform/platform.h"
@@ -195,36 +194,41 @@ bool completionWord(const char *pattern, char *word, int size)
     return true;
 }
 
+// The options that the completions offer, as the front end lists them.
+OptionLister listOptions;
+
 // The completion lines: bash's complete, zsh's compdef (when its completion
 // system is loaded), or fish's complete with each option's description.
 int writeCompletions(ShellText *out, Shell shell)
 {
     int failed = 0;
     char word[32];
+    const char *pattern;
+    const char *description;
     if (shell == Shell::posix) {
         failed |= emitText(out, "if [ -n \"${BASH_VERSION-}\" ]; then\n"
                                 "    complete -o default -W '");
         const char *between = "";
-        for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++)
-            if (completionWord(option->pattern, word, sizeof word)) {
+        for (int i = 0; listOptions(i, &pattern, &description); i++)
+            if (completionWord(pattern, word, sizeof word)) {
                 failed |= emit(out, "%s%c%s", between, runState.switchChar, word);
                 between = " ";
             }
         failed |= emitText(out, "' hop\n"
                                 "elif [ -n \"${ZSH_VERSION-}\" ] && (( ${+functions[compdef]} )); then\n"
                                 "    _hop() { compadd -- ");
-        for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++)
-            if (completionWord(option->pattern, word, sizeof word))
+        for (int i = 0; listOptions(i, &pattern, &description); i++)
+            if (completionWord(pattern, word, sizeof word))
                 failed |= emit(out, "'%c%s' ", runState.switchChar, word);
         return failed | emitText(out, "; }\n    compdef _hop hop\nfi\n");
     }
-    for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++) {
-        if (!completionWord(option->pattern, word, sizeof word))
+    for (int i = 0; listOptions(i, &pattern, &description); i++) {
+        if (!completionWord(pattern, word, sizeof word))
             continue;
         failed |= emitText(out, "complete -c hop -o ");
         failed |= writeShellWord(out, word, Shell::fish);
         failed |= emitText(out, " -d ");
-        failed |= writeShellWord(out, option->description, Shell::fish);
+        failed |= writeShellWord(out, description, Shell::fish);
         failed |= emitText(out, "\n");
     }
     return failed;
@@ -409,9 +413,9 @@ void writeShellFunctions()
 
 } // namespace
 
-void writeConfigFile(int argc, char **argv)
+void writeConfigFile(int argc, char **argv, bool searchKeyGiven)
 {
-    if (findRequest(OPT_SEARCH_KEY))
+    if (searchKeyGiven)
         fatalError("No search key may be specified when installing", "", STATUS_INSTALL_KEY);
     TextFile *file = openTextFile(dataFiles.configFilePath, FileMode::replace);
     if (!file)
@@ -455,8 +459,9 @@ void writeConfigFile(int argc, char **argv)
     finishDataFile(file, failed, "Can't create file hop.cfg", "", STATUS_CONFIG_FILE);
 }
 
-void writeLauncherBatch()
+void writeLauncherBatch(OptionLister options)
 {
+    listOptions = options;
     if (HOP_SHELL_SCRIPTS) {
         writeShellFunctions();
         return;
@@ -526,8 +531,9 @@ bool namesShell(const char *arg, const char *name)
 
 } // namespace
 
-void printShellFunctions(const char *shell)
+void printShellFunctions(const char *shell, OptionLister options)
 {
+    listOptions = options;
     if constexpr (!HOP_SHELL_SCRIPTS)
         return;  // no shell files here: the DOS build keeps none of their text
     ShellWriter writer = nullptr;

@@ -4,19 +4,24 @@
 // function).
 #pragma once
 
+// What install needs of the option table, for the shells' completions: the
+// pattern ("r[escan]", "define home $") and the one-line description of the
+// option at index, in the table's order; false past the last.
+using OptionLister = bool (*)(int index, const char **pattern, const char **description);
+
 // Writes the command line's words (all but the install word) as the new
 // ConfigFile, one option per line. Ends the program with status 19 when a
-// search key was given, 20 when the file cannot be written.
-void writeConfigFile(int argc, char **argv);
+// search key was given (searchKeyGiven), 20 when the file cannot be written.
+void writeConfigFile(int argc, char **argv, bool searchKeyGiven);
 
 // Writes hop.bat into the current directory: it starts the build that fits
 // the running system and then runs the ResultBatch. Where the shells source
 // a function instead, writes hop.sh and hop.fish there and, unless quieted,
 // names the lines that source them. Status 8 on failure.
-void writeLauncherBatch();
+void writeLauncherBatch(OptionLister options);
 
 // -init SHELL: writes on standard output what hop.sh (shell bash or zsh) or
 // hop.fish (fish) holds, the function, its hook and the completions, for
 // eval "$(hop -init bash)" or hop -init fish | source. Ends the program
 // with status 31 for any other shell.
-void printShellFunctions(const char *shell);
+void printShellFunctions(const char *shell, OptionLister options);
