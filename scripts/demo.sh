@@ -40,17 +40,23 @@ hop /define home M:\USERS\ANNA
 hop /h
 mkdir M:\SRC\NEWDIR
 hop /r
-hop newdir'
+hop newdir
+cd \SRC\TOOLS
+hop hop
+cd \
+hop /l hop
+hop hop'
 {
   printf '@echo off\r\nM:\r\ncd \\TOOLS\r\n'
-  printf 'echo typed: hopi386 /install /q   (in M:\\TOOLS)\r\n'
-  printf 'M:\\TOOLS\\hopi386.exe /install /q\r\n'
+  printf 'echo typed: hopi386 /install /q /f   (in M:\\TOOLS)\r\n'
+  printf 'M:\\TOOLS\\hopi386.exe /install /q /f\r\n'
   printf 'set PATH=M:\\TOOLS;%%PATH%%\r\ncd \\\r\n'
   echo "$steps_nt" | while IFS= read -r step; do
     printf 'echo typed: %s\r\n' "$step"
     case "$step" in
       # Wine's cmd.exe finds a batch file through PATH only by its full
       # name when call is given arguments.
+      "hop /l"*) printf 'call hop.bat %s\r\necho end of list\r\n' "${step#hop }" ;;
       hop*) printf 'call hop.bat %s\r\n' "${step#hop }" ;;
       *)    printf '%s\r\n' "$step" ;;
     esac
@@ -60,7 +66,14 @@ hop newdir'
 echo "== hopi386.exe in Wine's cmd.exe (drive M: and N: are generated sample drives)"
 ( cd "$DEMO/m" && wine cmd /c 'M:\demo.bat' > "$DEMO/nt.out" 2> "$DEMO/nt.err" ) || true
 wineserver -k 2>/dev/null || true
-tr -d '\r' < "$DEMO/nt.out" | sed '/^typed:/!s/^/    now in /'
+# A listing's lines (from "typed: hop /l" to "end of list") are shown as
+# printed, every other line as where the shell stands.
+show_session() {
+  tr -d '\r' | sed 's/ *$//' |
+    sed -e '/^typed: hop \/l/,/^end of list$/{/^typed:/b' -e '/^end of list$/d' -e 's/^/    /' -e 'b' -e '}' \
+        -e '/^typed:/!s/^/    now in /'
+}
+show_session < "$DEMO/nt.out"
 echo "-- M:\\TOOLS\\hop.bat as install wrote it:"
 tr -d '\r' < "$DEMO/m/TOOLS/hop.bat" | sed 's/^/    /'
 
@@ -74,13 +87,14 @@ LOG='C:\DEMO.LOG'
   echo '[mixer]'; echo 'nosound=true'; echo '[autoexec]'
   echo "mount c \"$DEMO/c\""; echo "mount d \"$DEMO/d\""
   echo 'c:'; echo 'cd \TOOLS'
-  echo "echo typed: hop /install /q >> $LOG"
-  echo 'HOP.EXE /install /q'
+  echo "echo typed: hop /install /q /f >> $LOG"
+  echo 'HOP.EXE /install /q /f'
   echo 'set PATH=C:\TOOLS;%PATH%'
   echo 'cd \'
   echo "$steps_nt" | sed 's/n:src/d:src/; s/M:/C:/' | while IFS= read -r step; do
     echo "echo typed: $step >> $LOG"
     case "$step" in
+      "hop /l"*) echo "call $step >> $LOG"; echo "echo end of list>> $LOG" ;;
       hop*) echo "call $step" ;;
       *)    echo "$step" ;;
     esac
@@ -92,7 +106,7 @@ echo
 echo "== hop.exe in DOSBox (drive C: and D: are generated sample folders)"
 HOME="$DEMO" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   timeout 60 dosbox -conf "$DEMO/dosbox.conf" > "$DEMO/dosbox.out" 2>&1 || true
-tr -d '\r' < "$DEMO/c/DEMO.LOG" | sed 's/ *$//; /^typed:/!s/^/    now in /'
+show_session < "$DEMO/c/DEMO.LOG"
 echo "-- C:\\TOOLS\\HOP.BAT as install wrote it:"
 tr -d '\r' < "$DEMO/c/TOOLS/HOP.BAT" | sed 's/^/    /'
 
@@ -112,12 +126,23 @@ hop hop*
 mkdir "$HOPROOT/SRC/NEWDIR"
 hop -r
 hop newdir
+cd "$HOPROOT/SRC/TOOLS/HOP"
+cd "$HOPROOT"
+hop -q -f -l hop
+hop -f hop
+hop -f hop
 hop xyzzy'
 {
   echo 'eval "$("$HOPROOT/bin/hop" -init bash)"; cd "$HOPROOT"'
   echo "$steps_sh" | while IFS= read -r step; do
     printf "printf 'typed: %%s\\\\n' '%s'\n" "$step"
-    printf '%s >/dev/null; status=$?\n' "$step"
+    case "$step" in
+      *" -l "*) printf '%s | sed "s|^$HOPROOT|    |"; status=$?\n' "$step" ;;
+      *) printf '%s >/dev/null; status=$?\n' "$step" ;;
+    esac
+    # What the prompt runs after each command: the hook that records the
+    # directory entered (a script has no prompt of its own).
+    printf 'eval "$PROMPT_COMMAND"\n'
     printf 'printf "    now in %%s%%s\\n" "${PWD#$HOPROOT}" "$( case $status in 0) ;; *) echo " (status $status)" ;; esac)"\n'
   done
 } > "$DEMO/demo.bash"
