@@ -50,9 +50,9 @@ bool dataDirectoryOf(const char *value, char *drive, char *dir)
     return splitPath(work, drive, dir, nullptr, nullptr) == 0;
 }
 
-// Copies the file from into to, which is replaced whole. A file that cannot
-// be copied whole (a line holding a NUL byte, a failed write) leaves to as
-// it was.
+// Copies the file from into to, which is put in place whole. A file that
+// cannot be copied whole (a line holding a NUL byte, a failed write) leaves
+// to as it was, and so does one that another run has written meanwhile.
 void copyDataFile(const char *from, const char *to)
 {
     TextFile *in = openTextFile(from, FileMode::read);
@@ -69,7 +69,7 @@ void copyDataFile(const char *from, const char *to)
     while (!failed && readTextLine(in, line, HOP_LINE_SIZE, &length))
         failed = textLength(line) != length || writeText(out, line) != 0;
     closeTextFile(in);
-    if (failed)
+    if (failed || fileExists(to))  // another run wrote its own meanwhile: that one stays
         discardTextFile(out);
     else
         closeTextFile(out);

@@ -115,8 +115,7 @@ struct RankedUse {
 };
 
 struct Ranking {
-    int loaded;  // the UseFile has been read in this run
-    int withdrawn;  // the current directory's landing of this key was withdrawn
+    int loaded;  // the UseFile has been read, and a landing passed through withdrawn
     RankedUse matches[HOP_USE_ENTRIES];  // every class, highest frecency first
     int count;
     const char *dropped[USE_DROP_MAX];  // recorded directories found gone
@@ -140,7 +139,7 @@ void rankRecorded(const char *searchKey, const MatchKey &key, const char *curren
 {
     if (!ranking.loaded) {
         loadUseFile();
-        ranking.withdrawn = withdrawLanding(searchKey, currentDirectory);
+        withdrawLanding(searchKey, currentDirectory);
         ranking.loaded = 1;
         ranking.droppedCount = 0;
     }
