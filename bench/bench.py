@@ -812,8 +812,8 @@ USE_ROUNDS = 15
 BATCH_SEARCHES = 10  # hopi386.exe's searches in one batch file under Wine ...
 BATCH_PAIRS = 30     # ... and pairs of such a batch and its empty batch
 USE_PROBE = "vvbench"  # a recorded directory whose name no line of the TreeFile shares
-ADD_RUNS = 100    # hyperfine runs of each add ...
-ADD_ROUNDS = 5    # ... in rounds that take the commands in turn
+ADD_RUNS = 400    # hyperfine runs of each add ...
+ADD_ROUNDS = 10   # ... in rounds that take the commands in turn
 USE_PASS_TARGET = 1.5  # a search with f against grep, on every build
 
 
@@ -951,8 +951,10 @@ def bench_use(wine: Wine) -> None:
             if status != 3 or "No match found" not in err:
                 fail(f"{shlex.join(words)} should end with status 3 (No match found); "
                      f"got {status}: {err!r}")
-        # The same run lists the probe, which only its UseFile holds (still
-        # with -n: a rescan would walk the whole machine).
+        # With -f the same run lists the probe, which only its UseFile holds
+        # (still with -n: a rescan would walk the whole machine).
+        if " -f" not in name:
+            continue
         who = "wine" if "Wine" in name else "posix" if name.startswith("build/hop") else "native"
         listing = argv[:-1] + ["/l" if who != "posix" else "-l", USE_PROBE]
         status, out, err = to_files(listing, "check-use-probe", env=posix_env,
@@ -1184,7 +1186,7 @@ def draw(path: Path) -> None:
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    panels = [name for name in ("pass", "before", "rescan", "memory") if name in FIGURES]
+    panels = [name for name in ("pass", "before", "rescan", "memory", "use") if name in FIGURES]
     if not panels:
         return
     columns = min(2, len(panels))
@@ -1279,6 +1281,26 @@ def draw(path: Path) -> None:
                 title += f" ({big['hop']['median'] / big['dir']['median']:.2f}x)"
             ax.set_title(title)
             ax.grid(True, axis="y", alpha=0.3)
+        elif name == "use":
+            rows = FIGURES["use"]["passes"]
+            labels = [label.replace(" (Wine)", "").replace(", ", "\n") for label in rows]
+            values = [cell["median"] * 1000 for cell in rows.values()]
+            errors = [(max(0.0, cell["median"] - cell["min"]) * 1000,
+                       max(0.0, cell["max"] - cell["median"]) * 1000) for cell in rows.values()]
+            tints = [colours["native"] if label.startswith(("native", "build/hop"))
+                     else colours["wine"] for label in labels]
+            ax.bar(range(len(values)), values, color=tints, yerr=list(zip(*errors)), capsize=3)
+            for who, style in (("grep", "-"), ("grep posix", "--")):
+                grep = FIGURES["use"][who]["median"] * 1000
+                ax.axhline(grep, color=colours["grep"], linestyle=style,
+                           label=f"grep -c -F -i ({'build/hop' if 'posix' in who else 'S:'} file)")
+                ax.axhline(grep * USE_PASS_TARGET, color=colours["grep"], linestyle=style,
+                           linewidth=0.6)
+            ax.set_xticks(range(len(values)), labels, fontsize=7)
+            ax.set_ylabel("pass ms at 1,000,000 lines (median, quartiles)")
+            ax.set_title("Search with -f and a full UseFile (thin lines: 1.5x grep)")
+            ax.grid(True, axis="y", alpha=0.3)
+            ax.legend(fontsize=8, loc="upper right")
         else:
             rows = FIGURES["memory"]
             labels, values = [], []

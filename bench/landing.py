@@ -818,10 +818,13 @@ def report(machine, changes, late, tools, replays, results, elapsed) -> list[str
                  "Debian's zoxide 0.4.3 keeps the current directory in the list, and `z` "
                  "from the first entry stays put); for autojump, its place among the "
                  "entries `autojump --complete KEY` offers (at most 9, the current directory "
-                 "left out). A target either does not list, or lists below 60, is not "
-                 "reached; every visit is then recorded by the tool's own add "
-                 "(`zoxide add`, `autojump -a`), as their hooks do. Every process runs on "
-                 "the simulated clock (libfaketime).")
+                 "left out). A target that the tool does not list, or lists below place 60, "
+                 "is not reached; either way the target is then recorded by the tool's own "
+                 "add (`zoxide add`, `autojump -a`), as their hooks do. Both are credited "
+                 "with a place in their list although neither lands there by typing the key "
+                 "again, and no wrong landing of theirs is recorded: their figures are the "
+                 "most they could give. Every process runs on the simulated clock "
+                 f"(libfaketime). {versions()}.")
     lines.append("")
     lines.append("| tool | first try right | mean tries (reached) | not reached in 60 | "
                  "first try, first visits | first try, revisits | first visits reached |")
@@ -857,6 +860,16 @@ def report(machine, changes, late, tools, replays, results, elapsed) -> list[str
                          + "; ".join(f"`{e}`" for e in replays[tool].errors[:5]))
     lines.append("")
     return lines
+
+
+def versions() -> str:
+    """The versions of zoxide and autojump, as they print them."""
+    out = []
+    for argv in (["zoxide", "--version"], ["autojump", "--version"]):
+        if shutil.which(argv[0]):
+            done = subprocess.run(argv, capture_output=True, text=True)
+            out.append((done.stdout + done.stderr).strip())
+    return ", ".join(out) or "neither zoxide nor autojump ran"
 
 
 def met(value: bool) -> str:

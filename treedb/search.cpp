@@ -111,12 +111,28 @@ namespace {
 struct RankedUse {
     const char *path;  // in useFile.pool
     unsigned long frecency;
+    unsigned long lastVisit;
     MatchClass matchClass;
 };
 
+// The landing order: highest frecency first; among equals the latest visit,
+// then the path's bytes. A total order of what a landing's withdrawal puts
+// back, so that the order a cycle steps through holds from call to call,
+// whatever order the UseFile was last written in.
+bool ranksBefore(const RankedUse &a, const RankedUse &b)
+{
+    if (a.frecency != b.frecency)
+        return a.frecency > b.frecency;
+    if (a.lastVisit != b.lastVisit)
+        return a.lastVisit > b.lastVisit;
+    for (int i = 0;; i++)
+        if (a.path[i] != b.path[i] || !a.path[i])
+            return static_cast<unsigned char>(a.path[i]) < static_cast<unsigned char>(b.path[i]);
+}
+
 struct Ranking {
     int loaded;  // the UseFile has been read, and a landing passed through withdrawn
-    RankedUse matches[HOP_USE_ENTRIES];  // every class, highest frecency first
+    RankedUse matches[HOP_USE_ENTRIES];  // every class, in landing order (ranksBefore)
     int count;
     const char *dropped[USE_DROP_MAX];  // recorded directories found gone
     int droppedCount;
@@ -159,9 +175,9 @@ void rankRecorded(const char *searchKey, const MatchKey &key, const char *curren
                 ranking.dropped[ranking.droppedCount++] = entry.path;
             continue;
         }
-        RankedUse ranked{entry.path, frecencyOf(entry, now), found};
+        RankedUse ranked{entry.path, frecencyOf(entry, now), entry.lastVisit, found};
         int at = ranking.count++;
-        while (at > 0 && ranking.matches[at - 1].frecency < ranked.frecency) {
+        while (at > 0 && ranksBefore(ranked, ranking.matches[at - 1])) {
             ranking.matches[at] = ranking.matches[at - 1];
             at--;
         }

@@ -124,6 +124,25 @@ TEST_F(RankingTest, VisitedDirectoriesComeFirstAndTheCycleReachesEachOnce)
     EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, TOOL, APP, LIB}));
 }
 
+TEST_F(RankingTest, EqualScoresKeepOneOrderThroughTheCycle)
+{
+    // TOOL and NOTES as often visited, NOTES later: a landing's visit and its
+    // withdrawal rewrite the UseFile in another order, and the cycle must
+    // still step on rather than go back and forth between the two.
+    const unsigned long t0 = 1800000000UL;
+    hostSetTime(t0);
+    visit(TOOL, 2);
+    hostSetTime(t0 + 10);
+    visit(NOTES, 2);
+    visit("C:\\SRC", 1);  // the user moved on
+    hostSetTime(t0 + 20);
+    ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, TOOL, APP, LIB}));
+    const char *const cycle[] = {NOTES, TOOL, APP, LIB, NOTES, TOOL};
+    for (const char *next : cycle)
+        EXPECT_EQ(hop({"docs", "/f"}), next);
+}
+
 TEST_F(RankingTest, ALandingPassedThroughIsNotCounted)
 {
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
