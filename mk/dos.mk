@@ -6,8 +6,11 @@ DOS_CXX := g++
 DOS_CXXFLAGS := -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections \
                 -fno-pie -fno-pic -fno-asynchronous-unwind-tables -nostdlib \
                 -DHOP_PLATFORM_DOS $(CXXSTD)
-DOS_LD := ld -m elf_i386 --gc-sections -T platform/dos.ld
-DOS_PLATFORM_SRCS := platform/format.cpp platform/pathops.cpp platform/platform_dos.cpp
+DOS_LD := ld -m elf_i386 --gc-sections --no-warn-rwx-segments -T platform/dos.ld
+# The flat image out of the ELF file that DOS_LD writes.
+DOS_IMAGE := objcopy -O binary
+DOS_PLATFORM_SRCS := platform/format.cpp platform/pathops.cpp platform/text_file.cpp \
+                     platform/messages.cpp platform/byte_names.cpp platform/platform_dos.cpp
 # The DOS build searches a line at a time (HOP_FAST_PASS), so it leaves out
 # the whole-buffer pass.
 DOS_SHARED_SRCS := $(filter-out treedb/fast_pass.cpp,$(SHARED_SRCS))
@@ -24,17 +27,20 @@ $(BUILD)/dos/%.o: %.cpp $(SHARED_HDRS) | dos-deps
 
 # The link fails when image, .bss and stack reserve exceed 64 KiB (dos.ld).
 $(BUILD)/hop.exe: $(DOS_OBJS) platform/dos.ld
-	$(DOS_LD) -Map=$(BUILD)/dos/hop.map -o $@ $(DOS_OBJS)
+	$(DOS_LD) -Map=$(BUILD)/dos/hop.map -o $(BUILD)/dos/hop.elf $(DOS_OBJS)
+	$(DOS_IMAGE) $(BUILD)/dos/hop.elf $@
 	@echo "hop.exe: $$(stat -c %s $@) bytes image, .bss ends at" \
 	      "$$(awk '/__bss_end = /{print $$1}' $(BUILD)/dos/hop.map) of 0x10000"
 
 $(BUILD)/runcase.com: $(DOS_PROBE_OBJS) platform/dos.ld
-	$(DOS_LD) -o $@ $(DOS_PROBE_OBJS)
+	$(DOS_LD) -o $(BUILD)/dos/runcase.elf $(DOS_PROBE_OBJS)
+	$(DOS_IMAGE) $(BUILD)/dos/runcase.elf $@
 
 # The probe that breaks into a program as Ctrl-C does (tests/e2e/dosprobe/breakin.cpp).
 DOS_BREAK_PROBE_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(DOS_PLATFORM_SRCS) tests/e2e/dosprobe/breakin.cpp tests/e2e/dosprobe/probe_exec.cpp)
 $(BUILD)/breakin.com: $(DOS_BREAK_PROBE_OBJS) platform/dos.ld
-	$(DOS_LD) -o $@ $(DOS_BREAK_PROBE_OBJS)
+	$(DOS_LD) -o $(BUILD)/dos/breakin.elf $(DOS_BREAK_PROBE_OBJS)
+	$(DOS_IMAGE) $(BUILD)/dos/breakin.elf $@
 
 $(BUILD)/dos/tests/e2e/dosprobe/runcase.o $(BUILD)/dos/tests/e2e/dosprobe/breakin.o \
 $(BUILD)/dos/tests/e2e/dosprobe/probe_exec.o: tests/e2e/dosprobe/probe.h

@@ -1,9 +1,9 @@
-# build/hop: the POSIX build for bash, zsh and fish, from the shared sources
-# and platform/platform_posix.cpp, linked against the C library only; its
-# installation with the manual page doc/hop.1.
+# build/hop: the POSIX build for bash, zsh and fish, from the shared sources,
+# platform/unix.cpp and platform/platform_posix.cpp, linked against the C
+# library only; its installation with the manual page doc/hop.1.
 
 POSIX_DIR := $(BUILD)/posix
-POSIX_SRCS := $(SHARED_SRCS) platform/platform_posix.cpp
+POSIX_SRCS := $(SHARED_SRCS) platform/unix.cpp platform/platform_posix.cpp
 POSIX_OBJS := $(patsubst %.cpp,$(POSIX_DIR)/%.o,$(POSIX_SRCS))
 POSIX_CXXFLAGS := -O2 -DHOP_PLATFORM_POSIX $(CXXSTD) -fno-asynchronous-unwind-tables
 

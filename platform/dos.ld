@@ -1,7 +1,10 @@
-/* Links hop.exe (and the test probe) as a flat real-mode image: DOS loads
+/* Links hop.exe (and the test probes) for a flat real-mode image: DOS loads
    a file without an MZ header at offset 0x100 of one 64 KiB segment that
-   holds code, data, .bss and the stack. */
-OUTPUT_FORMAT(binary)
+   holds code, data, .bss and the stack. The link writes ELF, which lets
+   --gc-sections leave out what nothing uses and merges equal strings (a
+   flat binary written at once does neither); objcopy then copies the image
+   out of it (mk/dos.mk). */
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 

@@ -32,6 +32,15 @@ inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 // paths together in HOP_USE_POOL_SIZE bytes.
 inline constexpr int HOP_USE_ENTRIES = 24;
 inline constexpr int HOP_USE_POOL_SIZE = 1024;
+// The platform layer's text files: how many are open at once, each one's
+// read or write buffer, the buffer of standard output and of standard error,
+// and room for a replacement's temporary name.
+inline constexpr int HOP_TEXT_FILES = 4;
+inline constexpr int HOP_TEXT_BUFFER_SIZE = 512;
+inline constexpr int HOP_STREAM_BUFFER_SIZE = 256;
+inline constexpr int HOP_TEMP_PATH_SIZE = HOP_PATH_SIZE;
+inline constexpr bool HOP_CTRL_Z_ENDS_TEXT = true;    // DOS text ends at a Ctrl-Z
+inline constexpr bool HOP_STREAMS_HOLD_LINES = true;  // standard output waits for a line end
 
 #elif defined(HOP_PLATFORM_NT) || defined(HOP_PLATFORM_HOST)
 
@@ -64,6 +73,17 @@ inline constexpr bool HOP_UTF8_NAMES = true;
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
+inline constexpr int HOP_TEXT_FILES = 6;
+inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;
+inline constexpr int HOP_STREAM_BUFFER_SIZE = 4096;
+inline constexpr bool HOP_CTRL_Z_ENDS_TEXT = false;
+#if defined(HOP_PLATFORM_NT)
+inline constexpr int HOP_TEMP_PATH_SIZE = HOP_PATH_SIZE;
+inline constexpr bool HOP_STREAMS_HOLD_LINES = true;   // fewer console writes
+#else
+inline constexpr int HOP_TEMP_PATH_SIZE = HOP_PATH_SIZE + 8;  // ".hop-new" after the name
+inline constexpr bool HOP_STREAMS_HOLD_LINES = false;
+#endif
 
 // Listing ahead during a rescan (NT): at most HOP_LIST_AHEAD_THREADS worker
 // threads, no more than the processors, list directories ahead of the walk
@@ -119,6 +139,12 @@ inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared a
 inline constexpr int HOP_NO_SEARCH_STATUS = 0;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
+inline constexpr int HOP_TEXT_FILES = 4;
+inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;
+inline constexpr int HOP_STREAM_BUFFER_SIZE = 4096;
+inline constexpr int HOP_TEMP_PATH_SIZE = HOP_PATH_SIZE + 8;  // ".~" and the process id
+inline constexpr bool HOP_CTRL_Z_ENDS_TEXT = false;
+inline constexpr bool HOP_STREAMS_HOLD_LINES = false;  // every piece written at once
 
 #else
 #error "define one of HOP_PLATFORM_NT, HOP_PLATFORM_DOS, HOP_PLATFORM_HOST, HOP_PLATFORM_POSIX"

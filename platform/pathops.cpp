@@ -1,5 +1,6 @@
 // Path arithmetic shared by every platform: resolving a path against a
-// drive's directory, splitting a path into its parts and joining them.
+// drive's directory, splitting a path into its parts and joining them, and
+// telling the numbered files that removeOldFiles deletes.
 #include "platform/pathops.h"
 #include "platform/platform.h"
 
@@ -169,3 +170,27 @@ int makePath(char *out, int size, const char *drive, const char *dir,
     }
     return 0;
 }
+
+// DOS keeps no numbered files, and its linker keeps every function it is
+// given.
+#if !defined(HOP_PLATFORM_DOS)
+bool isNumberedName(const char *name, const char *prefix, const char *suffix)
+{
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    int length = textLength(name);
+    int prefixLength = textLength(prefix);
+    int suffixLength = textLength(suffix);
+    if (length <= prefixLength + suffixLength)
+        return false;
+    for (int i = 0; i < prefixLength; i++)
+        if (upper(name[i]) != upper(prefix[i]))
+            return false;
+    for (int i = 0; i < suffixLength; i++)
+        if (upper(name[length - suffixLength + i]) != upper(suffix[i]))
+            return false;
+    for (int i = prefixLength; i < length - suffixLength; i++)
+        if ((name[i] < '0' || name[i] > '9') && name[i] != '-')
+            return false;
+    return true;
+}
+#endif

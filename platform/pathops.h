@@ -10,3 +10,8 @@
 // '/' on DOS, which keeps it). Returns 0, or -1 when the path climbs above
 // the root or the result does not fit in size bytes (out is then empty).
 int resolvePath(char *out, int size, const char *base, const char *rest, char slash);
+
+// Whether name is prefix, then digits and '-' only, then suffix, the letters
+// of prefix and suffix in either case: one of the numbered files that
+// removeOldFiles deletes (NT and the host build; DOS keeps none).
+bool isNumberedName(const char *name, const char *prefix, const char *suffix);

@@ -1,7 +1,11 @@
 // The operating-system operations of hop. The shared sources reach the
-// system only through these; each platform implements them in its own file
-// (platform_nt.cpp, platform_dos.cpp, platform_host.cpp, platform_posix.cpp;
-// what the drive-letter systems share is in platform_drives.cpp).
+// system only through these; each platform implements what its system
+// dictates in its own file (platform_nt.cpp, platform_dos.cpp,
+// platform_host.cpp, platform_posix.cpp, and unix.cpp for the two Unix
+// builds), as primitives (os.h) under the policy that every build shares:
+// text files in text_file.cpp, the standard streams in messages.cpp, locks
+// in file_lock.cpp. What the drive-letter systems share is in
+// platform_drives.cpp, what the byte-named ones share in byte_names.cpp.
 #pragma once
 
 #include <cstdarg>

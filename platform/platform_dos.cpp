@@ -3,8 +3,8 @@
 // standard streams, all inside the program's one 64 KiB segment.
 #if defined(HOP_PLATFORM_DOS)
 
+#include "platform/os.h"
 #include "platform/pathops.h"
-#include "platform/platform.h"
 
 // ---- start code ---------------------------------------------------------------
 // DOS enters a flat image at offset 0x100 with CS = DS = ES = SS = the PSP's
@@ -122,6 +122,17 @@ bool dosCallDx(Word ax, const void *dx, DosRegs &r)
     return dosCall(ax, r);
 }
 
+// Runs the service ax with BX, CX and DX: the AX that DOS gives back, or -1
+// when it reports failure.
+int dosService(Word ax, Word bx, Word cx, Word dx)
+{
+    DosRegs r{};
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    return dosCall(ax, r) ? -1 : r.ax;
+}
+
 // A byte of another segment (the environment).
 Byte peekFar(Word segment, Word offset)
 {
@@ -134,20 +145,12 @@ Byte peekFar(Word segment, Word offset)
     return value;
 }
 
-int textLength(const char *text)
-{
-    int length = 0;
-    while (text[length])
-        length++;
-    return length;
-}
-
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // ---- breaks held off ------------------------------------------------------------
 // Ctrl-C and Ctrl-Break (dosBreakEntry, dosBreak) are held off while a file
-// is being closed or put in place, so that the delete and rename of a
-// replacement never stop half way, and while the program exits.
+// is being opened, closed or put in place, so that the delete and rename of
+// a replacement never stop half way, and while the program exits.
 
 } // namespace
 
@@ -158,12 +161,10 @@ __attribute__((used)) volatile unsigned char breakPending;  // a break came whil
 void dosBreakEntry();
 }
 
-namespace {
-
-void holdBreaks() { breakHeld = 1; }
+void osHoldInterrupts() { breakHeld = 1; }
 
 // Lets breaks in again, and takes one that came while they were held.
-void letBreaksIn()
+void osLetInterruptsIn()
 {
     if (breakPending) {
         breakPending = 0;
@@ -171,6 +172,8 @@ void letBreaksIn()
     }
     breakHeld = 0;
 }
+
+namespace {
 
 // ---- process facts gathered at start-up ------------------------------------------
 
@@ -247,7 +250,6 @@ int readArguments()
 }
 
 void initHeap();
-void initStreams();
 void initBreak();
 
 } // namespace
@@ -258,7 +260,6 @@ extern "C" [[noreturn]] void dosStartup()
     dosVersion = readDosVersion();
     readInvocationName();
     initHeap();
-    initStreams();
     initBreak();
     int argc = readArguments();
     exitProgram(hopMain(argc, argumentWords));
@@ -400,7 +401,7 @@ bool readDriveDirectory(int drive, char *out, int size)
     if (dosCall(0x4700, r))
         return false;
     int letter = drive ? drive : getDriveNumber();
-    int length = textLength(text);
+    int length = lengthOfText(text);
     if (length + 4 > size)
         return false;
     out[0] = static_cast<char>(64 + letter);
@@ -432,15 +433,10 @@ void recordStartPlace(int drive)
 void restoreStartPlaces()
 {
     for (const char *place : startPlaces)
-        if (place[0]) {
-            DosRegs r{};
-            dosCallDx(0x3B00, place, r);
-        }
-    if (startDrive) {
-        DosRegs r{};
-        r.dx = static_cast<Word>(startDrive - 1);
-        dosCall(0x0E00, r);
-    }
+        if (place[0])
+            dosService(0x3B00, 0, 0, offsetOf(place));
+    if (startDrive)
+        dosService(0x0E00, 0, 0, static_cast<Word>(startDrive - 1));
 }
 
 } // namespace
@@ -456,9 +452,7 @@ int selectDrive(int drive)
 {
     if (drive < 1 || drive > 26)
         return -1;
-    DosRegs r{};
-    r.dx = static_cast<Word>(drive - 1);
-    dosCall(0x0E00, r);
+    dosService(0x0E00, 0, 0, static_cast<Word>(drive - 1));
     return getDriveNumber() == drive ? 0 : -1;
 }
 
@@ -469,8 +463,7 @@ int enterDirectory(const char *path)
     char letter = upperCase(path[0]);
     bool hasDrive = letter >= 'A' && letter <= 'Z' && path[1] == ':';
     recordStartPlace(hasDrive ? letter - 64 : getDriveNumber());
-    DosRegs r{};
-    return dosCallDx(0x3B00, path, r) ? -1 : 0;
+    return dosService(0x3B00, 0, 0, offsetOf(path)) < 0 ? -1 : 0;
 }
 
 char *getWorkingDirectory(char *buf, int size)
@@ -502,7 +495,7 @@ char *absolutePath(char *buf, const char *path, int size)
     char work[WORK_SIZE];
     if (resolvePath(work, size < WORK_SIZE ? size : WORK_SIZE, base, rest, '/') != 0)
         return nullptr;
-    int length = textLength(work);
+    int length = lengthOfText(work);
     auto *result = static_cast<char *>(allocMemory(static_cast<size_t>(length) + 1));
     if (result)
         memcpy(result, work, static_cast<size_t>(length) + 1);
@@ -523,11 +516,8 @@ static_assert(HOP_NAME_SIZE >= DTA_NAME_SIZE, "an 8.3 name needs 13 bytes");
 // Makes entry's state the disk transfer area and runs the search call ax.
 int findWithState(Word ax, const char *pattern, DirEntry *entry)
 {
-    DosRegs r{};
-    dosCallDx(0x1A00, entry->state, r);
-    r = DosRegs{};
-    r.cx = FIND_DIRECTORIES;
-    if (dosCallDx(ax, pattern, r))
+    dosService(0x1A00, 0, 0, offsetOf(entry->state));
+    if (dosService(ax, 0, FIND_DIRECTORIES, offsetOf(pattern)) < 0)
         return -1;
     entry->attributes = entry->state[DTA_ATTRIBUTES];
     int i = 0;
@@ -558,7 +548,7 @@ const char *getEnvValue(const char *name)
 {
     if (!name || !name[0] || environmentSegment == 0)
         return nullptr;
-    int nameLength = textLength(name);
+    int nameLength = lengthOfText(name);
     int at = 0;
     while (at < ENV_LIMIT && peekFar(environmentSegment, static_cast<Word>(at)) != 0) {
         int i = 0;
@@ -599,295 +589,87 @@ unsigned getProcessNumber()
 
 int getDosVersion() { return dosVersion; }
 
-// ---- text files ----------------------------------------------------------------
+// ---- files ------------------------------------------------------------------------
 
-namespace {
-
-constexpr int FILE_COUNT = 4;
-constexpr int FILE_BUFFER_SIZE = 512;
-constexpr Byte END_OF_TEXT = 0x1A;  // Ctrl-Z: the end of a DOS text file
-
-} // namespace
-
-struct TextFile {
-    bool open;
-    bool failed;   // a read, write or close went wrong
-    bool atEnd;    // reading: nothing more to come
-    FileMode mode;
-    Word handle;
-    int position;  // reading: next byte in buffer
-    int length;    // reading: bytes in buffer; writing: bytes waiting
-    char buffer[FILE_BUFFER_SIZE];
-    char target[HOP_PATH_SIZE];  // replace: the file put in place at close
-    char temp[HOP_PATH_SIZE];    // replace: the file written meanwhile
-};
-
-namespace {
-
-TextFile files[FILE_COUNT];
-
-bool deleteFile(const char *path)
+bool osOpenFile(const char *path, FileMode mode, OsFile *file)
 {
-    DosRegs r{};
-    return !dosCallDx(0x4100, path, r);
-}
-
-bool closeHandle(Word handle)
-{
-    DosRegs r{};
-    r.bx = handle;
-    return !dosCall(0x3E00, r);
-}
-
-// Writes length bytes of data to handle; false unless all were written.
-bool writeHandle(Word handle, const char *data, int length)
-{
-    if (length <= 0)
-        return true;
-    DosRegs r{};
-    r.bx = handle;
-    r.cx = static_cast<Word>(length);
-    if (dosCallDx(0x4000, data, r))
+    // 3Dh opens, 3Ch creates or cuts, 5Bh (DOS 3.0 and later) creates new
+    // only; CX = 0: ordinary attributes for a new file.
+    Word service = mode == FileMode::read ? 0x3D00 : mode == FileMode::create ? 0x5B00 : 0x3C00;
+    int handle = dosService(service, 0, 0, offsetOf(path));
+    if (handle < 0)
         return false;
-    return r.ax == length;
-}
-
-// The temporary name beside target: its extension's last character becomes
-// '~' ("HOP.CFG" gives "HOP.CF~"), a name without one gets ".~". false when
-// it does not fit.
-bool makeTempName(const char *target, char *temp)
-{
-    int length = textLength(target);
-    int nameStart = 0;
-    for (int i = 0; i < length; i++)
-        if (target[i] == '\\' || target[i] == '/' || target[i] == ':')
-            nameStart = i + 1;
-    int dot = -1;
-    for (int i = nameStart; i < length; i++)
-        if (target[i] == '.')
-            dot = i;
-    const char *suffix = dot < 0 ? ".~" : dot == length - 1 ? "~" : "";
-    int suffixLength = textLength(suffix);
-    if (length + suffixLength + 1 > HOP_PATH_SIZE || length == nameStart)
-        return false;
-    memcpy(temp, target, static_cast<size_t>(length));
-    memcpy(temp + length, suffix, static_cast<size_t>(suffixLength) + 1);
-    if (!suffixLength)
-        temp[length - 1] = target[length - 1] == '~' ? '$' : '~';
+    *file = static_cast<Word>(handle);
     return true;
 }
 
-int fillBuffer(TextFile *file)
+int osReadFile(OsFile file, char *data, int size)
 {
-    DosRegs r{};
-    r.bx = file->handle;
-    r.cx = FILE_BUFFER_SIZE;
-    if (dosCallDx(0x3F00, file->buffer, r)) {
-        file->failed = true;
-        r.ax = 0;
-    }
-    file->position = 0;
-    file->length = r.ax;
-    if (file->length == 0)
-        file->atEnd = true;
-    return file->length;
+    return dosService(0x3F00, file, static_cast<Word>(size), offsetOf(data));
 }
 
-// The next byte of the file without taking it; -1 at its end.
-int peekByte(TextFile *file)
+bool osWriteFile(OsFile file, const char *data, int length)
 {
-    if (file->atEnd || (file->position == file->length && fillBuffer(file) == 0))
-        return -1;
-    Byte c = static_cast<Byte>(file->buffer[file->position]);
-    if (c == END_OF_TEXT) {
-        file->atEnd = true;
-        return -1;
-    }
-    return c;
+    return length <= 0 || dosService(0x4000, file, static_cast<Word>(length), offsetOf(data)) == length;
 }
 
-bool flushFile(TextFile *file)
+bool osCloseFile(OsFile file) { return dosService(0x3E00, file, 0, 0) >= 0; }
+
+bool osRemoveFile(const char *path) { return dosService(0x4100, 0, 0, offsetOf(path)) >= 0; }
+
+// The temporary name beside target: its extension's last character becomes
+// '~' ("HOP.CFG" gives "HOP.CF~"; one that is '~' already becomes '$'), a
+// name ending in '.' gets '~', a name without an extension ".~". false when
+// target has no name or the result does not fit.
+bool osBeginReplacement(char *temp, const char *target)
 {
-    if (file->length > 0 && !writeHandle(file->handle, file->buffer, file->length))
-        file->failed = true;
-    file->length = 0;
-    return !file->failed;
-}
-
-void putFileByte(TextFile *file, char c)
-{
-    if (file->length == FILE_BUFFER_SIZE)
-        flushFile(file);
-    file->buffer[file->length++] = c;
-}
-
-// Writes length bytes of text, each '\n' as CR LF.
-void sinkToFile(void *context, const char *text, size_t length)
-{
-    auto *file = static_cast<TextFile *>(context);
-    for (size_t i = 0; i < length; i++) {
-        if (text[i] == '\n')
-            putFileByte(file, '\r');
-        putFileByte(file, text[i]);
-    }
-}
-
-bool isWriting(const TextFile *file) { return file->mode != FileMode::read; }
-
-} // namespace
-
-TextFile *openTextFile(const char *path, FileMode mode)
-{
-    if (!path || !path[0])
-        return nullptr;
-    TextFile *file = nullptr;
-    for (TextFile &slot : files)
-        if (!slot.open) {
-            file = &slot;
-            break;
-        }
-    if (!file)
-        return nullptr;
-    const char *name = path;
-    if (mode == FileMode::replace) {
-        int length = textLength(path);
-        if (length + 1 > HOP_PATH_SIZE || !makeTempName(path, file->temp))
-            return nullptr;
-        memcpy(file->target, path, static_cast<size_t>(length) + 1);
-        name = file->temp;
-    }
-    DosRegs r{};
-    r.cx = 0;  // ordinary attributes for a new file
-    // 3Dh opens, 3Ch creates or cuts, 5Bh (DOS 3.0 and later) creates new only.
-    Word service = mode == FileMode::read ? 0x3D00 : mode == FileMode::create ? 0x5B00 : 0x3C00;
-    if (dosCallDx(service, name, r))
-        return nullptr;
-    file->open = true;
-    file->failed = false;
-    file->atEnd = false;
-    file->mode = mode;
-    file->handle = r.ax;
-    file->position = 0;
-    file->length = 0;
-    return file;
-}
-
-char *readTextLine(TextFile *file, char *buf, int size, int *length)
-{
-    if (!file || !file->open || isWriting(file) || size < 2)
-        return nullptr;
-    const int room = size - 1;
-    int count = 0;
-    // Whole runs of the buffer at a time; a Ctrl-Z ends the text.
-    while (count < room) {
-        if (peekByte(file) < 0)
-            break;
-        const char *data = file->buffer;
-        int at = file->position;
-        int stop = file->length - at > room - count ? at + (room - count) : file->length;
-        while (at < stop && data[at] != '\n' && data[at] != '\r' && data[at] != END_OF_TEXT)
-            buf[count++] = data[at++];
-        file->position = at;
-        if (at < stop && data[at] != END_OF_TEXT) {  // CR LF, LF or a lone CR
-            file->position++;
-            if (data[at] == '\r' && peekByte(file) == '\n')
-                file->position++;
-            buf[count++] = '\n';
-            break;
+    int length = 0;
+    int nameStart = 0;
+    int dot = -1;  // the last '.' of the name
+    for (char c; (c = target[length]) != '\0'; length++) {
+        if (c == '\\' || c == '/' || c == ':') {
+            nameStart = length + 1;
+            dot = -1;
+        } else if (c == '.') {
+            dot = length;
         }
     }
-    if (length)
-        *length = count;
-    if (count == 0)
-        return nullptr;
-    buf[count] = '\0';
-    return buf;
-}
-
-int writeText(TextFile *file, const char *text)
-{
-    if (!file || !file->open || !isWriting(file))
-        return -1;
-    sinkToFile(file, text, static_cast<size_t>(textLength(text)));
-    return file->failed ? -1 : 0;
-}
-
-int printFile(TextFile *file, const char *format, ...)
-{
-    if (!file || !file->open || !isWriting(file))
-        return -1;
-    va_list args;
-    va_start(args, format);
-    formatTo(sinkToFile, file, format, args);
-    va_end(args);
-    return file->failed ? -1 : 0;
-}
-
-namespace {
-
-int closeHeld(TextFile *file)
-{
-    if (!file || !file->open)
-        return -1;
-    if (isWriting(file))
-        flushFile(file);
-    if (!closeHandle(file->handle))
-        file->failed = true;
-    file->open = false;
-    if (file->mode != FileMode::replace)
-        return file->failed ? -1 : 0;
-    if (file->failed) {
-        deleteFile(file->temp);
-        return -1;
+    int added = dot < 0 ? 2 : dot == length - 1 ? 1 : 0;
+    if (length == nameStart || length + added + 1 > HOP_PATH_SIZE)
+        return false;
+    memcpy(temp, target, static_cast<size_t>(length) + 1);
+    char *end = temp + length;
+    if (added == 0) {
+        end[-1] = end[-1] == '~' ? '$' : '~';
+        return true;
     }
-    // The old file goes only once the new one is whole. When the new one
-    // cannot take its name, the temporary file is deleted too, unless the
-    // old file is already gone and it holds the only copy.
-    bool oldDeleted = deleteFile(file->target);
+    if (added == 2)
+        *end++ = '.';
+    end[0] = '~';
+    end[1] = '\0';
+    return true;
+}
+
+// The old file goes first (DOS renames onto no existing file). When the new
+// one cannot take its name, the temporary file is deleted too, unless the
+// old file is already gone and it holds the only copy.
+bool osPutInPlace(const char *temp, const char *path)
+{
+    bool oldDeleted = osRemoveFile(path);
     DosRegs r{};
-    r.di = offsetOf(file->target);
-    if (!dosCallDx(0x5600, file->temp, r))
-        return 0;
+    r.di = offsetOf(path);
+    if (!dosCallDx(0x5600, temp, r))
+        return true;
     if (!oldDeleted)
-        deleteFile(file->temp);
-    return -1;
-}
-
-void discardHeld(TextFile *file)
-{
-    if (!file || !file->open)
-        return;
-    closeHandle(file->handle);
-    file->open = false;
-    if (file->mode == FileMode::replace)
-        deleteFile(file->temp);
-}
-
-} // namespace
-
-int closeTextFile(TextFile *file)
-{
-    if (file && file->open && isWriting(file))
-        flushFile(file);  // a break here still finds the replacement unfinished
-    holdBreaks();
-    int result = closeHeld(file);
-    letBreaksIn();
-    return result;
-}
-
-void discardTextFile(TextFile *file)
-{
-    holdBreaks();
-    discardHeld(file);
-    letBreaksIn();
+        osRemoveFile(temp);
+    return false;
 }
 
 void removeOldFiles(const char *, const char *, const char *, long) {}
 
 bool fileExists(const char *path)
 {
-    DosRegs r{};
-    return path && path[0] && !dosCallDx(0x4300, path, r);
+    return path && path[0] && dosService(0x4300, 0, 0, offsetOf(path)) >= 0;
 }
 
 // A root has no attributes to read: it exists when its drive does (AH=36h,
@@ -908,113 +690,16 @@ bool directoryExists(const char *path)
     return !dosCallDx(0x4300, path, r) && (r.cx & 0x10);
 }
 
-// DOS names are bytes of the OEM code page: the core never reads them as
-// UTF-8 (HOP_UTF8_NAMES), and these two leave every text as it is.
-unsigned caseFoldOf(unsigned codePoint) { return codePoint; }
-
-bool textFromAnsi(char *out, int size, const char *text)
-{
-    int length = textLength(text);
-    if (size < 1)
-        return false;
-    if (length + 1 > size) {
-        out[0] = '\0';
-        return false;
-    }
-    memcpy(out, text, static_cast<size_t>(length) + 1);
-    return true;
-}
-
-bool toBatchText(char *out, int size, const char *text)
-{
-    // DOS hands no change to a batch file; names stay as they are.
-    int length = textLength(text);
-    if (length + 1 > size)
-        return false;
-    memcpy(out, text, static_cast<size_t>(length) + 1);
-    return true;
-}
-
-bool shortPathOf(char *out, int size, const char *path)
-{
-    // DOS names are short names already.
-    return toBatchText(out, size, path);
-}
-
+// DOS names are bytes of the OEM code page, short names already, and DOS
+// hands no change to a batch file (byte_names.cpp).
 int batchCodePage() { return 437; }
 
 // ---- standard streams --------------------------------------------------------
 
-namespace {
-
-constexpr int STREAM_BUFFER_SIZE = 256;
-
-struct OutStream {
-    Word handle;
-    int length;
-    char buffer[STREAM_BUFFER_SIZE];
-};
-
-OutStream standardOutput;  // handle 1, set at start-up
-OutStream standardError;   // handle 2
-
-void initStreams()
+// Handles 1 and 2 are standard output and standard error.
+void osWriteStream(int stream, const char *text, int length)
 {
-    standardOutput.handle = 1;
-    standardError.handle = 2;
-}
-
-void flushStream(OutStream *stream)
-{
-    writeHandle(stream->handle, stream->buffer, stream->length);
-    stream->length = 0;
-}
-
-// Buffers text, each '\n' as CR LF; a finished line goes out at once, so a
-// message shows before a long step (a rescan) that follows it.
-void sinkToStream(void *context, const char *text, size_t length)
-{
-    auto *stream = static_cast<OutStream *>(context);
-    bool lineEnded = false;
-    for (size_t i = 0; i < length; i++) {
-        if (stream->length + 2 > STREAM_BUFFER_SIZE)
-            flushStream(stream);
-        if (text[i] == '\n') {
-            stream->buffer[stream->length++] = '\r';
-            lineEnded = true;
-        }
-        stream->buffer[stream->length++] = text[i];
-    }
-    if (lineEnded)
-        flushStream(stream);
-}
-
-} // namespace
-
-void putLine(const char *text)
-{
-    sinkToStream(&standardOutput, text, static_cast<size_t>(textLength(text)));
-    sinkToStream(&standardOutput, "\n", 1);
-}
-
-void printOut(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    formatTo(sinkToStream, &standardOutput, format, args);
-    va_end(args);
-}
-
-// Standard error goes out at once, after what standard output holds, so the
-// two keep their order on a shared console.
-void printErr(const char *format, ...)
-{
-    flushStream(&standardOutput);
-    va_list args;
-    va_start(args, format);
-    formatTo(sinkToStream, &standardError, format, args);
-    va_end(args);
-    flushStream(&standardError);
+    osWriteFile(static_cast<Word>(stream), text, length);
 }
 
 // ---- console progress -----------------------------------------------------------
@@ -1035,12 +720,6 @@ unsigned long clockMilliseconds()
     dosCall(0x2C00, r);
     unsigned long seconds = ((r.cx >> 8) * 60UL + (r.cx & 0xFF)) * 60UL + (r.dx >> 8);
     return seconds * 1000UL + (r.dx & 0xFF) * 10UL;
-}
-
-void putPartialLine(const char *text)
-{
-    sinkToStream(&standardOutput, text, static_cast<size_t>(textLength(text)));
-    flushStream(&standardOutput);
 }
 
 // ---- clock and locks ------------------------------------------------------------
@@ -1095,12 +774,7 @@ Byte startBreakCheck;  // DOS's extended break checking (BREAK) as the run found
 
 // Sets DOS's extended break checking: with it on, DOS notices a break at
 // every service call, so a rescan can be stopped while it lists the drive.
-void setBreakCheck(Byte on)
-{
-    DosRegs r{};
-    r.dx = on;
-    dosCall(0x3301, r);
-}
+void setBreakCheck(Byte on) { dosService(0x3301, 0, 0, on); }
 
 [[noreturn]] void terminate(int status)
 {
@@ -1120,8 +794,7 @@ void initBreak()
     dosCall(0x3300, r);
     startBreakCheck = static_cast<Byte>(r.dx & 0xFF);
     setBreakCheck(1);
-    r = DosRegs{};
-    dosCallDx(0x2500 | BREAK_VECTOR, reinterpret_cast<const void *>(&dosBreakEntry), r);
+    dosService(0x2500 | BREAK_VECTOR, 0, 0, offsetOf(reinterpret_cast<const void *>(&dosBreakEntry)));
 }
 
 } // namespace
@@ -1132,16 +805,7 @@ void initBreak()
 // started from are put back, and the program ends with STATUS_INTERRUPTED.
 extern "C" void dosBreak()
 {
-    for (TextFile &file : files) {
-        if (!file.open)
-            continue;
-        if (file.mode == FileMode::replace) {
-            discardHeld(&file);
-        } else {
-            closeHandle(file.handle);
-            file.open = false;
-        }
-    }
+    endTextFiles(true);
     restoreStartPlaces();
     setBreakCheck(startBreakCheck);
     terminate(STATUS_INTERRUPTED);
@@ -1151,17 +815,9 @@ extern "C" void dosBreak()
 
 void exitProgram(int status)
 {
-    holdBreaks();  // never let in again: a break now is too late to matter
-    flushStream(&standardOutput);
-    flushStream(&standardError);
-    for (TextFile &file : files) {
-        if (!file.open)
-            continue;
-        if (file.mode == FileMode::replace)
-            discardHeld(&file);
-        else
-            closeHeld(&file);
-    }
+    osHoldInterrupts();  // never let in again: a break now is too late to matter
+    flushStandardStreams();
+    endTextFiles(false);
     setBreakCheck(startBreakCheck);
     terminate(status);
 }

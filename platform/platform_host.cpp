@@ -14,11 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <string>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,8 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os.h"
 #include "platform/pathops.h"
-#include "platform/platform.h"
+#include "platform/unix.h"
 
 extern char **environ;
 
@@ -47,8 +44,6 @@ struct Listing {
     size_t next = 0;
 };
 
-constexpr size_t READ_AHEAD = 65536;
-
 struct HostState {
     Drive drives[DRIVE_COUNT + 1];  // index 1 = A
     int currentDrive = DEFAULT_DRIVE;
@@ -63,8 +58,6 @@ struct HostState {
     unsigned long fakeClock = 0;
     std::unordered_set<void *> blocks;
     std::unordered_set<Listing *> listings;
-    std::vector<TextFile *> files;
-    size_t readAhead = READ_AHEAD;  // bytes a file being read takes at a time
     bool batchAsciiOnly = false;    // toBatchText spells ASCII only
     std::vector<std::pair<std::string, std::string>> shortPaths;  // long, short
 };
@@ -129,285 +122,41 @@ std::string findEntryName(const std::string &dir, const std::string &name)
     return found;
 }
 
-// ---- streams -------------------------------------------------------------------
-
-void writeStream(int fd, const char *text, size_t length)
-{
-    if (host.capture) {
-        (fd == 1 ? host.capturedOut : host.capturedErr).append(text, length);
-        return;
-    }
-    while (length > 0) {
-        ssize_t written = write(fd, text, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        text += written;
-        length -= static_cast<size_t>(written);
-    }
-}
-
-// Writes text with every '\n' as CR LF.
-void writeStreamText(int fd, const char *text, size_t length)
-{
-    size_t start = 0;
-    for (size_t i = 0; i < length; i++) {
-        if (text[i] != '\n')
-            continue;
-        writeStream(fd, text + start, i - start);
-        writeStream(fd, "\r\n", 2);
-        start = i + 1;
-    }
-    writeStream(fd, text + start, length - start);
-}
-
-void sinkToStream(void *context, const char *text, size_t length)
-{
-    writeStreamText(*static_cast<int *>(context), text, length);
-}
-
 } // namespace
 
-// ---- text files ---------------------------------------------------------------------
+// ---- files ----------------------------------------------------------------------------
 
-struct TextFile {
-    FILE *stream;
-    FileMode mode;
-    std::string unixPath;
-    std::string tempPath;  // FileMode::replace: the file being written
-    bool failed;           // a write failed
-    std::vector<char> data;  // reading: the bytes read ahead
-    size_t position = 0;     // reading: next byte of data
-    size_t length = 0;       // reading: bytes in data
-    bool atEnd = false;      // reading: the end of the file was met
-};
+int hostReadSize = HOP_TEXT_BUFFER_SIZE;
 
-namespace {
-
-void forgetFile(TextFile *file)
+const char *unixPathOf(const char *path, char *scratch)
 {
-    auto &files = host.files;
-    files.erase(std::remove(files.begin(), files.end(), file), files.end());
-}
-
-bool isOpenFile(TextFile *file)
-{
-    if (file && !host.files.empty() && host.files.back() == file)
-        return true;  // the common case, checked first: every line read asks
-    return file && std::find(host.files.begin(), host.files.end(), file) != host.files.end();
-}
-
-void putFileChars(TextFile *file, const char *text, size_t length)
-{
-    for (size_t i = 0; i < length; i++) {
-        if (text[i] == '\n' && fputc('\r', file->stream) == EOF)
-            file->failed = true;
-        if (fputc(text[i], file->stream) == EOF)
-            file->failed = true;
-    }
-}
-
-void sinkToFile(void *context, const char *text, size_t length)
-{
-    putFileChars(static_cast<TextFile *>(context), text, length);
-}
-
-
-// Copies the count bytes at text into out up to the first '\n' or '\r' and
-// returns how many came before it (count when there is none); sixteen bytes
-// at a time where SSE2 is there. out may receive up to count bytes.
-size_t copyToLineEnd(char *out, const char *text, size_t count)
-{
-    size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i newline = _mm_set1_epi8('\n');
-    const __m128i carriageReturn = _mm_set1_epi8('\r');
-    for (; at + 16 <= count; at += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), block);
-        int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, newline),
-                                                  _mm_cmpeq_epi8(block, carriageReturn)));
-        if (mask)
-            return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    for (; at < count && text[at] != '\n' && text[at] != '\r'; at++)
-        out[at] = text[at];
-    return at;
-}
-
-// Makes the next bytes available; false at the end of the file.
-bool fillReadAhead(TextFile *file)
-{
-    if (file->position < file->length)
-        return true;
-    file->data.resize(host.readAhead);
-    file->length = fread(file->data.data(), 1, host.readAhead, file->stream);
-    file->position = 0;
-    return file->length > 0;
-}
-
-// Where the whole lines of the length bytes at data end: just after the last
-// line end, where a CR at the very end counts only at the end of the file
-// (an LF may follow it). 0 when no line ends there.
-size_t wholeLinesEnd(const char *data, size_t length, bool atEnd)
-{
-    size_t end = length;
-    if (!atEnd && end > 0 && data[end - 1] == '\r')
-        end--;
-    while (end > 0 && data[end - 1] != '\n' && data[end - 1] != '\r')
-        end--;
-    return end;
-}
-
-} // namespace
-
-TextFile *openTextFile(const char *path, FileMode mode)
-{
-    if (!path || !path[0])
+    std::string unixPath = hostUnixPath(path);
+    if (unixPath.empty() || unixPath.size() + 1 > static_cast<size_t>(UNIX_PATH_SIZE))
         return nullptr;
+    memcpy(scratch, unixPath.c_str(), unixPath.size() + 1);
+    return scratch;
+}
+
+// The host build makes no directories: a missing one fails, as on NT.
+bool makeParentDirectories(const char *) { return true; }
+
+// The new file is written beside the old one as its name and ".hop-new";
+// a path that is not on a drive, or names a directory, is refused at once.
+bool osBeginReplacement(char *temp, const char *path)
+{
     std::string unixPath = hostUnixPath(path);
     if (unixPath.empty() || isDirectory(unixPath))
-        return nullptr;
-    std::string tempPath;
-    FILE *stream = nullptr;
-    if (mode == FileMode::read) {
-        stream = fopen(unixPath.c_str(), "rb");
-    } else if (mode == FileMode::write) {
-        stream = fopen(unixPath.c_str(), "wb");
-    } else if (mode == FileMode::create) {
-        stream = fopen(unixPath.c_str(), "wbx");
-    } else {
-        tempPath = unixPath + ".hop-new";
-        stream = fopen(tempPath.c_str(), "wb");
-    }
-    if (!stream)
-        return nullptr;
-    auto *file = new TextFile{stream, mode, unixPath, tempPath, false, {}, 0, 0};
-    host.files.push_back(file);
-    return file;
+        return false;
+    std::string name = std::string(path) + ".hop-new";
+    if (name.size() + 1 > static_cast<size_t>(HOP_TEMP_PATH_SIZE))
+        return false;
+    memcpy(temp, name.c_str(), name.size() + 1);
+    return true;
 }
 
-char *readTextLine(TextFile *file, char *buf, int size, int *stored)
-{
-    if (!isOpenFile(file) || file->mode != FileMode::read || size < 2)
-        return nullptr;
-    const size_t room = static_cast<size_t>(size - 1);
-    size_t length = 0;
-    while (length < room && fillReadAhead(file)) {
-        const char *run = file->data.data() + file->position;
-        size_t want = std::min(file->length - file->position, room - length);
-        size_t span = copyToLineEnd(buf + length, run, want);
-        length += span;
-        file->position += span;
-        if (span < want) {  // CR LF, LF and a lone CR each end the line
-            char c = file->data[file->position++];
-            if (c == '\r' && fillReadAhead(file) && file->data[file->position] == '\n')
-                file->position++;
-            buf[length++] = '\n';
-            break;
-        }
-    }
-    if (stored)
-        *stored = static_cast<int>(length);
-    if (length == 0)
-        return nullptr;
-    buf[length] = '\0';
-    return buf;
-}
-
-int viewTextLines(TextFile *file, const char **text, bool *cut)
-{
-    *cut = false;
-    if (!isOpenFile(file) || file->mode != FileMode::read)
-        return 0;
-    // The line begun but not ended goes to the front; the rest is filled.
-    const size_t size = host.readAhead;
-    file->data.resize(size);
-    char *data = file->data.data();
-    size_t kept = file->length - file->position;
-    if (kept > 0 && file->position > 0)
-        memmove(data, data + file->position, kept);
-    file->length = kept;
-    file->position = 0;
-    while (!file->atEnd && file->length < size) {
-        size_t got = fread(data + file->length, 1, size - file->length, file->stream);
-        if (got == 0)
-            file->atEnd = true;
-        file->length += got;
-    }
-    size_t end = wholeLinesEnd(data, file->length, file->atEnd);
-    if (end == 0) {  // the last line, or a piece of one longer than the buffer
-        end = file->length;
-        if (!file->atEnd) {
-            *cut = true;
-            if (data[end - 1] == '\r')
-                end--;  // its LF may follow: the CR goes with the next piece
-        }
-    }
-    file->position = end;
-    *text = data;
-    return static_cast<int>(end);
-}
-
-int writeText(TextFile *file, const char *text)
-{
-    if (!isOpenFile(file) || file->mode == FileMode::read || !text)
-        return -1;
-    bool before = file->failed;
-    file->failed = false;
-    putFileChars(file, text, strlen(text));
-    bool failedNow = file->failed;
-    file->failed = before || failedNow;
-    return failedNow ? -1 : 0;
-}
-
-int printFile(TextFile *file, const char *format, ...)
-{
-    if (!isOpenFile(file) || file->mode == FileMode::read)
-        return -1;
-    bool before = file->failed;
-    file->failed = false;
-    va_list args;
-    va_start(args, format);
-    formatTo(sinkToFile, file, format, args);
-    va_end(args);
-    bool failedNow = file->failed;
-    file->failed = before || failedNow;
-    return failedNow ? -1 : 0;
-}
-
-int closeTextFile(TextFile *file)
-{
-    if (!isOpenFile(file))
-        return -1;
-    forgetFile(file);
-    bool failed = file->failed;
-    if (fflush(file->stream) != 0)
-        failed = true;
-    if (fclose(file->stream) != 0)
-        failed = true;
-    if (file->mode == FileMode::replace) {
-        if (failed || rename(file->tempPath.c_str(), file->unixPath.c_str()) != 0) {
-            remove(file->tempPath.c_str());
-            failed = true;
-        }
-    }
-    delete file;
-    return failed ? -1 : 0;
-}
-
-void discardTextFile(TextFile *file)
-{
-    if (!isOpenFile(file))
-        return;
-    forgetFile(file);
-    fclose(file->stream);
-    if (file->mode == FileMode::replace)
-        remove(file->tempPath.c_str());
-    delete file;
-}
+// Nothing ends a run from outside here.
+void osHoldInterrupts() {}
+void osLetInterruptsIn() {}
 
 void removeOldFiles(const char *folder, const char *prefix, const char *suffix, long ageSeconds)
 {
@@ -415,39 +164,17 @@ void removeOldFiles(const char *folder, const char *prefix, const char *suffix, 
     DIR *dir = unixFolder.empty() ? nullptr : opendir(unixFolder.c_str());
     if (!dir)
         return;
-    std::string head = prefix, tail = suffix;
     time_t now = time(nullptr);
     while (dirent *entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.size() <= head.size() + tail.size() || !equalIgnoringCase(name.substr(0, head.size()), head) ||
-            !equalIgnoringCase(name.substr(name.size() - tail.size()), tail) ||
-            name.find_first_not_of("0123456789-", head.size()) != name.size() - tail.size())
+        if (!isNumberedName(entry->d_name, prefix, suffix))
             continue;
-        std::string path = unixFolder + "/" + name;
+        std::string path = unixFolder + "/" + entry->d_name;
         struct stat info;
         if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             now - info.st_mtime >= ageSeconds)
             remove(path.c_str());
     }
     closedir(dir);
-}
-
-bool fileExists(const char *path)
-{
-    if (!path || !path[0])
-        return false;
-    std::string unixPath = hostUnixPath(path);
-    struct stat info;
-    return !unixPath.empty() && stat(unixPath.c_str(), &info) == 0;
-}
-
-bool directoryExists(const char *path)
-{
-    if (!path || !path[0])
-        return false;
-    std::string unixPath = hostUnixPath(path);
-    struct stat info;
-    return !unixPath.empty() && stat(unixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // ---- characters of names ------------------------------------------------------------
@@ -773,34 +500,17 @@ const char *getEnvValue(const char *name)
 
 const char *getInvocationName() { return host.invocationName.c_str(); }
 
-unsigned getProcessNumber() { return static_cast<unsigned>(getpid()); }
-
 int getDosVersion() { return 0; }
 
 // ---- standard streams -------------------------------------------------------------------
 
-void putLine(const char *text)
+// Into the captures, or on descriptors 1 and 2.
+void osWriteStream(int stream, const char *text, int length)
 {
-    writeStreamText(1, text, strlen(text));
-    writeStream(1, "\r\n", 2);
-}
-
-void printOut(const char *format, ...)
-{
-    int fd = 1;
-    va_list args;
-    va_start(args, format);
-    formatTo(sinkToStream, &fd, format, args);
-    va_end(args);
-}
-
-void printErr(const char *format, ...)
-{
-    int fd = 2;
-    va_list args;
-    va_start(args, format);
-    formatTo(sinkToStream, &fd, format, args);
-    va_end(args);
+    if (host.capture)
+        (stream == 1 ? host.capturedOut : host.capturedErr).append(text, static_cast<size_t>(length));
+    else
+        writeAll(stream, text, static_cast<size_t>(length));
 }
 
 // ---- console progress -----------------------------------------------------------------
@@ -811,93 +521,34 @@ unsigned long clockMilliseconds()
 {
     if (host.clockStep)
         return host.fakeClock += host.clockStep;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<unsigned long>(now.tv_sec) * 1000UL +
-           static_cast<unsigned long>(now.tv_nsec / 1000000);
+    return unixMilliseconds();
 }
-
-void putPartialLine(const char *text) { writeStreamText(1, text, strlen(text)); }
 
 // ---- clock and locks ------------------------------------------------------------------------
 
 // A lock is flock's on the lock file's Unix path: unlike fcntl's, two
 // descriptors of one process exclude each other, so a test can hold a lock
 // against the program it runs.
-struct FileLock {
-    int fd;
-};
+LockTry osTryLock(OsLock *lock)
+{
+    if (flock(lock->fd, LOCK_EX | LOCK_NB) == 0)
+        return LockTry::taken;
+    return errno == EWOULDBLOCK || errno == EINTR ? LockTry::busy : LockTry::refused;
+}
 
 namespace {
 
-struct LockControls {
-    unsigned long fixedTime = 0;                 // 0: the real clock
-    unsigned long waitLimit = ~0UL;              // the most lockFile waits
-    std::vector<FileLock *> held;
-};
-
-LockControls lockControls;
-
-void releaseLocks()
-{
-    for (FileLock *lock : lockControls.held) {
-        close(lock->fd);
-        delete lock;
-    }
-    lockControls.held.clear();
-}
+unsigned long fixedTime = 0;  // 0: the real clock
 
 } // namespace
 
-unsigned long currentTime()
-{
-    if (lockControls.fixedTime)
-        return lockControls.fixedTime;
-    time_t now = time(nullptr);
-    return now > 0 ? static_cast<unsigned long>(now) : 0;
-}
+unsigned long currentTime() { return fixedTime ? fixedTime : unixSeconds(); }
 
-FileLock *lockFile(const char *path, unsigned long waitMilliseconds)
-{
-    std::string unixPath = path && path[0] ? hostUnixPath(path) : "";
-    if (unixPath.empty())
-        return nullptr;
-    int fd = open(unixPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return nullptr;
-    unsigned long wait = std::min(waitMilliseconds, lockControls.waitLimit);
-    unsigned long waited = 0;
-    for (unsigned long pause = 1;; pause = pause < 8 ? pause * 2 : 10) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            auto *lock = new FileLock{fd};
-            lockControls.held.push_back(lock);
-            return lock;
-        }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait)
-            break;
-        usleep(static_cast<useconds_t>(pause * 1000));
-        waited += pause;
-    }
-    close(fd);
-    return nullptr;
-}
+void hostSetTime(unsigned long seconds) { fixedTime = seconds; }
 
-void unlockFile(FileLock *lock)
-{
-    auto &held = lockControls.held;
-    auto found = std::find(held.begin(), held.end(), lock);
-    if (found == held.end())
-        return;
-    held.erase(found);
-    close(lock->fd);
-    delete lock;
-}
+void hostLimitLockWait(unsigned long milliseconds) { lockWaitLimit = milliseconds; }
 
-void hostSetTime(unsigned long seconds) { lockControls.fixedTime = seconds; }
-
-void hostLimitLockWait(unsigned long milliseconds) { lockControls.waitLimit = milliseconds; }
-
-int hostHeldLocks() { return static_cast<int>(lockControls.held.size()); }
+int hostHeldLocks() { return heldLockCount(); }
 
 // ---- memory and exit ----------------------------------------------------------------------
 
@@ -917,24 +568,10 @@ void freeMemory(void *block)
     free(block);
 }
 
-namespace {
-
-void closeAllFiles()
-{
-    while (!host.files.empty()) {
-        TextFile *file = host.files.back();
-        if (file->mode == FileMode::replace)
-            discardTextFile(file);
-        else
-            closeTextFile(file);
-    }
-}
-
-} // namespace
-
 void exitProgram(int status)
 {
-    closeAllFiles();
+    flushStandardStreams();
+    endTextFiles(false);
     if (host.exitHook)
         host.exitHook(status);
     _exit(status);
@@ -1033,11 +670,12 @@ std::string hostTakeStderr() { return std::exchange(host.capturedErr, std::strin
 
 int hostOpenBlocks() { return static_cast<int>(host.blocks.size()); }
 
-int hostOpenFiles() { return static_cast<int>(host.files.size() + host.listings.size()); }
+int hostOpenFiles() { return openTextFileCount() + static_cast<int>(host.listings.size()); }
 
 void hostReset()
 {
-    closeAllFiles();
+    flushStandardStreams();
+    endTextFiles(false);
     for (Listing *listing : host.listings)
         delete listing;
     host.listings.clear();
@@ -1054,12 +692,12 @@ void hostReset()
     host.console = false;
     host.clockStep = 0;
     host.fakeClock = 0;
-    host.readAhead = READ_AHEAD;
+    hostReadSize = HOP_TEXT_BUFFER_SIZE;
     host.batchAsciiOnly = false;
     host.shortPaths.clear();
-    releaseLocks();
-    lockControls.fixedTime = 0;
-    lockControls.waitLimit = ~0UL;
+    releaseAllLocks();
+    fixedTime = 0;
+    lockWaitLimit = ~0UL;
 }
 
 void hostSetBatchAsciiOnly(bool asciiOnly) { host.batchAsciiOnly = asciiOnly; }
@@ -1072,7 +710,8 @@ void hostSetShortPath(const char *longPath, const char *shortPath)
 void hostSetReadAhead(size_t size)
 {
     const size_t least = static_cast<size_t>(HOP_LINE_SIZE);
-    host.readAhead = size < least ? least : size;
+    const size_t most = static_cast<size_t>(HOP_TEXT_BUFFER_SIZE);
+    hostReadSize = static_cast<int>(size < least ? least : size > most ? most : size);
 }
 
 #endif  // HOP_PLATFORM_HOST

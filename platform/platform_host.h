@@ -64,8 +64,9 @@ int hostOpenBlocks();
 int hostOpenFiles();
 
 // How many bytes a file opened for reading takes at a time (65536 unless
-// set; never fewer than HOP_LINE_SIZE), for tests that put lines on the
-// edges of the read buffer. Set it while no file is being read.
+// set; never fewer than HOP_LINE_SIZE nor more than 65536), for tests that
+// put lines on the edges of the read buffer. Set it while no file is being
+// read.
 void hostSetReadAhead(size_t size);
 
 // How toBatchText and shortPathOf answer, for tests of the routes a path

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/os.h"
 #include "platform/pathops.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -218,136 +218,67 @@ void readModuleName()
         moduleName[0] = '\0';  // a cut path is no path
 }
 
-// ---- buffered output ----------------------------------------------------------------
+// ---- the standard streams' handles ---------------------------------------------------
 
-constexpr int STREAM_BUFFER_SIZE = 4096;
-
-struct OutStream {
+struct StreamTarget {
     HANDLE handle;
     bool console;  // a console takes UTF-16 whole; a file or pipe takes bytes
-    int pending;
-    char data[STREAM_BUFFER_SIZE];
 };
 
-OutStream standardOutput;
-OutStream standardError;
+StreamTarget streamTargets[3];  // [1] standard output, [2] standard error
 
-void openStream(OutStream *stream, DWORD which)
+void openStream(int stream, DWORD which)
 {
-    stream->handle = GetStdHandle(which);
+    StreamTarget &target = streamTargets[stream];
+    target.handle = GetStdHandle(which);
     DWORD mode;
-    stream->console = stream->handle && stream->handle != INVALID_HANDLE_VALUE &&
-                      GetConsoleMode(stream->handle, &mode);
+    target.console = target.handle && target.handle != INVALID_HANDLE_VALUE &&
+                     GetConsoleMode(target.handle, &mode);
 }
 
-// Bytes at the end of text[0, length) that begin a UTF-8 character whose
-// remaining bytes are still to come (0 when the text ends on a whole one).
-int unfinishedTail(const char *text, int length)
-{
-    for (int back = 1; back <= 3 && back <= length; back++) {
-        auto c = static_cast<unsigned char>(text[length - back]);
-        if ((c & 0xC0) == 0x80)
-            continue;  // a continuation byte: look further back
-        int needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return needed > back ? back : 0;
-    }
-    return 0;
-}
+wchar_t streamWide[HOP_STREAM_BUFFER_SIZE];
+char streamBytes[HOP_STREAM_BUFFER_SIZE * 3];  // any code page's form of streamWide
 
-wchar_t streamWide[STREAM_BUFFER_SIZE];
-char streamBytes[STREAM_BUFFER_SIZE * 3];  // any code page's form of streamWide
+} // namespace
 
 // Writes text: to a console in UTF-16, to a file or pipe as bytes in the
 // console's output code page (the ANSI code page without a console), as the
 // command interpreter's own output is. Text that is not valid UTF-8 is read
 // as ANSI.
-void writeStreamText(const OutStream *stream, const char *text, int length)
+void osWriteStream(int stream, const char *text, int length)
 {
+    const StreamTarget &target = streamTargets[stream];
+    if (!target.handle || target.handle == INVALID_HANDLE_VALUE)
+        return;
     int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, length, streamWide,
-                                    STREAM_BUFFER_SIZE);
+                                    HOP_STREAM_BUFFER_SIZE);
     if (units == 0)
-        units = MultiByteToWideChar(CP_ACP, 0, text, length, streamWide, STREAM_BUFFER_SIZE);
+        units = MultiByteToWideChar(CP_ACP, 0, text, length, streamWide, HOP_STREAM_BUFFER_SIZE);
     DWORD done = 0;
-    if (stream->console) {
-        WriteConsoleW(stream->handle, streamWide, static_cast<DWORD>(units), &done, nullptr);
+    if (target.console) {
+        WriteConsoleW(target.handle, streamWide, static_cast<DWORD>(units), &done, nullptr);
         return;
     }
     int count = WideCharToMultiByte(GetConsoleOutputCP(), 0, streamWide, units, streamBytes,
                                     static_cast<int>(sizeof streamBytes), nullptr, nullptr);
     if (count > 0)
-        WriteFile(stream->handle, streamBytes, static_cast<DWORD>(count), &done, nullptr);
+        WriteFile(target.handle, streamBytes, static_cast<DWORD>(count), &done, nullptr);
 }
 
-// Writes out what is pending; the start of a character cut by a full buffer
-// waits for its remaining bytes, unless whole is set.
-void flushStream(OutStream *stream, bool whole = true)
-{
-    int length = stream->pending;
-    int tail = whole ? 0 : unfinishedTail(stream->data, length);
-    if (length - tail > 0 && stream->handle && stream->handle != INVALID_HANDLE_VALUE)
-        writeStreamText(stream, stream->data, length - tail);
-    for (int i = 0; i < tail; i++)
-        stream->data[i] = stream->data[length - tail + i];
-    stream->pending = tail;
-}
-
-// Text mode: each '\n' goes out as CR LF. The other stream is flushed first
-// so that both keep their order on a shared console.
-void streamSink(void *context, const char *text, size_t length)
-{
-    auto *stream = static_cast<OutStream *>(context);
-    OutStream *other = stream == &standardOutput ? &standardError : &standardOutput;
-    if (other->pending > 0)
-        flushStream(other);
-    for (size_t i = 0; i < length; i++) {
-        if (stream->pending + 2 > STREAM_BUFFER_SIZE)
-            flushStream(stream, false);
-        if (text[i] == '\n')
-            stream->data[stream->pending++] = '\r';
-        stream->data[stream->pending++] = text[i];
-    }
-    // Whole lines go out at once: a message shows before the work it
-    // announces, and survives an interrupt.
-    if (length > 0 && text[length - 1] == '\n')
-        flushStream(stream);
-}
-
-} // namespace
-
-// ---- text files ----------------------------------------------------------------------
+// ---- files ------------------------------------------------------------------------------
 
 namespace {
 
-constexpr int FILE_POOL_SIZE = 6;
-constexpr int FILE_BUFFER_SIZE = 65536;
 // How long a replacement waits for another process to finish its rename
 // onto the same file, or a file written whole for another process to close
 // it, before it counts as failed.
 constexpr int RENAME_PATIENCE_MS = 1000;
 
-} // namespace
-
-struct TextFile {
-    bool inUse;
-    bool failed;  // a write failed: the file is not whole
-    bool atEnd;   // reading: the end of the file (or an error) was met
-    FileMode mode;
-    HANDLE handle;
-    int length;    // reading: bytes in data; writing: bytes waiting in data
-    int position;  // reading: next byte of data
-    char path[HOP_PATH_SIZE];
-    char tempPath[HOP_PATH_SIZE];  // FileMode::replace: where the new text goes first
-    unsigned char data[FILE_BUFFER_SIZE];
-};
-
-namespace {
-
-TextFile filePool[FILE_POOL_SIZE];
-
 // Ctrl-C and Ctrl-Break reach the process on a thread of their own
 // (onConsoleControl). This lock keeps that thread and the program's one
-// thread apart wherever a file of the pool is opened, written, put in place
-// or closed, so the interrupt sees every file either unfinished or done.
+// thread apart wherever a text file is opened, written, put in place or
+// closed (osHoldInterrupts, osWriteFile), so the interrupt sees every file
+// either unfinished or done.
 CRITICAL_SECTION fileLock;
 
 struct FileLockHeld {
@@ -519,55 +450,6 @@ bool isPassingConflict(DWORD error)
            error == ERROR_LOCK_VIOLATION;
 }
 
-bool flushFile(TextFile *file)
-{
-    FileLockHeld held;
-    if (file->length > 0) {
-        DWORD done = 0;
-        if (!WriteFile(file->handle, file->data, static_cast<DWORD>(file->length), &done,
-                       nullptr) ||
-            done != static_cast<DWORD>(file->length))
-            file->failed = true;
-    }
-    file->length = 0;
-    return !file->failed;
-}
-
-void putFileByte(TextFile *file, char c)
-{
-    if (file->length >= FILE_BUFFER_SIZE)
-        flushFile(file);
-    file->data[file->length++] = static_cast<unsigned char>(c);
-}
-
-void fileSink(void *context, const char *text, size_t length)
-{
-    auto *file = static_cast<TextFile *>(context);
-    for (size_t i = 0; i < length; i++) {
-        if (text[i] == '\n')
-            putFileByte(file, '\r');
-        putFileByte(file, text[i]);
-    }
-}
-
-// The next byte of a file being read, without taking it; -1 at the end.
-int peekFileByte(TextFile *file)
-{
-    if (file->position >= file->length) {
-        if (file->atEnd)
-            return -1;
-        DWORD done = 0;
-        if (!ReadFile(file->handle, file->data, FILE_BUFFER_SIZE, &done, nullptr) || done == 0) {
-            file->atEnd = true;
-            file->length = file->position = 0;
-            return -1;
-        }
-        file->length = static_cast<int>(done);
-        file->position = 0;
-    }
-    return file->data[file->position];
-}
-
 // Removes the file at path (UTF-8); false when it stays.
 bool removeFile(const char *path)
 {
@@ -599,51 +481,13 @@ bool replaceFile(const char *from, const char *to)
     }
 }
 
-// Where the whole lines of the length bytes at data end: just after the last
-// line end, where a CR at the very end counts only at the end of the file
-// (an LF may follow it). 0 when no line ends there.
-int wholeLinesEnd(const unsigned char *data, int length, bool atEnd)
-{
-    int end = length;
-    if (!atEnd && end > 0 && data[end - 1] == '\r')
-        end--;
-    while (end > 0 && data[end - 1] != '\n' && data[end - 1] != '\r')
-        end--;
-    return end;
-}
-
-void releaseFile(TextFile *file)
-{
-    if (file->handle != INVALID_HANDLE_VALUE)
-        CloseHandle(file->handle);
-    file->handle = INVALID_HANDLE_VALUE;
-    file->inUse = false;
-}
-
 } // namespace
 
-TextFile *openTextFile(const char *path, FileMode mode)
+bool osOpenFile(const char *path, FileMode mode, OsFile *file)
 {
-    if (!path || !path[0])
-        return nullptr;
-    FileLockHeld held;
-    TextFile *file = nullptr;
-    for (TextFile &slot : filePool)
-        if (!slot.inUse) {
-            file = &slot;
-            break;
-        }
-    if (!file || !copyWhole(file->path, HOP_PATH_SIZE, path))
-        return nullptr;
-    file->tempPath[0] = '\0';
-    if (mode == FileMode::replace) {
-        if (!makeTempPath(file->tempPath, path))
-            return nullptr;
-        removeStaleTemps(path);
-    }
     wchar_t wide[WIDE_PATH_SIZE];
-    if (!toWide(mode == FileMode::replace ? file->tempPath : path, wide, WIDE_PATH_SIZE))
-        return nullptr;
+    if (!toWide(path, wide, WIDE_PATH_SIZE))
+        return false;
     HANDLE handle;
     if (mode == FileMode::read) {
         handle = CreateFileW(wide, GENERIC_READ,
@@ -678,70 +522,52 @@ TextFile *openTextFile(const char *path, FileMode mode)
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (handle == INVALID_HANDLE_VALUE)
-        return nullptr;
-    file->inUse = true;
-    file->failed = false;
-    file->atEnd = false;
-    file->mode = mode;
-    file->handle = handle;
-    file->length = 0;
-    file->position = 0;
-    return file;
-}
-
-char *readTextLine(TextFile *file, char *buf, int size, int *length)
-{
-    if (!file || file->mode != FileMode::read || size < 2)
-        return nullptr;
-    const int room = size - 1;
-    int count = 0;
-    // Whole runs of the buffer at a time: a search streams every line of a
-    // drive's TreeFile through here.
-    while (count < room) {
-        if (file->position >= file->length && peekFileByte(file) < 0)
-            break;
-        const unsigned char *data = file->data;
-        int at = file->position;
-        int stop = file->length - at > room - count ? at + (room - count) : file->length;
-        while (at < stop && data[at] != '\n' && data[at] != '\r')
-            buf[count++] = static_cast<char>(data[at++]);
-        file->position = at;
-        if (at < stop) {  // CR LF, LF and a lone CR each end the line
-            file->position++;
-            if (data[at] == '\r' && peekFileByte(file) == '\n')
-                file->position++;
-            buf[count++] = '\n';
-            break;
-        }
-    }
-    buf[count] = '\0';
-    if (length)
-        *length = count;
-    return count > 0 ? buf : nullptr;
-}
-
-namespace {
-
-// Whether name is prefix, then digits and '-' only, then suffix; letters
-// of the suffix in either case.
-bool isNumberedName(const char *name, const char *prefix, const char *suffix)
-{
-    int length = lengthOf(name);
-    int prefixLength = lengthOf(prefix);
-    int suffixLength = lengthOf(suffix);
-    if (length <= prefixLength + suffixLength)
         return false;
-    for (int i = 0; i < prefixLength; i++)
-        if (upperAscii(name[i]) != upperAscii(prefix[i]))
-            return false;
-    for (int i = 0; i < suffixLength; i++)
-        if (upperAscii(name[length - suffixLength + i]) != upperAscii(suffix[i]))
-            return false;
-    for (int i = prefixLength; i < length - suffixLength; i++)
-        if ((name[i] < '0' || name[i] > '9') && name[i] != '-')
-            return false;
+    *file = handle;
     return true;
 }
+
+int osReadFile(OsFile file, char *data, int size)
+{
+    DWORD done = 0;
+    if (!ReadFile(file, data, static_cast<DWORD>(size), &done, nullptr))
+        return -1;
+    return static_cast<int>(done);
+}
+
+bool osWriteFile(OsFile file, const char *data, int length)
+{
+    FileLockHeld held;
+    DWORD done = 0;
+    return WriteFile(file, data, static_cast<DWORD>(length), &done, nullptr) &&
+           done == static_cast<DWORD>(length);
+}
+
+bool osCloseFile(OsFile file) { return CloseHandle(file) != 0; }
+
+bool osRemoveFile(const char *path) { return removeFile(path); }
+
+bool osBeginReplacement(char *temp, const char *path)
+{
+    if (!makeTempPath(temp, path))
+        return false;
+    removeStaleTemps(path);
+    return true;
+}
+
+bool osPutInPlace(const char *temp, const char *path)
+{
+    if (replaceFile(temp, path))
+        return true;
+    removeFile(temp);
+    return false;
+}
+
+void osHoldInterrupts() { EnterCriticalSection(&fileLock); }
+
+void osLetInterruptsIn() { LeaveCriticalSection(&fileLock); }
+
+namespace {
 
 unsigned long long ticksOf(const FILETIME &time)
 {
@@ -794,92 +620,6 @@ bool directoryExists(const char *path)
         return false;
     DWORD attributes = GetFileAttributesW(wide);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-int viewTextLines(TextFile *file, const char **text, bool *cut)
-{
-    *cut = false;
-    if (!file || file->mode != FileMode::read)
-        return 0;
-    // The line begun but not ended goes to the front; the rest is filled.
-    unsigned char *data = file->data;
-    int kept = file->length - file->position;
-    if (kept > 0 && file->position > 0)
-        __builtin_memmove(data, data + file->position, static_cast<size_t>(kept));
-    file->length = kept;
-    file->position = 0;
-    while (!file->atEnd && file->length < FILE_BUFFER_SIZE) {
-        DWORD done = 0;
-        if (!ReadFile(file->handle, data + file->length,
-                      static_cast<DWORD>(FILE_BUFFER_SIZE - file->length), &done, nullptr) ||
-            done == 0)
-            file->atEnd = true;
-        file->length += static_cast<int>(done);
-    }
-    int end = wholeLinesEnd(data, file->length, file->atEnd);
-    if (end == 0) {  // the last line, or a piece of one longer than the buffer
-        end = file->length;
-        if (!file->atEnd) {
-            *cut = true;
-            if (data[end - 1] == '\r')
-                end--;  // its LF may follow: the CR goes with the next piece
-        }
-    }
-    file->position = end;
-    *text = reinterpret_cast<const char *>(data);
-    return end;
-}
-
-int writeText(TextFile *file, const char *text)
-{
-    if (!file || file->mode == FileMode::read)
-        return -1;
-    fileSink(file, text, static_cast<size_t>(lengthOf(text)));
-    return file->failed ? -1 : 0;
-}
-
-int printFile(TextFile *file, const char *format, ...)
-{
-    if (!file || file->mode == FileMode::read)
-        return -1;
-    va_list args;
-    va_start(args, format);
-    formatTo(fileSink, file, format, args);
-    va_end(args);
-    return file->failed ? -1 : 0;
-}
-
-int closeTextFile(TextFile *file)
-{
-    FileLockHeld held;
-    if (!file || !file->inUse)
-        return -1;
-    if (file->mode != FileMode::read)
-        flushFile(file);
-    if (!CloseHandle(file->handle))
-        file->failed = true;
-    file->handle = INVALID_HANDLE_VALUE;
-    bool whole = !file->failed;
-    if (file->mode == FileMode::replace) {
-        if (whole && !replaceFile(file->tempPath, file->path))
-            whole = false;
-        if (!whole)
-            removeFile(file->tempPath);
-    }
-    releaseFile(file);
-    return whole ? 0 : -1;
-}
-
-void discardTextFile(TextFile *file)
-{
-    FileLockHeld held;
-    if (!file || !file->inUse)
-        return;
-    if (file->mode == FileMode::write || file->mode == FileMode::create)
-        flushFile(file);
-    releaseFile(file);
-    if (file->mode == FileMode::replace)
-        removeFile(file->tempPath);
 }
 
 int batchCodePage()
@@ -1002,41 +742,11 @@ bool textFromAnsi(char *out, int size, const char *text)
     return true;
 }
 
-// ---- standard streams ---------------------------------------------------------------
-
-void putLine(const char *text)
-{
-    streamSink(&standardOutput, text, static_cast<size_t>(lengthOf(text)));
-    streamSink(&standardOutput, "\n", 1);
-}
-
-void printOut(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    formatTo(streamSink, &standardOutput, format, args);
-    va_end(args);
-}
-
-void printErr(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    formatTo(streamSink, &standardError, format, args);
-    va_end(args);
-}
-
 // ---- console progress -----------------------------------------------------------------
 
-bool standardOutputIsConsole() { return standardOutput.console; }
+bool standardOutputIsConsole() { return streamTargets[1].console; }
 
 unsigned long clockMilliseconds() { return GetTickCount(); }
-
-void putPartialLine(const char *text)
-{
-    streamSink(&standardOutput, text, static_cast<size_t>(lengthOf(text)));
-    flushStream(&standardOutput);
-}
 
 // ---- drives and directories ---------------------------------------------------------
 
@@ -1914,49 +1624,31 @@ unsigned long currentTime()
 // A lock is the lock file opened with no sharing: another process's open
 // fails with a sharing violation until the handle is closed, by unlockFile
 // or by the system when the process ends (Ctrl-C's ExitProcess too).
-struct FileLock {
-    HANDLE handle;  // nullptr: this slot is free
-};
-
-namespace {
-
-FileLock heldLocks[2];
-
-} // namespace
-
-FileLock *lockFile(const char *path, unsigned long waitMilliseconds)
+bool osOpenLock(const char *path, OsLock *lock)
 {
-    FileLock *slot = nullptr;
-    for (FileLock &candidate : heldLocks)
-        if (!candidate.handle) {
-            slot = &candidate;
-            break;
-        }
-    wchar_t wide[WIDE_PATH_SIZE];
-    if (!slot || !path || !path[0] || !toWide(path, wide, WIDE_PATH_SIZE))
-        return nullptr;
-    unsigned long waited = 0;
-    for (DWORD pause = 1;; pause = pause < 8 ? pause * 2 : 10) {
-        HANDLE handle = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            slot->handle = handle;
-            return slot;
-        }
-        if (GetLastError() != ERROR_SHARING_VIOLATION || waited >= waitMilliseconds)
-            return nullptr;
-        Sleep(pause);
-        waited += pause;
-    }
+    lock->handle = nullptr;
+    return toWide(path, lock->path, WIDE_PATH_SIZE);
 }
 
-void unlockFile(FileLock *lock)
+LockTry osTryLock(OsLock *lock)
 {
-    if (!lock || !lock->handle)
-        return;
-    CloseHandle(lock->handle);
+    HANDLE handle = CreateFileW(lock->path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        lock->handle = handle;
+        return LockTry::taken;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION ? LockTry::busy : LockTry::refused;
+}
+
+void osCloseLock(OsLock *lock)
+{
+    if (lock->handle)
+        CloseHandle(lock->handle);
     lock->handle = nullptr;
 }
+
+void osPause(unsigned long milliseconds) { Sleep(milliseconds); }
 
 // ---- memory and exit ----------------------------------------------------------------------
 
@@ -1970,17 +1662,9 @@ void freeMemory(void *block)
 
 void exitProgram(int status)
 {
-    flushStream(&standardOutput);
-    flushStream(&standardError);
+    flushStandardStreams();
     EnterCriticalSection(&fileLock);  // kept: an interrupt from now on waits for the exit
-    for (TextFile &file : filePool) {
-        if (!file.inUse)
-            continue;
-        if (file.mode == FileMode::replace)
-            discardTextFile(&file);  // unfinished: the old file stays
-        else
-            closeTextFile(&file);
-    }
+    endTextFiles(false);
     ExitProcess(static_cast<unsigned>(status));
 }
 
@@ -1999,15 +1683,7 @@ BOOL WINAPI onConsoleControl(DWORD event)
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return 0;
     EnterCriticalSection(&fileLock);  // kept until the process has ended
-    for (TextFile &file : filePool) {
-        if (!file.inUse)
-            continue;
-        CloseHandle(file.handle);
-        if (file.mode == FileMode::replace)
-            removeFile(file.tempPath);
-        file.handle = INVALID_HANDLE_VALUE;
-        file.inUse = false;
-    }
+    endTextFiles(true);
     ExitProcess(STATUS_INTERRUPTED);
 }
 
@@ -2090,12 +1766,10 @@ int splitCommandLine(const char *line, char ***argvOut)
 
 extern "C" void __stdcall entry()
 {
-    for (TextFile &file : filePool)
-        file.handle = INVALID_HANDLE_VALUE;
     InitializeCriticalSection(&fileLock);
     SetConsoleCtrlHandler(onConsoleControl, 1);
-    openStream(&standardOutput, STD_OUTPUT_HANDLE);
-    openStream(&standardError, STD_ERROR_HANDLE);
+    openStream(1, STD_OUTPUT_HANDLE);
+    openStream(2, STD_ERROR_HANDLE);
     copyEnvironment();
     readModuleName();
     char **argv = nullptr;

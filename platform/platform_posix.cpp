@@ -24,7 +24,8 @@
 #include <sys/param.h>
 #endif
 
-#include "platform/platform.h"
+#include "platform/os.h"
+#include "platform/unix.h"
 
 namespace {
 
@@ -51,98 +52,32 @@ bool joinInto(char *out, size_t size, const char *a, const char *b)
 
 // ---- signals ----------------------------------------------------------------
 
-// Blocks the signals that end a run while a temporary file is made or put
-// in place, so that an interrupt sees either no temporary file or a
-// complete record of it.
-class SignalGuard {
-public:
-    SignalGuard()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        sigaddset(&set, SIGHUP);
-        sigprocmask(SIG_BLOCK, &set, &saved_);
-    }
-    ~SignalGuard() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+// The signals that end a run.
+void blockEndingSignals(sigset_t *saved)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigprocmask(SIG_BLOCK, &set, saved);
+}
 
-private:
-    sigset_t saved_;
-};
+sigset_t maskBeforeHold;
 
 } // namespace
 
-// ---- text files ---------------------------------------------------------------
+// Held while a temporary file is made or put in place, so that an
+// interrupt sees either no temporary file or a complete record of it.
+void osHoldInterrupts() { blockEndingSignals(&maskBeforeHold); }
 
-constexpr size_t FILE_BUFFER_SIZE = 65536;
-constexpr int MAX_OPEN_FILES = 4;
+void osLetInterruptsIn() { sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr); }
 
-struct TextFile {
-    bool open;
-    FileMode mode;
-    int fd;
-    bool failed;                  // a write failed
-    char path[HOP_PATH_SIZE];     // the file itself
-    char tempPath[HOP_PATH_SIZE + 8];  // FileMode::replace: the file being written
-    size_t position;              // reading: next byte of buffer
-    size_t length;                // bytes in buffer
-    bool atEnd;                   // reading: the end of the file was met
-    char buffer[FILE_BUFFER_SIZE];
-};
+// ---- files: Unix paths, and the temporary names of replacements ----------------
 
-namespace {
+const char *unixPathOf(const char *path, char *) { return path; }
 
-TextFile files[MAX_OPEN_FILES];
-
-bool writeAll(int fd, const char *data, size_t length)
-{
-    while (length > 0) {
-        ssize_t written = write(fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-void flushFile(TextFile *file)
-{
-    if (file->length > 0 && !writeAll(file->fd, file->buffer, file->length))
-        file->failed = true;
-    file->length = 0;
-}
-
-void putFileChars(TextFile *file, const char *text, size_t length)
-{
-    while (length > 0) {
-        if (file->length == FILE_BUFFER_SIZE)
-            flushFile(file);
-        size_t room = FILE_BUFFER_SIZE - file->length;
-        size_t count = length < room ? length : room;
-        memcpy(file->buffer + file->length, text, count);
-        file->length += count;
-        text += count;
-        length -= count;
-    }
-}
-
-void sinkToFile(void *context, const char *text, size_t length)
-{
-    putFileChars(static_cast<TextFile *>(context), text, length);
-}
-
-bool isOpenFile(TextFile *file)
-{
-    return file && file >= files && file < files + MAX_OPEN_FILES && file->open;
-}
-
-// Makes every missing directory above path (mode 0700, as a data directory
-// wants); false when one cannot be made.
-bool makeParents(const char *path)
+bool makeParentDirectories(const char *path)
 {
     char dir[HOP_PATH_SIZE];
     if (!copyInto(dir, sizeof dir, path))
@@ -154,10 +89,12 @@ bool makeParents(const char *path)
     struct stat info;
     if (stat(dir, &info) == 0)
         return S_ISDIR(info.st_mode);
-    if (!makeParents(dir))
+    if (!makeParentDirectories(dir))
         return false;
     return mkdir(dir, 0700) == 0 || errno == EEXIST;
 }
+
+namespace {
 
 // The temporary file that replaces path in this process: path, ".~" and
 // the process id, so that no two running processes share one.
@@ -212,232 +149,18 @@ void removeStaleTemporaries(const char *path)
     closedir(handle);
 }
 
-// Fills the read buffer; false at the end of the file or on an error.
-bool fillBuffer(TextFile *file)
-{
-    if (file->position < file->length)
-        return true;
-    ssize_t count;
-    do
-        count = read(file->fd, file->buffer, FILE_BUFFER_SIZE);
-    while (count < 0 && errno == EINTR);
-    file->position = 0;
-    file->length = count > 0 ? static_cast<size_t>(count) : 0;
-    return file->length > 0;
-}
-
 } // namespace
 
-TextFile *openTextFile(const char *path, FileMode mode)
+bool osBeginReplacement(char *temp, const char *path)
 {
-    if (!path || !path[0])
-        return nullptr;
-    SignalGuard guard;
-    TextFile *file = nullptr;
-    for (TextFile &candidate : files)
-        if (!candidate.open) {
-            file = &candidate;
-            break;
-        }
-    if (!file || !copyInto(file->path, sizeof file->path, path))
-        return nullptr;
-    file->tempPath[0] = '\0';
-    int fd = -1;
-    if (mode == FileMode::read) {
-        fd = open(path, O_RDONLY | O_CLOEXEC);
-    } else if (mode == FileMode::write) {
-        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } else if (mode == FileMode::create) {
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } else {
-        if (!makeParents(path) || !temporaryName(file->tempPath, sizeof file->tempPath, path))
-            return nullptr;
-        removeStaleTemporaries(path);
-        fd = open(file->tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST) {
-            // Left by an ended process that had this process's id.
-            unlink(file->tempPath);
-            fd = open(file->tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        }
-        if (fd < 0)
-            file->tempPath[0] = '\0';
-    }
-    if (fd < 0)
-        return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        close(fd);
-        if (file->tempPath[0])
-            unlink(file->tempPath);
-        return nullptr;
-    }
-    file->fd = fd;
-    file->mode = mode;
-    file->failed = false;
-    file->position = file->length = 0;
-    file->atEnd = false;
-    file->open = true;
-    return file;
-}
-
-char *readTextLine(TextFile *file, char *buf, int size, int *stored)
-{
-    if (!isOpenFile(file) || file->mode != FileMode::read || size < 2)
-        return nullptr;
-    const size_t room = static_cast<size_t>(size - 1);
-    size_t length = 0;
-    while (length < room && fillBuffer(file)) {
-        const char *run = file->buffer + file->position;
-        size_t want = file->length - file->position;
-        if (want > room - length)
-            want = room - length;
-        size_t span = 0;
-        while (span < want && run[span] != '\n' && run[span] != '\r')
-            span++;
-        memcpy(buf + length, run, span);
-        length += span;
-        file->position += span;
-        if (span < want) {  // CR LF, LF and a lone CR each end the line
-            char c = file->buffer[file->position++];
-            if (c == '\r' && fillBuffer(file) && file->buffer[file->position] == '\n')
-                file->position++;
-            buf[length++] = '\n';
-            break;
-        }
-    }
-    if (stored)
-        *stored = static_cast<int>(length);
-    if (length == 0)
-        return nullptr;
-    buf[length] = '\0';
-    return buf;
-}
-
-namespace {
-
-// Where the whole lines of the length bytes at data end: just after the last
-// line end, where a CR at the very end counts only at the end of the file
-// (an LF may follow it). 0 when no line ends there.
-size_t wholeLinesEnd(const char *data, size_t length, bool atEnd)
-{
-    size_t end = length;
-    if (!atEnd && end > 0 && data[end - 1] == '\r')
-        end--;
-    while (end > 0 && data[end - 1] != '\n' && data[end - 1] != '\r')
-        end--;
-    return end;
-}
-
-} // namespace
-
-int viewTextLines(TextFile *file, const char **text, bool *cut)
-{
-    *cut = false;
-    if (!isOpenFile(file) || file->mode != FileMode::read)
-        return 0;
-    // The line begun but not ended goes to the front; the rest is filled.
-    char *data = file->buffer;
-    size_t kept = file->length - file->position;
-    if (kept > 0 && file->position > 0)
-        memmove(data, data + file->position, kept);
-    file->length = kept;
-    file->position = 0;
-    while (!file->atEnd && file->length < FILE_BUFFER_SIZE) {
-        ssize_t got = read(file->fd, data + file->length, FILE_BUFFER_SIZE - file->length);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            file->atEnd = true;
-        else
-            file->length += static_cast<size_t>(got);
-    }
-    size_t end = wholeLinesEnd(data, file->length, file->atEnd);
-    if (end == 0) {  // the last line, or a piece of one longer than the buffer
-        end = file->length;
-        if (!file->atEnd) {
-            *cut = true;
-            if (data[end - 1] == '\r')
-                end--;  // its LF may follow: the CR goes with the next piece
-        }
-    }
-    file->position = end;
-    *text = data;
-    return static_cast<int>(end);
-}
-
-int writeText(TextFile *file, const char *text)
-{
-    if (!isOpenFile(file) || file->mode == FileMode::read || !text)
-        return -1;
-    putFileChars(file, text, strlen(text));
-    return file->failed ? -1 : 0;
-}
-
-int printFile(TextFile *file, const char *format, ...)
-{
-    if (!isOpenFile(file) || file->mode == FileMode::read)
-        return -1;
-    va_list args;
-    va_start(args, format);
-    formatTo(sinkToFile, file, format, args);
-    va_end(args);
-    return file->failed ? -1 : 0;
-}
-
-int closeTextFile(TextFile *file)
-{
-    if (!isOpenFile(file))
-        return -1;
-    SignalGuard guard;
-    if (file->mode != FileMode::read)
-        flushFile(file);
-    bool failed = file->failed;
-    if (close(file->fd) != 0)
-        failed = true;
-    if (file->mode == FileMode::replace) {
-        if (failed || rename(file->tempPath, file->path) != 0) {
-            unlink(file->tempPath);
-            failed = true;
-        }
-    }
-    file->open = false;
-    return failed ? -1 : 0;
-}
-
-void discardTextFile(TextFile *file)
-{
-    if (!isOpenFile(file))
-        return;
-    SignalGuard guard;
-    close(file->fd);
-    if (file->mode == FileMode::replace)
-        unlink(file->tempPath);
-    file->open = false;
-}
-
-// Names are bytes here, compared as they are (HOP_UTF8_NAMES is off): no
-// character has another case, and no text needs another reading.
-unsigned caseFoldOf(unsigned codePoint) { return codePoint; }
-
-bool textFromAnsi(char *out, int size, const char *text)
-{
-    if (size > 0 && !copyInto(out, static_cast<size_t>(size), text)) {
-        out[0] = '\0';
+    if (!makeParentDirectories(path) || !temporaryName(temp, HOP_TEMP_PATH_SIZE, path))
         return false;
-    }
-    return size > 0;
+    removeStaleTemporaries(path);
+    return true;
 }
 
-bool toBatchText(char *out, int size, const char *text)
-{
-    return copyInto(out, static_cast<size_t>(size), text);
-}
-
-bool shortPathOf(char *out, int size, const char *path)
-{
-    return copyInto(out, static_cast<size_t>(size), path);
-}
-
+// Names are bytes here, compared as they are (HOP_UTF8_NAMES is off:
+// byte_names.cpp).
 int batchCodePage() { return 65001; }
 
 // ---- drives and directories ------------------------------------------------------
@@ -869,21 +592,7 @@ const char *getEnvValue(const char *name) { return name ? getenv(name) : nullptr
 
 const char *getInvocationName() { return invocationName; }
 
-unsigned getProcessNumber() { return static_cast<unsigned>(getpid()); }
-
 void removeOldFiles(const char *, const char *, const char *, long) {}
-
-bool fileExists(const char *path)
-{
-    struct stat info;
-    return path && path[0] && stat(path, &info) == 0;
-}
-
-bool directoryExists(const char *path)
-{
-    struct stat info;
-    return path && path[0] && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 int getDosVersion() { return 0; }
 
@@ -907,113 +616,31 @@ int handOffDirectory(const char *path)
 
 // ---- clock and locks ------------------------------------------------------------------------
 
-unsigned long currentTime()
-{
-    time_t now = time(nullptr);
-    return now > 0 ? static_cast<unsigned long>(now) : 0;
-}
+unsigned long currentTime() { return unixSeconds(); }
 
 // A lock is a write lock (fcntl) on the whole lock file, which the system
 // gives up when the descriptor is closed or the process ends.
-struct FileLock {
-    int fd;  // -1: this slot is free
-};
-
-namespace {
-
-FileLock heldLocks[2] = {{-1}, {-1}};
-
-} // namespace
-
-FileLock *lockFile(const char *path, unsigned long waitMilliseconds)
+LockTry osTryLock(OsLock *lock)
 {
-    FileLock *slot = nullptr;
-    for (FileLock &candidate : heldLocks)
-        if (candidate.fd < 0) {
-            slot = &candidate;
-            break;
-        }
-    if (!slot || !path || !path[0] || !makeParents(path))
-        return nullptr;
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return nullptr;
-    struct flock lock;
-    memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    unsigned long waited = 0;
-    for (unsigned long pause = 1;; pause = pause < 8 ? pause * 2 : 10) {
-        if (fcntl(fd, F_SETLK, &lock) == 0) {
-            slot->fd = fd;
-            return slot;
-        }
-        if ((errno != EACCES && errno != EAGAIN && errno != EINTR) || waited >= waitMilliseconds)
-            break;
-        struct timespec pauseTime = {0, static_cast<long>(pause) * 1000000L};
-        nanosleep(&pauseTime, nullptr);
-        waited += pause;
-    }
-    close(fd);
-    return nullptr;
+    struct flock whole;
+    memset(&whole, 0, sizeof whole);
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(lock->fd, F_SETLK, &whole) == 0)
+        return LockTry::taken;
+    return errno == EACCES || errno == EAGAIN || errno == EINTR ? LockTry::busy : LockTry::refused;
 }
 
-void unlockFile(FileLock *lock)
+// ---- standard streams and console progress ----------------------------------------------------
+
+void osWriteStream(int stream, const char *text, int length)
 {
-    if (!lock || lock->fd < 0)
-        return;
-    close(lock->fd);
-    lock->fd = -1;
+    writeAll(stream, text, static_cast<size_t>(length));
 }
-
-// ---- standard streams ---------------------------------------------------------------------
-
-namespace {
-
-void sinkToStream(void *context, const char *text, size_t length)
-{
-    writeAll(*static_cast<int *>(context), text, length);
-}
-
-} // namespace
-
-void putLine(const char *text)
-{
-    writeAll(1, text, strlen(text));
-    writeAll(1, "\n", 1);
-}
-
-void printOut(const char *format, ...)
-{
-    int fd = 1;
-    va_list args;
-    va_start(args, format);
-    formatTo(sinkToStream, &fd, format, args);
-    va_end(args);
-}
-
-void printErr(const char *format, ...)
-{
-    int fd = 2;
-    va_list args;
-    va_start(args, format);
-    formatTo(sinkToStream, &fd, format, args);
-    va_end(args);
-}
-
-// ---- console progress ----------------------------------------------------------------------
 
 bool standardOutputIsConsole() { return isatty(1) != 0; }
 
-unsigned long clockMilliseconds()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<unsigned long>(now.tv_sec) * 1000UL +
-           static_cast<unsigned long>(now.tv_nsec / 1000000);
-}
-
-void putPartialLine(const char *text) { writeAll(1, text, strlen(text)); }
+unsigned long clockMilliseconds() { return unixMilliseconds(); }
 
 // ---- memory and exit ----------------------------------------------------------------------
 
@@ -1023,26 +650,12 @@ void freeMemory(void *block) { free(block); }
 
 namespace {
 
-void closeAllFiles()
-{
-    for (TextFile &file : files) {
-        if (!file.open)
-            continue;
-        if (file.mode == FileMode::replace)
-            discardTextFile(&file);
-        else
-            closeTextFile(&file);
-    }
-}
-
 // Ctrl-C (and SIGTERM, SIGHUP): unfinished replacements are removed, the
 // old files stay, nothing is handed to the shell, and the run ends with
 // status 130 (128 and the signal's number for the others).
 void onInterrupt(int signal)
 {
-    for (TextFile &file : files)
-        if (file.open && file.mode == FileMode::replace && file.tempPath[0])
-            unlink(file.tempPath);
+    endTextFiles(true);
     _exit(signal == SIGINT ? STATUS_INTERRUPTED : 128 + signal);
 }
 
@@ -1052,13 +665,9 @@ void exitProgram(int status)
 {
     // From here the run ends as it stands: an interrupt no longer changes
     // what reaches the shell.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-    closeAllFiles();
+    blockEndingSignals(nullptr);
+    flushStandardStreams();
+    endTextFiles(false);
     if (changeHandedOff) {
         // One line: the function reads it whole (no name of the tree holds a
         // line end). Without the function's descriptor the directory goes to
