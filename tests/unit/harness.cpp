@@ -30,10 +30,12 @@ const std::vector<std::string> SAMPLE_DIRS = {
     "TMP", "USERS", "USERS/ANNA", "USERS/ANNA/HOPS",
 };
 
-std::string sampleTreeFile()
+std::string sampleTreeFile() { return treeFileOf(SAMPLE_DIRS); }
+
+std::string treeFileOf(const std::vector<std::string> &relatives)
 {
     std::string text;
-    for (const std::string &dir : SAMPLE_DIRS) {
+    for (const std::string &dir : relatives) {
         std::string line = "C:\\" + dir;
         for (char &c : line)
             if (c == '/')

@@ -82,3 +82,5 @@ std::string crlf(const std::string &text);
 // The sample drive of the matcher's examples, in the order of its TreeFile.
 extern const std::vector<std::string> SAMPLE_DIRS;
 std::string sampleTreeFile();  // its TreeFile text, '\n' line ends
+// The TreeFile text of directories of drive C given as "SRC/HOP", in order.
+std::string treeFileOf(const std::vector<std::string> &relatives);

@@ -18,19 +18,6 @@ const std::vector<std::string> DIRS = {
     "SRC/TOOL",   "SRC/TOOL/DOCS", "NOTES",    "NOTES/DOCS", "DOCSET",
 };
 
-std::string treeText()
-{
-    std::string text = "C:\\\n";
-    for (const std::string &dir : DIRS) {
-        std::string line = "C:\\" + dir;
-        for (char &c : line)
-            if (c == '/')
-                c = '\\';
-        text += line + "\n";
-    }
-    return text;
-}
-
 const char *const APP = "C:\\SRC\\APP\\DOCS";
 const char *const LIB = "C:\\SRC\\LIB\\DOCS";
 const char *const TOOL = "C:\\SRC\\TOOL\\DOCS";
@@ -42,7 +29,7 @@ protected:
     {
         HopTest::SetUp();
         makeDirs(DIRS);
-        writeDosFile("dirtree.C", treeText());
+        writeDosFile("dirtree.C", "C:\\\n" + treeFileOf(DIRS));
     }
 
     void visit(const char *path, int times = 1)
