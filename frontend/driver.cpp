@@ -106,9 +106,9 @@ void changeToFileLine(const char *path, int openStatus)
     recordVisit();
 }
 
-// add PATH: one visit of the directory PATH, as a shell's hook reports every directory the
-// user enters. The path is made absolute first, so the UseFile never holds
-// one relative to wherever the hook ran.
+// add PATH: one visit of the directory PATH, as a shell's hook reports every
+// directory the user enters. The path is made absolute first, so the
+// UseFile never holds one relative to wherever the hook ran.
 void addVisit(const char *arg)
 {
     char *path = absolutePath(nullptr, arg, HOP_PATH_SIZE);
