@@ -26,7 +26,18 @@ char lineBuffer[HOP_LINE_SIZE];
 void takeSearchKey(const char *arg)
 {
     const char *key = arg;
-    if (char letter = driveLetterOf(arg)) {
+    int held = textLength(searchKey);
+    if (held > 0) {
+        // A further word (f[requent first]): a wildcard ends only the last.
+        if (held + 3 > HOP_PATH_SIZE)
+            fatalError("The search key is too long.", "", STATUS_KEY_TOO_LONG);
+        if (runState.trailingWildcard) {
+            searchKey[held++] = runState.wildcard;
+            runState.trailingWildcard = 0;
+        }
+        searchKey[held++] = ' ';
+        searchKey[held] = '\0';
+    } else if (char letter = driveLetterOf(arg)) {
         runState.driveSpec[0] = letter;
         int treeLength = textLength(dataFiles.treeFilePath);
         if (treeLength > 0)
@@ -50,11 +61,11 @@ void takeSearchKey(const char *arg)
         length--;
     }
     // The key as matched (without its wildcard) must fit searchKey whole.
-    if (length + 1 > HOP_PATH_SIZE)
+    if (held + length + 1 > HOP_PATH_SIZE)
         fatalError("The search key is too long.", "", STATUS_KEY_TOO_LONG);
     for (int i = 0; i < length; i++)
-        searchKey[i] = key[i];
-    searchKey[length] = '\0';
+        searchKey[held + i] = key[i];
+    searchKey[held + length] = '\0';
 }
 
 // With f[requent first] in effect, a change that back or home made counts as
@@ -64,7 +75,7 @@ void takeSearchKey(const char *arg)
 void recordVisit()
 {
     char entered[HOP_PATH_SIZE];
-    if (!runState.directoryChanged || !findRequest(OPT_FREQUENT_FIRST) ||
+    if (!runState.directoryChanged || !rankingRequested() ||
         !getWorkingDirectory(entered, HOP_PATH_SIZE))
         return;
     UseUpdate update{};

@@ -48,6 +48,18 @@ int printVersion(const OptionSpec *, const char *)
     exitProgram(HOP_NO_SEARCH_STATUS);
 }
 
+// Check hook of the search key: a key of several words is taken while the
+// matches are ranked (f[requent first], in effect by the build's default or
+// as asked for); in tree order a second word is the error it always was.
+int checkKeyWords(Request *)
+{
+    const OptionSpec *key = &optionTable[0];
+    if (key->count > (rankingRequested() ? HOP_KEY_WORDS : 1))
+        fatalError("Too many occurences of option \"%s\".",
+                   optionDisplayText(key, runState.switchChar), STATUS_TOO_MANY_OCCURRENCES);
+    return 0;
+}
+
 // Apply hook of init: only in the build that writes shell files.
 int shellOptionHere(const OptionSpec *, const char *)
 {
@@ -64,11 +76,17 @@ int printShellInit(Request *request)
 
 } // namespace
 
+bool rankingRequested()
+{
+    return findRequest(OPT_FREQUENT_FIRST) ||
+           (HOP_FREQUENT_BY_DEFAULT && !findRequest(OPT_TREE_ORDER));
+}
+
 // The first entry takes the non-option words (the search key); the order of
 // the others decides which entry an option word matches first and the order
 // of the help listing.
 OptionSpec optionTable[] = {
-    {"$", "", "search key", 0, OPT_SEARCH_KEY, {0}, nullptr, nullptr, 1, 0},
+    {"$", "", "search key", 0, OPT_SEARCH_KEY, {0}, nullptr, checkKeyWords, -1, 0},
     {"?", "Help on using hop", "", 1, OPT_HELP, {OPT_HELP, 0}, nullptr, printHelp, -1, 0},
     {"help", "Help on using hop", "", 0, OPT_HELP, {OPT_HELP, 0}, nullptr, printHelp, -1, 0},
     {"r[escan]", "Force rescan of directory structure", "", 1, OPT_RESCAN,

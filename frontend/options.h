@@ -82,6 +82,10 @@ int applyOption(OptionSpec *option, const char *arg);
 void addRequest(OptionSpec *option, const char *arg);
 void removeRequests(int code);
 Request *findRequest(int code);
+
+// Whether the matches are to be ranked (f[requent first]): asked for, or the
+// build's default where t[ree order] is not asked for.
+bool rankingRequested();
 Request *nextRequest();
 
 // Empties the list (a new run in the same process); frees the copies.

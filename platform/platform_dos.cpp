@@ -316,7 +316,10 @@ extern "C" HOP_PLAIN_LOOP int memcmp(const void *a, const void *b, size_t n)
 
 namespace {
 
-constexpr size_t HEAP_SIZE = 4096;
+// What lives here at once: the joined option words (HOP_OPTION_TEXT_SIZE),
+// the Requests' copies of their arguments (no more than those words), an
+// environment value and an absolute path or two.
+constexpr size_t HEAP_SIZE = 2048;
 constexpr size_t HEAP_ALIGN = 4;
 
 // Each block starts with its header; size counts the payload bytes behind it.
@@ -728,16 +731,14 @@ unsigned long clockMilliseconds()
 // 32 bits (enough until 2106). The date is read again after the time, so
 // that a run at midnight does not join one day's date to the next day's
 // time.
-unsigned long currentTime()
+namespace {
+
+// A date and time of day in seconds since 1970, in 32 bits (enough until
+// 2106); 0 for a date before 1970 or none.
+unsigned long secondsSince1970(unsigned year, unsigned month, unsigned day, unsigned long hours,
+                               unsigned long minutes, unsigned long seconds)
 {
     static const Byte MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    DosRegs date{}, time{}, after{};
-    do {
-        dosCall(0x2A00, date);
-        dosCall(0x2C00, time);
-        dosCall(0x2A00, after);
-    } while (after.dx != date.dx || after.cx != date.cx);
-    unsigned year = date.cx, month = date.dx >> 8, day = date.dx & 0xFF;
     if (year < 1970 || month < 1 || month > 12 || day < 1)
         return 0;
     unsigned long days = day - 1;
@@ -747,7 +748,41 @@ unsigned long currentTime()
         days += y % 4 || y == 2100 ? 365 : 366;
     for (unsigned m = 1; m < month; m++)
         days += MONTH_DAYS[m - 1] + (m == 2 && year % 4 == 0 && year != 2100 ? 1 : 0);
-    return days * 86400UL + ((time.cx >> 8) * 60UL + (time.cx & 0xFF)) * 60UL + (time.dx >> 8);
+    return days * 86400UL + (hours * 60UL + minutes) * 60UL + seconds;
+}
+
+} // namespace
+
+unsigned long currentTime()
+{
+    DosRegs date{}, time{}, after{};
+    do {
+        dosCall(0x2A00, date);
+        dosCall(0x2C00, time);
+        dosCall(0x2A00, after);
+    } while (after.dx != date.dx || after.cx != date.cx);
+    return secondsSince1970(date.cx, date.dx >> 8, date.dx & 0xFF, time.cx >> 8, time.cx & 0xFF,
+                            time.dx >> 8);
+}
+
+// The file's date and time (AX=5700h on a handle opened for reading).
+unsigned long fileModifiedTime(const char *path)
+{
+    DosRegs r{};
+    if (!path || !path[0] || dosCallDx(0x3D00, path, r))
+        return 0;
+    Word handle = r.ax;
+    DosRegs stamp{};
+    stamp.bx = handle;
+    bool failed = dosCall(0x5700, stamp);
+    DosRegs done{};
+    done.bx = handle;
+    dosCall(0x3E00, done);
+    if (failed)
+        return 0;
+    unsigned date = stamp.dx, time = stamp.cx;
+    return secondsSince1970(1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11,
+                            (time >> 5) & 63, (time & 31) * 2UL);
 }
 
 // DOS runs one program at a time: the lock is always had at once.
