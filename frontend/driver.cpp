@@ -11,6 +11,7 @@
 #include "treedb/skip_list.h"
 #include "treedb/text.h"
 #include "treedb/utf8.h"
+#include "treedb/word_match.h"
 #include "treedb/tree_file.h"
 #include "treedb/use_file.h"
 
@@ -35,7 +36,7 @@ void takeSearchKey(const char *arg)
             searchKey[held++] = runState.wildcard;
             runState.trailingWildcard = 0;
         }
-        searchKey[held++] = ' ';
+        searchKey[held++] = KEY_WORD_BREAK;
         searchKey[held] = '\0';
     } else if (char letter = driveLetterOf(arg)) {
         runState.driveSpec[0] = letter;

@@ -418,26 +418,32 @@ bool readDriveDirectory(int drive, char *out, int size)
 // Where the run started: DOS keeps the current drive and each drive's
 // directory for the whole system, so an interrupted run puts them back.
 // startPlaces holds, for each drive whose directory the run has changed,
-// that directory ("C:\SRC") as it was before; empty for the others.
+// that directory ("C:\SRC") as it was before, in the order first changed. A
+// run changes the directories of a few drives at most (the key's, the
+// home's, the BackFile's and the start drive), well within START_PLACES.
 constexpr int DRIVE_COUNT = 26;
+constexpr int START_PLACES = 8;
 constexpr int PLACE_SIZE = DIR_TEXT_SIZE + 3;  // "X:\" and the directory text
 int startDrive;
-char startPlaces[DRIVE_COUNT][PLACE_SIZE];
+char startPlaces[START_PLACES][PLACE_SIZE];
+int startPlaceCount;
 
 // Notes drive's directory (1 = A) before the run first changes it.
 void recordStartPlace(int drive)
 {
-    if (drive < 1 || drive > DRIVE_COUNT || startPlaces[drive - 1][0])
+    if (drive < 1 || drive > DRIVE_COUNT || startPlaceCount == START_PLACES)
         return;
-    if (!readDriveDirectory(drive, startPlaces[drive - 1], PLACE_SIZE))
-        startPlaces[drive - 1][0] = '\0';
+    for (int i = 0; i < startPlaceCount; i++)
+        if (startPlaces[i][0] == 64 + drive)
+            return;
+    if (readDriveDirectory(drive, startPlaces[startPlaceCount], PLACE_SIZE))
+        startPlaceCount++;
 }
 
 void restoreStartPlaces()
 {
-    for (const char *place : startPlaces)
-        if (place[0])
-            dosService(0x3B00, 0, 0, offsetOf(place));
+    for (int i = 0; i < startPlaceCount; i++)
+        dosService(0x3B00, 0, 0, offsetOf(startPlaces[i]));
     if (startDrive)
         dosService(0x0E00, 0, 0, static_cast<Word>(startDrive - 1));
 }

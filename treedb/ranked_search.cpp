@@ -272,7 +272,13 @@ unsigned long treeFileAge()
         if (!runState.rescanned)
             reportTreeAge(treeFileAge());
     }
-    fatalError("No match found for \"%s\".", searchKey, STATUS_NO_MATCH);
+    // The words as typed, a blank between two.
+    char shown[HOP_PATH_SIZE];
+    copyText(shown, HOP_PATH_SIZE, searchKey);
+    for (char *p = shown; *p; p++)
+        if (*p == KEY_WORD_BREAK)
+            *p = ' ';
+    fatalError("No match found for \"%s\".", shown, STATUS_NO_MATCH);
 }
 
 bool mayRescanForMiss()
@@ -342,7 +348,7 @@ void runRankedSearch(const char *searchKey, const char *landingKey, const char *
         }
         // The directory is gone since the TreeFile was written.
         if (runState.rescanned || runState.noRescan || !land)
-            fatalError("No match found for \"%s\".", searchKey, STATUS_NO_MATCH);
+            failNoMatch(searchKey);
         rescanTree();
     }
 }

@@ -236,13 +236,13 @@ bool recordsLandings()
     return runState.frequentFirst || HOP_SHELL_SCRIPTS;
 }
 
-// A key that holds a blank is several words, never a path.
+// A key of several words is never a path.
 bool isPathKey(const char *searchKey)
 {
     if (searchKey[0] != runState.separator && searchKey[0] != '.')
         return false;
     for (const char *p = searchKey; *p; p++)
-        if (*p == ' ')
+        if (*p == KEY_WORD_BREAK)
             return false;
     return true;
 }

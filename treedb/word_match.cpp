@@ -168,7 +168,7 @@ WordKey measureWords(const char *key)
     measured.charTailStart = 0;
     int length = textLength(key);
     for (int i = 0; i < length;) {
-        while (i < length && key[i] == ' ')
+        while (i < length && key[i] == KEY_WORD_BREAK)
             i++;
         if (i == length)
             break;
@@ -177,7 +177,7 @@ WordKey measureWords(const char *key)
             return measured;
         }
         int start = i;
-        while (i < length && key[i] != ' ')
+        while (i < length && key[i] != KEY_WORD_BREAK)
             i++;
         measured.wordStart[measured.wordCount] = start;
         measured.wordLength[measured.wordCount] = i - start;

@@ -7,12 +7,16 @@
 #include "platform/hopconf.h"
 #include "treedb/matcher.h"
 
+// Between the words of a key of several words: a character that no word
+// holds (a word may hold a blank where the shell hands it over whole).
+inline constexpr char KEY_WORD_BREAK = '\x1F';
+
 // The words of a key, measured once for a whole pass. The words part at
-// blanks (a word never holds one); the last word may be a path's tail
+// KEY_WORD_BREAK; the last word may be a path's tail
 // ("api/src"): its part before the last separator must stand in the names
 // of the directories just above, one name per component.
 struct WordKey {
-    const char *text;  // the whole key, words parted by one blank
+    const char *text;  // the whole key, words parted by KEY_WORD_BREAK
     int wordCount;     // 0: an empty key, which nothing matches
     int wordStart[HOP_KEY_WORDS];
     int wordLength[HOP_KEY_WORDS];
