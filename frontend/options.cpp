@@ -148,12 +148,12 @@ OptionSpec bannerOption = {"", "", "", 0, OPT_BANNER, {0}, nullptr, showBanner, 
 
 RequestList requestList;
 
-bool listTableOption(int index, const char **pattern, const char **description)
+bool listTableOption(int index, ListedOption *listed)
 {
     for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++)
         if (index-- == 0) {
-            *pattern = option->pattern;
-            *description = option->description;
+            *listed = ListedOption{option->pattern, option->description, option->argName,
+                                   option->code};
             return true;
         }
     return false;

@@ -39,6 +39,7 @@ inline constexpr int EXCLUDE_SLOTS = 5;
 
 struct OptionSpec;
 struct Request;
+struct ListedOption;  // handoff/install.h
 
 using ApplyHook = int (*)(const OptionSpec *option, const char *arg);
 using CheckHook = int (*)(Request *request);
@@ -96,9 +97,8 @@ void resetRequestList();
 char *optionDisplayText(const OptionSpec *option, char switchChar);
 
 // The options after the search key's entry, for install's completions
-// (OptionLister): the pattern and description of the one at index, false
-// past the last.
-bool listTableOption(int index, const char **pattern, const char **description);
+// (OptionLister): the one at index, false past the last.
+bool listTableOption(int index, ListedOption *listed);
 
 // A block of size bytes (1 for 0) whose first byte is 0; ends the program
 // with status 16 when memory is exhausted.
