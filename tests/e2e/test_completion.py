@@ -15,9 +15,9 @@ import pytest
 
 from test_posix_shells import HOP, SHELLS, Bed
 
-# Beside the bed's tree: a third "hop", so that the landing order from
-# tools/hop (users/hop, then round to src/hop, tools/hop) is not the sorted
-# one, and a name with a blank that a key reaches alone.
+# Beside the bed's tree: a third "hop", visited once, so that the landing
+# order from tools/hop (users/hop, then src/hop, the current one last) is not
+# the sorted one, and a name with a blank that a key reaches alone.
 EXTRA = ["users/hop", "odd/z01 with blank"]
 
 
@@ -31,6 +31,7 @@ def bed(tmp_path):
     b.install("-q")
     assert b.hop("-q", "-r").returncode == 0
     assert b.hop("-q", "-add", str(b.root / "tmp")).returncode == 0  # a UseFile to keep
+    assert b.hop("-q", "-add", str(b.root / "users/hop")).returncode == 0
     return b
 
 
@@ -268,7 +269,7 @@ def test_options_complete_whole_and_word_by_word_with_what_they_take(bed, shell)
         (f"hop -skip {r}/s", [f"{r}/src"]),
         ("hop -add src/hop", ["src/hop", "src/hopper"]),
         (f"hop {r}/t", [f"{r}/tmp", f"{r}/tools"]),  # a path key: its directories
-        ("hop -- hop", landing_order(bed)[1:] + landing_order(bed)[:1]),  # from the root
+        ("hop -- hop", landing_order(bed)),  # from the root: the visited one first
         ("hop -- -", []),  # after -- no options
         ("hop ", []),
     ]
@@ -288,7 +289,7 @@ def test_bash_offers_at_most_a_screenful_and_keeps_the_key_on_a_first_tab(bed):
     for shell in ("bash", "fish"):
         assert offered(bed, shell, "hop deep", env={"LINES": "20"}) == every[:17], shell
     first_tab = offered(bed, "bash", "hop hop", comp_type=9)
-    assert first_tab == landing_order(bed)[1:] + landing_order(bed)[:1] + ["hop"]
+    assert first_tab == landing_order(bed) + ["hop"]
     assert offered(bed, "bash", "hop z01", comp_type=9) == [f"{bed.root}/odd/z01\\ with\\ blank"]
 
 
