@@ -33,6 +33,7 @@ inline constexpr int STATUS_HOME_ARG = 28;
 inline constexpr int STATUS_ADD_KEY = 29;
 inline constexpr int STATUS_ADD_ARG = 30;
 inline constexpr int STATUS_INIT_SHELL = 31;  // -init names no shell that hop knows
+inline constexpr int STATUS_NOT_RECORDED = 37;  // forget names no recorded directory
 inline constexpr int STATUS_TOO_MANY_REQUESTS = 100;
 inline constexpr int STATUS_UNKNOWN_OPTION = 101;
 inline constexpr int STATUS_TOO_MANY_OCCURRENCES = 102;

@@ -135,6 +135,22 @@ void addVisit(const char *arg)
     freeMemory(path);
 }
 
+// forget PATH: the recorded directory PATH (made absolute, as add makes it)
+// leaves the UseFile, and with it a landing held there.
+void forgetDirectory(const char *arg)
+{
+    char *path = absolutePath(nullptr, arg, HOP_PATH_SIZE);
+    loadUseFile();
+    if (!path || !findUseEntry(path)) {
+        freeMemory(path);
+        fatalError("\"%s\" is not a recorded directory.", arg, STATUS_NOT_RECORDED);
+    }
+    UseUpdate update{};
+    update.dropped[update.droppedCount++] = path;
+    updateUseFile(update);
+    freeMemory(path);
+}
+
 void defineHome(const char *arg)
 {
     char *home = absolutePath(nullptr, arg, HOP_PATH_SIZE);
@@ -238,6 +254,9 @@ int hopMain(int argc, char **argv)
             break;
         case OPT_ADD:
             addVisit(request->arg);
+            return HOP_NO_SEARCH_STATUS;
+        case OPT_FORGET:
+            forgetDirectory(request->arg);
             return HOP_NO_SEARCH_STATUS;
         case OPT_FREQUENT_FIRST:
             runState.frequentFirst = 1;

@@ -121,7 +121,7 @@ OptionSpec optionTable[] = {
      {OPT_DEFINE_HOME, 0}, nullptr, nullptr, -1, 0},
     {"h[ome]", "Go to home directory (if defined)", "", 1, OPT_HOME,
      {OPT_HOME, 0}, nullptr, checkHomeAlone, -1, 0},
-    {"f[requent first]", "Rank the matches of a name by use", "", 1, OPT_FREQUENT_FIRST,
+    {"f[requent first]", "Rank the matches by use and nearness", "", 1, OPT_FREQUENT_FIRST,
      {OPT_TREE_ORDER, OPT_FREQUENT_FIRST, 0}, nullptr, nullptr, -1, 0},
     {"t[ree order]", "Take the matches in the order of the tree", "", 1, OPT_TREE_ORDER,
      {OPT_FREQUENT_FIRST, OPT_TREE_ORDER, 0}, nullptr, nullptr, -1, 0},
@@ -129,6 +129,8 @@ OptionSpec optionTable[] = {
      {OPT_LIST, 0}, nullptr, nullptr, -1, 0},
     {"add $", "Record a visit of a directory", "path", 1, OPT_ADD,
      {OPT_ADD, 0}, nullptr, checkAddAlone, -1, 0},
+    {"forget $", "Forget a recorded directory", "path", 1, OPT_FORGET,
+     {OPT_FORGET, 0}, nullptr, checkForgetAlone, -1, 0},
     // The POSIX build's own options, last, so that where their hooks take
     // nothing no entry is tried after them. With the switch character '-',
     // the word --help reaches the table as "-help".

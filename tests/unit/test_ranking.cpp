@@ -237,3 +237,23 @@ TEST_F(RankingTest, AddRefusesWhatIsNoDirectoryAndASearchKey)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RankingTest, ForgetRemovesARecordedDirectoryAndRefusesOthers)
+{
+    learned("1111");
+    visit(TOOL, 3);
+    visit(NOTES, 1);
+    ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
+    EXPECT_EQ(hop({"docs", "/f"}), TOOL);  // held as the landing
+    EXPECT_EQ(run({"/q", "/forget", TOOL}).status, EXIT_NO_SEARCH);
+    ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, APP, LIB, TOOL}));
+    EXPECT_EQ(readRawFile("use.hop").find("TOOL"), std::string::npos);
+    EXPECT_EQ(run({"/q", "/forget", TOOL}).status, STATUS_NOT_RECORDED);
+    EXPECT_EQ(run({"/q", "/forget", NOTES, "docs"}).status, STATUS_ADD_KEY);
+    EXPECT_NE(readRawFile("use.hop").find("NOTES"), std::string::npos);
+}
+
+} // namespace
