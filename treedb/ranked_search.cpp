@@ -51,19 +51,6 @@ RankSlots<1> landingSlots;
 RankPage choicePages[RANK_ORDERS];
 RankSlots<1> choiceSlots[RANK_ORDERS];
 
-TextFile *openTreeFile()
-{
-    TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
-    if (!file && !runState.rescanned) {
-        rescanTree();
-        file = openTextFile(dataFiles.treeFilePath, FileMode::read);
-    }
-    if (!file)
-        fatalErrorChar("Attempt to open %cdirtree.hop failed.", runState.separator,
-                       STATUS_NO_TREE_FILE);
-    return file;
-}
-
 int entryIndexOf(const char *path)
 {
     const UseEntry *entry = rankedEntryOf(path);

@@ -133,3 +133,16 @@ void rescanTree()
     finishDataFile(out, !written, "Can't create \"%s\".", dataFiles.treeFilePath,
                    STATUS_TREE_CREATE);
 }
+
+TextFile *openTreeFile()
+{
+    TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
+    if (!file && !runState.rescanned) {
+        rescanTree();
+        file = openTextFile(dataFiles.treeFilePath, FileMode::read);
+    }
+    if (!file)
+        fatalErrorChar("Attempt to open %cdirtree.hop failed.", runState.separator,
+                       STATUS_NO_TREE_FILE);
+    return file;
+}
