@@ -76,7 +76,7 @@ TEST_F(HandoffTest, HopBatNamesAProgramOutsideTheCodePageByShortNameOrThroughAVa
                                   "\\hopi386.exe\"\nchcp 437 >nul\n:Name\n");
     EXPECT_EQ(launcher.substr(0, head.size()), head);
     EXPECT_NE(launcher.find("\r\n\"%HOPPROGRAM%\" %1 "), std::string::npos) << launcher;
-    const std::string tail = crlf("set HOPRESULT=\nset HOPPROGRAM=\ngoto End\n:DOS\n");
+    const std::string tail = crlf("set HOPRESULT=\nset HOPPROGRAM=\nset HOPSTATUS=& exit /b %HOPSTATUS%\n:DOS\n");
     EXPECT_NE(launcher.find(tail), std::string::npos) << launcher;
 }
 
