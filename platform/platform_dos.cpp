@@ -713,6 +713,23 @@ bool standardOutputIsConsole()
     return !dosCall(0x4400, r) && (r.dx & 0x82) == 0x82;
 }
 
+// DOS echoes ^C and a line end itself before it breaks in; a break that
+// comes otherwise leaves the cursor inside the line. The BIOS tells the
+// cursor's column on the active page (int 10h, AH=0Fh then AH=03h).
+void osEndOutputLine()
+{
+    if (standardOutputIsConsole()) {
+        Word ax = 0x0F00, bx = 0, cx = 0, dx = 0;
+        asm volatile("int $0x10" : "+a"(ax), "=b"(bx) : : "cx", "dx", "si", "di", "memory");
+        ax = 0x0300;
+        bx &= 0xFF00;
+        asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "=c"(cx), "=d"(dx) : : "si", "di", "memory");
+        if ((dx & 0xFF) == 0)
+            return;
+    }
+    osWriteFile(1, "\r\n", 2);
+}
+
 // The time of day (AH=2Ch, in hundredths of a second) in milliseconds.
 unsigned long clockMilliseconds()
 {
@@ -805,6 +822,7 @@ void initBreak()
 // started from are put back, and the program ends with STATUS_INTERRUPTED.
 extern "C" void dosBreak()
 {
+    endOpenOutputLine();
     endTextFiles(true);
     restoreStartPlaces();
     setBreakCheck(startBreakCheck);
