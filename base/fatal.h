@@ -35,6 +35,7 @@ inline constexpr int STATUS_ADD_ARG = 30;
 inline constexpr int STATUS_INIT_SHELL = 31;  // -init names no shell that hop knows
 inline constexpr int STATUS_DATA_DIR = 32;    // HOPDATADIR is not an absolute path (POSIX)
 inline constexpr int STATUS_LIST_KEY = 33;    // l[ist] without a key, in tree order
+inline constexpr int STATUS_NOT_RECORDED = 37;  // forget names no recorded directory
 inline constexpr int STATUS_TOO_MANY_REQUESTS = 100;
 inline constexpr int STATUS_UNKNOWN_OPTION = 101;
 inline constexpr int STATUS_TOO_MANY_OCCURRENCES = 102;

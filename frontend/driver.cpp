@@ -11,6 +11,7 @@
 #include "treedb/skip_list.h"
 #include "treedb/text.h"
 #include "treedb/utf8.h"
+#include "treedb/word_match.h"
 #include "treedb/tree_file.h"
 #include "treedb/use_file.h"
 #include "treedb/use_list.h"
@@ -27,7 +28,18 @@ char lineBuffer[HOP_LINE_SIZE];
 void takeSearchKey(const char *arg)
 {
     const char *key = arg;
-    if (char letter = driveLetterOf(arg)) {
+    int held = textLength(searchKey);
+    if (held > 0) {
+        // A further word (f[requent first]): a wildcard ends only the last.
+        if (held + 3 > HOP_PATH_SIZE)
+            fatalError("The search key is too long.", "", STATUS_KEY_TOO_LONG);
+        if (runState.trailingWildcard) {
+            searchKey[held++] = runState.wildcard;
+            runState.trailingWildcard = 0;
+        }
+        searchKey[held++] = KEY_WORD_BREAK;
+        searchKey[held] = '\0';
+    } else if (char letter = driveLetterOf(arg)) {
         runState.driveSpec[0] = letter;
         int treeLength = textLength(dataFiles.treeFilePath);
         if (treeLength > 0)
@@ -51,11 +63,11 @@ void takeSearchKey(const char *arg)
         length--;
     }
     // The key as matched (without its wildcard) must fit searchKey whole.
-    if (length + 1 > HOP_PATH_SIZE)
+    if (held + length + 1 > HOP_PATH_SIZE)
         fatalError("The search key is too long.", "", STATUS_KEY_TOO_LONG);
     for (int i = 0; i < length; i++)
-        searchKey[i] = key[i];
-    searchKey[length] = '\0';
+        searchKey[held + i] = key[i];
+    searchKey[held + length] = '\0';
 }
 
 // With f[requent first] in effect, a change that back or home made counts as
@@ -65,7 +77,7 @@ void takeSearchKey(const char *arg)
 void recordVisit()
 {
     char entered[HOP_PATH_SIZE];
-    if (!runState.directoryChanged || !findRequest(OPT_FREQUENT_FIRST) ||
+    if (!runState.directoryChanged || !rankingRequested() ||
         !getWorkingDirectory(entered, HOP_PATH_SIZE))
         return;
     UseUpdate update{};
@@ -140,6 +152,22 @@ void addVisit(const char *arg)
     }
     UseUpdate update{};
     update.visit = path;
+    updateUseFile(update);
+    freeMemory(path);
+}
+
+// forget PATH: the recorded directory PATH (made absolute, as add makes it)
+// leaves the UseFile, and with it a landing held there.
+void forgetDirectory(const char *arg)
+{
+    char *path = absolutePath(nullptr, arg, HOP_PATH_SIZE);
+    loadUseFile();
+    if (!path || !findUseEntry(path)) {
+        freeMemory(path);
+        fatalError("\"%s\" is not a recorded directory.", arg, STATUS_NOT_RECORDED);
+    }
+    UseUpdate update{};
+    update.dropped[update.droppedCount++] = path;
     updateUseFile(update);
     freeMemory(path);
 }
@@ -264,6 +292,9 @@ int hopMain(int argc, char **argv)
             break;
         case OPT_ADD:
             addVisit(request->arg);
+            return HOP_NO_SEARCH_STATUS;
+        case OPT_FORGET:
+            forgetDirectory(request->arg);
             return HOP_NO_SEARCH_STATUS;
         case OPT_FREQUENT_FIRST:
             runState.frequentFirst = 1;

@@ -48,6 +48,18 @@ int printVersion(const OptionSpec *, const char *)
     exitProgram(HOP_NO_SEARCH_STATUS);
 }
 
+// Check hook of the search key: a key of several words is taken while the
+// matches are ranked (f[requent first], in effect by the build's default or
+// as asked for); in tree order a second word is the error it always was.
+int checkKeyWords(Request *)
+{
+    const OptionSpec *key = &optionTable[0];
+    if (key->count > (rankingRequested() ? HOP_KEY_WORDS : 1))
+        fatalError("Too many occurences of option \"%s\".",
+                   optionDisplayText(key, runState.switchChar), STATUS_TOO_MANY_OCCURRENCES);
+    return 0;
+}
+
 // Apply hook of init: only in the build that writes shell files.
 int shellOptionHere(const OptionSpec *, const char *)
 {
@@ -64,11 +76,17 @@ int printShellInit(Request *request)
 
 } // namespace
 
+bool rankingRequested()
+{
+    return findRequest(OPT_FREQUENT_FIRST) ||
+           (HOP_FREQUENT_BY_DEFAULT && !findRequest(OPT_TREE_ORDER));
+}
+
 // The first entry takes the non-option words (the search key); the order of
 // the others decides which entry an option word matches first and the order
 // of the help listing.
 OptionSpec optionTable[] = {
-    {"$", "", "search key", 0, OPT_SEARCH_KEY, {0}, nullptr, nullptr, 1, 0},
+    {"$", "", "search key", 0, OPT_SEARCH_KEY, {0}, nullptr, checkKeyWords, -1, 0},
     {"?", "Help on using hop", "", 1, OPT_HELP, {OPT_HELP, 0}, nullptr, printHelp, -1, 0},
     {"help", "Help on using hop", "", 0, OPT_HELP, {OPT_HELP, 0}, nullptr, printHelp, -1, 0},
     {"r[escan]", "Force rescan of directory structure", "", 1, OPT_RESCAN,
@@ -103,7 +121,7 @@ OptionSpec optionTable[] = {
      {OPT_DEFINE_HOME, 0}, nullptr, nullptr, -1, 0},
     {"h[ome]", "Go to home directory (if defined)", "", 1, OPT_HOME,
      {OPT_HOME, 0}, nullptr, checkHomeAlone, -1, 0},
-    {"f[requent first]", "Rank the matches of a name by use", "", 1, OPT_FREQUENT_FIRST,
+    {"f[requent first]", "Rank the matches by use and nearness", "", 1, OPT_FREQUENT_FIRST,
      {OPT_TREE_ORDER, OPT_FREQUENT_FIRST, 0}, nullptr, nullptr, -1, 0},
     {"t[ree order]", "Take the matches in the order of the tree", "", 1, OPT_TREE_ORDER,
      {OPT_FREQUENT_FIRST, OPT_TREE_ORDER, 0}, nullptr, nullptr, -1, 0},
@@ -111,6 +129,8 @@ OptionSpec optionTable[] = {
      {OPT_LIST, 0}, nullptr, nullptr, -1, 0},
     {"add $", "Record a visit of a directory", "path", 1, OPT_ADD,
      {OPT_ADD, 0}, nullptr, checkAddAlone, -1, 0},
+    {"forget $", "Forget a recorded directory", "path", 1, OPT_FORGET,
+     {OPT_FORGET, 0}, nullptr, checkForgetAlone, -1, 0},
     // The POSIX build's own options, last, so that where their hooks take
     // nothing no entry is tried after them. With the switch character '-',
     // the word --help reaches the table as "-help".
@@ -130,12 +150,12 @@ OptionSpec bannerOption = {"", "", "", 0, OPT_BANNER, {0}, nullptr, showBanner, 
 
 RequestList requestList;
 
-bool listTableOption(int index, const char **pattern, const char **description)
+bool listTableOption(int index, ListedOption *listed)
 {
     for (const OptionSpec *option = optionTable + 1; option->pattern[0]; option++)
         if (index-- == 0) {
-            *pattern = option->pattern;
-            *description = option->description;
+            *listed = ListedOption{option->pattern, option->description, option->argName,
+                                   option->code};
             return true;
         }
     return false;
@@ -314,7 +334,7 @@ void endConfigLine(char *joined, int lineStart)
 // each double quote doubled, which readWord reads back as the word itself.
 void appendCommandWord(char *joined, const char *word, char switchChar)
 {
-    bool plain = !beginsOption(word[0], switchChar);
+    bool plain = HOP_SWITCH_CHAR != '-' || !beginsOption(word[0], switchChar);
     int need = 3;  // the two quotes and the blank after the word
     for (const char *c = word; *c; c++) {
         plain = plain && *c != ' ' && *c != '\t' && *c != '"';
@@ -491,8 +511,8 @@ void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
     for (int i = 1; i < argc; i++) {
         // Where '-' begins options, "--" ends them, as in every GNU and
         // POSIX tool: each word after it is a key, whatever it begins with.
-        if (switchChar == '-' && !optionsEnded && argv[i][0] == '-' && argv[i][1] == '-' &&
-            !argv[i][2]) {
+        if (HOP_SWITCH_CHAR == '-' && switchChar == '-' && !optionsEnded && argv[i][0] == '-' &&
+            argv[i][1] == '-' && !argv[i][2]) {
             optionsEnded = true;
             continue;
         }

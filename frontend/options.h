@@ -16,6 +16,7 @@ inline constexpr int OPT_BACK = 30;
 inline constexpr int OPT_DEFINE_HOME = 31;
 inline constexpr int OPT_HOME = 32;
 inline constexpr int OPT_ADD = 33;   // records one visit of a directory
+inline constexpr int OPT_FORGET = 34;  // removes a recorded directory
 inline constexpr int OPT_SKIP = 35;  // before every scan
 inline constexpr int OPT_RESCAN = 40;
 inline constexpr int OPT_NORESCAN = 41;
@@ -39,6 +40,7 @@ inline constexpr int EXCLUDE_SLOTS = 5;
 
 struct OptionSpec;
 struct Request;
+struct ListedOption;  // handoff/install.h
 
 using ApplyHook = int (*)(const OptionSpec *option, const char *arg);
 using CheckHook = int (*)(Request *request);
@@ -82,6 +84,10 @@ int applyOption(OptionSpec *option, const char *arg);
 void addRequest(OptionSpec *option, const char *arg);
 void removeRequests(int code);
 Request *findRequest(int code);
+
+// Whether the matches are to be ranked (f[requent first]): asked for, or the
+// build's default where t[ree order] is not asked for.
+bool rankingRequested();
 Request *nextRequest();
 
 // Empties the list (a new run in the same process); frees the copies.
@@ -92,9 +98,8 @@ void resetRequestList();
 char *optionDisplayText(const OptionSpec *option, char switchChar);
 
 // The options after the search key's entry, for install's completions
-// (OptionLister): the pattern and description of the one at index, false
-// past the last.
-bool listTableOption(int index, const char **pattern, const char **description);
+// (OptionLister): the one at index, false past the last.
+bool listTableOption(int index, ListedOption *listed);
 
 // A block of size bytes (1 for 0) whose first byte is 0; ends the program
 // with status 16 when memory is exhausted.

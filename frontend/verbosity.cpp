@@ -72,3 +72,11 @@ int checkAddAlone(Request *)
                        runState.switchChar, STATUS_ADD_KEY);
     return 0;
 }
+
+int checkForgetAlone(Request *)
+{
+    if (findRequest(OPT_SEARCH_KEY))
+        fatalErrorChar("No search key may be specified with \"%cforget path\".",
+                       runState.switchChar, STATUS_ADD_KEY);
+    return 0;
+}

@@ -22,3 +22,4 @@ void printOptionList(const OptionSpec *table, char switchChar);
 int checkHomeAlone(Request *request);
 int checkBackAlone(Request *request);
 int checkAddAlone(Request *request);
+int checkForgetAlone(Request *request);

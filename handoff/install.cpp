@@ -92,21 +92,18 @@ constexpr const char *BATCH_PARAMETERS = " %1 %2 %3 %4 %5 %6 %7 %8 %9\n";
 // while it runs the ResultBatch, to end with it.
 constexpr const char *STATUS_VARIABLE = "HOPSTATUS";
 
-// The path of the other build beside this one: the program's first length
-// characters and suffix, in upper case when the program's own extension is
-// (DOS gives its name so: C:\TOOLS\HOP.EXE names C:\TOOLS\HOPI386.EXE).
-bool siblingPath(BatchPath *out, const char *program, int length, const char *suffix)
+// The suffix that turns the program's name into the other build's: upper
+// when the program's own extension is in upper case (DOS gives its name so:
+// C:\TOOLS\HOP.EXE names C:\TOOLS\HOPI386.EXE), else lower.
+const char *siblingSuffix(const char *program, const char *lower, const char *upper)
 {
     int total = textLength(program);
-    bool upper = total >= 3;
-    for (int i = total - 3; upper && i < total; i++)
-        upper = !(program[i] >= 'a' && program[i] <= 'z');
-    char cased[16];
-    int at = 0;
-    for (; suffix[at] && at + 1 < static_cast<int>(sizeof cased); at++)
-        cased[at] = upper ? upperAscii(suffix[at]) : suffix[at];
-    cased[at] = '\0';
-    return launcherPath(out, program, length, cased);
+    if (total < 3)
+        return lower;
+    for (const char *c = program + total - 3; *c; c++)
+        if (*c >= 'a' && *c <= 'z')
+            return lower;
+    return upper;
 }
 
 // ---- hop.sh and hop.fish ------------------------------------------------------
@@ -180,79 +177,387 @@ int writeShellWord(ShellText *out, const char *text, Shell shell)
     return failed | emitText(out, "'");
 }
 
-// The word that completes an option (without its switch character) into
-// word of size bytes: the whole pattern, its mandatory part when the whole
-// holds a blank, the words before the argument of one that takes one; false
-// for an option that cannot be one word.
-bool completionWord(const char *pattern, char *word, int size)
-{
-    int at = 0;
-    int mandatoryEnd = -1;
-    for (const char *p = pattern; *p; p++) {
-        if (*p == '$') {
-            while (at > 0 && word[at - 1] == ' ')
-                at--;
-            break;
-        }
-        if (*p == '[') {
-            mandatoryEnd = at;
-            continue;
-        }
-        if (*p == ']')
-            continue;
-        if (at + 1 >= size)
-            return false;
-        word[at++] = *p;
-    }
-    word[at] = '\0';
-    for (int i = 0; i < at; i++)
-        if (word[i] == ' ') {
-            if (mandatoryEnd < 0 || mandatoryEnd > i)
-                return false;
-            word[mandatoryEnd] = '\0';
-            break;
-        }
-    return true;
-}
+// ---- completions ------------------------------------------------------------
 
 // The options that the completions offer, as the front end lists them.
 OptionLister listOptions;
 
-// The completion lines: bash's complete, zsh's compdef (when its completion
-// system is loaded), or fish's complete with each option's description.
-int writeCompletions(ShellText *out, Shell shell)
+// What an option's argument completes to, by the argument's name in the
+// option table: these words, or for a name not listed here (path, name)
+// the directories.
+struct ArgumentWords {
+    const char *argName;
+    const char *words;  // separated by blanks
+};
+constexpr ArgumentWords ARGUMENT_WORDS[] = {
+    {"shell", "bash zsh fish"},
+};
+
+// The end of options, offered among them unless the table lists it.
+constexpr const char *END_OF_OPTIONS = "--";
+constexpr const char *END_OF_OPTIONS_TEXT = "Take the words after it as the search key";
+
+constexpr int OFFERED_WORDS = 4;
+
+// An option as the completions offer it: its long form, one shell word
+// after another ("-define", "home"), and what its argument takes.
+struct OfferedOption {
+    char text[48];                 // the words, each terminated
+    int start[OFFERED_WORDS];      // where each word begins in text
+    int count;                     // words
+    const char *description;
+    bool takesArgument;
+    const char *argumentWords;     // nullptr: a directory
+};
+
+bool sameText(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        a++, b++;
+    return *a == *b;
+}
+
+const char *offeredWord(const OfferedOption &option, int i) { return option.text + option.start[i]; }
+
+// The long form of pattern: the switch character, the pattern without its
+// brackets and without the '$' of an argument, cut into words at its
+// blanks. false when it does not fit or is empty.
+bool longFormOf(const ListedOption &listed, OfferedOption *out)
+{
+    int at = 0;
+    out->text[at++] = runState.switchChar;
+    out->takesArgument = false;
+    for (const char *p = listed.pattern; *p; p++) {
+        if (*p == '$') {
+            out->takesArgument = true;
+            break;
+        }
+        if (*p == '[' || *p == ']')
+            continue;
+        if (at + 1 >= static_cast<int>(sizeof out->text))
+            return false;
+        out->text[at++] = *p;
+    }
+    while (at > 1 && out->text[at - 1] == ' ')
+        at--;
+    out->text[at] = '\0';
+    out->count = 0;
+    for (int i = 0; i < at; i++) {
+        if (out->text[i] == ' ') {
+            out->text[i] = '\0';
+            continue;
+        }
+        if (i == 0 || out->text[i - 1] == '\0') {
+            if (out->count == OFFERED_WORDS)
+                return false;
+            out->start[out->count++] = i;
+        }
+    }
+    out->description = listed.description;
+    out->argumentWords = nullptr;
+    for (const ArgumentWords &words : ARGUMENT_WORDS)
+        if (sameText(listed.argName, words.argName))
+            out->argumentWords = words.words;
+    return at > 1;
+}
+
+// The option at index among those the completions offer: one for each
+// action code, in its longest form (the first of equal length), leaving
+// out the entries this build hides. false past the last.
+bool offeredOption(int index, OfferedOption *out)
+{
+    ListedOption listed;
+    for (int i = 0; listOptions(i, &listed); i++) {
+        if (isEmptyText(listed.description) || !longFormOf(listed, out))
+            continue;
+        int length = textLength(listed.pattern);
+        bool longerElsewhere = false;
+        ListedOption other;
+        for (int j = 0; !longerElsewhere && listOptions(j, &other); j++) {
+            int otherLength = textLength(other.pattern);
+            longerElsewhere = j != i && other.code == listed.code && !isEmptyText(other.description) &&
+                              (otherLength > length || (otherLength == length && j < i));
+        }
+        if (!longerElsewhere && index-- == 0)
+            return longFormOf(listed, out);
+    }
+    return false;
+}
+
+// Whether the table lists the end of options itself.
+bool tableEndsOptions()
+{
+    OfferedOption option;
+    for (int i = 0; offeredOption(i, &option); i++)
+        if (option.count == 1 && sameText(offeredWord(option, 0), END_OF_OPTIONS))
+            return true;
+    return false;
+}
+
+// What follows a word of an option: the next word of its long form, or its
+// argument. Calls rule for each with the word before the completed one
+// (prev), the one before that (prev2, nullptr when it does not matter),
+// and the words to offer (nullptr: directories).
+using RuleWriter = int (*)(ShellText *out, const char *prev, const char *prev2, const char *words);
+
+int writeFollowingRules(ShellText *out, RuleWriter rule)
 {
     int failed = 0;
-    char word[32];
-    const char *pattern;
-    const char *description;
-    if (shell == Shell::posix) {
-        failed |= emitText(out, "if [ -n \"${BASH_VERSION-}\" ]; then\n"
-                                "    complete -o default -W '");
-        const char *between = "";
-        for (int i = 0; listOptions(i, &pattern, &description); i++)
-            if (completionWord(pattern, word, sizeof word)) {
-                failed |= emit(out, "%s%c%s", between, runState.switchChar, word);
-                between = " ";
-            }
-        failed |= emitText(out, "' hop\n"
-                                "elif [ -n \"${ZSH_VERSION-}\" ] && (( ${+functions[compdef]} )); then\n"
-                                "    _hop() { compadd -- ");
-        for (int i = 0; listOptions(i, &pattern, &description); i++)
-            if (completionWord(pattern, word, sizeof word))
-                failed |= emit(out, "'%c%s' ", runState.switchChar, word);
-        return failed | emitText(out, "; }\n    compdef _hop hop\nfi\n");
-    }
-    for (int i = 0; listOptions(i, &pattern, &description); i++) {
-        if (!completionWord(pattern, word, sizeof word))
-            continue;
-        failed |= emitText(out, "complete -c hop -o ");
-        failed |= writeShellWord(out, word, Shell::fish);
-        failed |= emitText(out, " -d ");
-        failed |= writeShellWord(out, description, Shell::fish);
-        failed |= emitText(out, "\n");
-    }
+    OfferedOption option;
+    for (int i = 0; offeredOption(i, &option); i++)
+        for (int k = 0; k < option.count; k++) {
+            const char *prev = offeredWord(option, k);
+            const char *prev2 = k > 0 ? offeredWord(option, k - 1) : nullptr;
+            if (k + 1 < option.count)
+                failed |= rule(out, prev, prev2, offeredWord(option, k + 1));
+            else if (option.takesArgument)
+                failed |= rule(out, prev, prev2, option.argumentWords);
+        }
     return failed;
+}
+
+// Writes word and description as one single-quoted shell word, joined by
+// a colon (as zsh's _describe takes them; bash keeps what comes before it).
+int writeDescribedWord(ShellText *out, const char *word, const char *description)
+{
+    char text[160];
+    if (formatText(text, static_cast<int>(sizeof text), "%s:%s", word, description) >=
+        static_cast<int>(sizeof text))
+        return writeShellWord(out, word, Shell::posix);
+    return writeShellWord(out, text, Shell::posix);
+}
+
+int writeShRule(ShellText *out, const char *prev, const char *prev2, const char *words)
+{
+    int failed = emitText(out, "        if [ \"$__hop_prev\" = ");
+    failed |= writeShellWord(out, prev, Shell::posix);
+    if (prev2) {
+        failed |= emitText(out, " ] && [ \"$__hop_prev2\" = ");
+        failed |= writeShellWord(out, prev2, Shell::posix);
+    }
+    if (!words)
+        return failed | emitText(out, " ]; then __hop_kind=directories; return; fi\n");
+    failed |= emitText(out, " ]; then __hop_words=(");
+    failed |= emitText(out, words);  // plain words: letters only
+    return failed | emitText(out, "); return; fi\n");
+}
+
+int writeFishRule(ShellText *out, const char *prev, const char *prev2, const char *words)
+{
+    int failed = emitText(out, "        if test \"$prev\" = ");
+    failed |= writeShellWord(out, prev, Shell::fish);
+    if (prev2) {
+        failed |= emitText(out, "; and test \"$prev2\" = ");
+        failed |= writeShellWord(out, prev2, Shell::fish);
+    }
+    if (!words)
+        failed |= emitText(out, "; __fish_complete_directories $cur");
+    else
+        failed |= emit(out, "; printf '%%s\\n' %s", words);
+    return failed | emitText(out, "; return; end\n");
+}
+
+// The options' first words with their descriptions: for sh one per line of
+// an array's elements, for fish the arguments of printf, word and text.
+int writeOptionList(ShellText *out, Shell shell)
+{
+    int failed = 0;
+    OfferedOption option;
+    for (int i = 0; offeredOption(i, &option); i++) {
+        failed |= emitText(out, shell == Shell::fish ? " \\\n                " : "\n                ");
+        if (shell == Shell::fish) {
+            failed |= writeShellWord(out, offeredWord(option, 0), Shell::fish);
+            failed |= emitText(out, " ");
+            failed |= writeShellWord(out, option.description, Shell::fish);
+        } else {
+            failed |= writeDescribedWord(out, offeredWord(option, 0), option.description);
+        }
+    }
+    if (tableEndsOptions())
+        return failed;
+    failed |= emitText(out, shell == Shell::fish ? " \\\n                " : "\n                ");
+    if (shell == Shell::posix)
+        return failed | writeDescribedWord(out, END_OF_OPTIONS, END_OF_OPTIONS_TEXT);
+    failed |= writeShellWord(out, END_OF_OPTIONS, Shell::fish);
+    failed |= emitText(out, " ");
+    return failed | writeShellWord(out, END_OF_OPTIONS_TEXT, Shell::fish);
+}
+
+// The completions of hop.sh: a function that both shells call, which
+// decides what the word at the cursor takes, then bash's (complete -F) and
+// zsh's (compdef, when its completion system is loaded) own. A key gets
+// the paths of its matches in landing order, at most a screenful, from the
+// program's l[ist] without a rescan (n), and only when the TreeFile is
+// there (the data directory found as the program finds it): a run without
+// one would build it. Completing records no visit and writes no file.
+// bash's readline puts the common beginning of several paths in place of
+// the key; the key is offered too, which keeps it, except for the listing
+// of a second Tab and menu completion, which show the paths alone and in
+// their order (compopt -o nosort, bash 5.1 and later).
+int writeShCompletions(ShellText *out)
+{
+    int failed = emitText(out,
+        "# Completion: the options whole, what their arguments take, and for a\n"
+        "# key the paths of its matches in landing order, at most a screenful.\n"
+        "# It records no visit and never rescans: the program lists (-l) without\n"
+        "# a rescan (-n), and only when the tree file is there.\n"
+        "__hop_tree_file_exists() {\n"
+        "    if [ -n \"${HOPDATADIR+set}\" ]; then\n"
+        "        [ -f \"$HOPDATADIR/dirtree\" ]\n"
+        "    else\n"
+        "        case ${XDG_DATA_HOME-} in\n"
+        "            /*) [ -f \"$XDG_DATA_HOME/hop/dirtree\" ] ;;\n"
+        "            *) [ -n \"${HOME-}\" ] && [ -f \"$HOME/.local/share/hop/dirtree\" ] ;;\n"
+        "        esac\n"
+        "    fi\n"
+        "}\n"
+        "# Sets __hop_kind (words, options, directories or matches) and\n"
+        "# __hop_words for the word $1 after the words $2 ... (command name first).\n"
+        "__hop_candidates() {\n"
+        "    local __hop_cur=\"$1\" __hop_prev= __hop_prev2= __hop_past= __hop_word __hop_limit\n"
+        "    shift\n"
+        "    for __hop_word in \"$@\"; do\n"
+        "        if [ \"$__hop_word\" = -- ]; then __hop_past=1; fi\n"
+        "        __hop_prev2=$__hop_prev\n"
+        "        __hop_prev=$__hop_word\n"
+        "    done\n"
+        "    __hop_kind=words\n"
+        "    __hop_words=()\n"
+        "    if [ -z \"$__hop_past\" ]; then\n");
+    failed |= writeFollowingRules(out, writeShRule);
+    failed |= emitText(out,
+        "        case $__hop_cur in\n"
+        "            -*) __hop_kind=options\n"
+        "                __hop_words=(");
+    failed |= writeOptionList(out, Shell::posix);
+    failed |= emitText(out,
+        ")\n"
+        "                return ;;\n"
+        "        esac\n"
+        "    fi\n"
+        "    case $__hop_cur in\n"
+        "        '') return ;;\n"
+        "        /*|.*|\\~*) __hop_kind=directories; return ;;\n"
+        "    esac\n"
+        "    __hop_kind=matches\n"
+        "    __hop_tree_file_exists || return 0\n"
+        "    __hop_limit=$(( ${LINES:-24} - 3 ))\n"
+        "    [ \"$__hop_limit\" -gt 0 ] 2>/dev/null || __hop_limit=1\n"
+        "    case $__hop_cur in -*) __hop_past=-- ;; *) __hop_past= ;; esac\n"
+        "    while [ \"${#__hop_words[@]}\" -lt \"$__hop_limit\" ] && IFS= read -r __hop_word; do\n"
+        "        __hop_words+=(\"$__hop_word\")\n"
+        "    done < <(command ");
+    failed |= writeShellWord(out, dataFiles.programPath, Shell::posix);
+    failed |= emit(out,
+        " %cq %cn %cl $__hop_past \"$__hop_cur\" </dev/null 2>/dev/null)\n"
+        "}\n",
+        runState.switchChar, runState.switchChar, runState.switchChar);
+    return failed | emitText(out,
+        "if [ -n \"${BASH_VERSION-}\" ]; then\n"
+        "    __hop_complete_bash() {\n"
+        "        local __hop_kind __hop_words __hop_word __hop_cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
+        "        __hop_candidates \"$__hop_cur\" \"${COMP_WORDS[@]:0:COMP_CWORD}\"\n"
+        "        COMPREPLY=()\n"
+        "        case $__hop_kind in\n"
+        "        directories)\n"
+        "            compopt -o filenames 2>/dev/null\n"
+        "            while IFS= read -r __hop_word; do\n"
+        "                COMPREPLY+=(\"$__hop_word\")\n"
+        "            done < <(compgen -d -- \"$__hop_cur\") ;;\n"
+        "        matches)\n"
+        "            compopt -o nosort 2>/dev/null\n"
+        "            for __hop_word in \"${__hop_words[@]}\"; do\n"
+        "                printf -v __hop_word '%q' \"$__hop_word\"\n"
+        "                COMPREPLY+=(\"$__hop_word\")\n"
+        "            done\n"
+        "            if [ \"${#COMPREPLY[@]}\" -gt 1 ] && [ \"${COMP_TYPE-}\" != 63 ] && [ \"${COMP_TYPE-}\" != 37 ]; then\n"
+        "                COMPREPLY+=(\"$__hop_cur\")\n"
+        "            fi ;;\n"
+        "        *)\n"
+        "            for __hop_word in \"${__hop_words[@]}\"; do\n"
+        "                __hop_word=${__hop_word%%:*}\n"
+        "                case $__hop_word in \"$__hop_cur\"*) COMPREPLY+=(\"$__hop_word\") ;; esac\n"
+        "            done ;;\n"
+        "        esac\n"
+        "    }\n"
+        "    complete -F __hop_complete_bash hop\n"
+        "elif [ -n \"${ZSH_VERSION-}\" ] && (( ${+functions[compdef]} )); then\n"
+        "    _hop() {\n"
+        "        local __hop_kind\n"
+        "        local -a __hop_words\n"
+        "        __hop_candidates \"$PREFIX$SUFFIX\" \"${(@)words[1,CURRENT-1]}\"\n"
+        "        case $__hop_kind in\n"
+        "        directories) _path_files -/ ;;\n"
+        "        options) _describe -t options 'hop option' __hop_words ;;\n"
+        "        matches)\n"
+        "            (( ${#__hop_words} )) || return 1\n"
+        "            compadd -U -V hop-matches -- \"${__hop_words[@]}\"\n"
+        "            (( ${#__hop_words} == 1 )) || compstate[insert]=menu ;;\n"
+        "        *) compadd -- \"${__hop_words[@]}\" ;;\n"
+        "        esac\n"
+        "    }\n"
+        "    compdef _hop hop\n"
+        "fi\n");
+}
+
+// The completions of hop.fish: the same choices in one function, whose
+// lines fish offers in their order (--keep-order); fish's own filter then
+// keeps the paths that hold the key.
+int writeFishCompletions(ShellText *out)
+{
+    int failed = emitText(out,
+        "# Completion: the options whole, what their arguments take, and for a\n"
+        "# key the paths of its matches in landing order, at most a screenful.\n"
+        "# It records no visit and never rescans: the program lists (-l) without\n"
+        "# a rescan (-n), and only when the tree file is there.\n"
+        "function __hop_tree_file_exists\n"
+        "    if set -q HOPDATADIR\n"
+        "        test -f \"$HOPDATADIR/dirtree\"\n"
+        "    else if string match -q -- '/*' \"$XDG_DATA_HOME\"\n"
+        "        test -f \"$XDG_DATA_HOME/hop/dirtree\"\n"
+        "    else\n"
+        "        test -n \"$HOME\"; and test -f \"$HOME/.local/share/hop/dirtree\"\n"
+        "    end\n"
+        "end\n"
+        "function __hop_complete --description 'What hop takes at the cursor'\n"
+        "    set -l words (commandline -opc)\n"
+        "    set -l cur (commandline -ct)\n"
+        "    set -l prev $words[-1]\n"
+        "    set -l prev2\n"
+        "    set -q words[2]; and set prev2 $words[-2]\n"
+        "    if not contains -- -- $words\n");
+    failed |= writeFollowingRules(out, writeFishRule);
+    failed |= emitText(out,
+        "        if string match -q -- '-*' $cur\n"
+        "            printf '%s\\t%s\\n'");
+    failed |= writeOptionList(out, Shell::fish);
+    failed |= emitText(out,
+        "\n"
+        "            return\n"
+        "        end\n"
+        "    end\n"
+        "    switch $cur\n"
+        "        case ''\n"
+        "            return\n"
+        "        case '/*' '.*' '~*'\n"
+        "            __fish_complete_directories $cur\n"
+        "            return\n"
+        "    end\n"
+        "    __hop_tree_file_exists; or return\n"
+        "    set -l limit 21\n"
+        "    if set -q LINES; and test \"$LINES\" -gt 3 2>/dev/null\n"
+        "        set limit (math $LINES - 3)\n"
+        "    end\n"
+        "    set -l past\n"
+        "    string match -q -- '-*' $cur; and set past --\n"
+        "    command ");
+    failed |= writeShellWord(out, dataFiles.programPath, Shell::fish);
+    return failed | emit(out,
+        " %cq %cn %cl $past $cur </dev/null 2>/dev/null | head -n $limit\n"
+        "end\n"
+        "complete -c hop -e\n"
+        "complete -c hop -f -k -a '(__hop_complete)'\n",
+        runState.switchChar, runState.switchChar, runState.switchChar);
 }
 
 // The hook of hop.sh: every directory that the user enters, by cd or any
@@ -320,7 +625,7 @@ int writeShFunction(ShellText *out)
         "    return \"$__hop_status\"\n"
         "}\n");
     failed |= writeShHook(out);
-    return failed | writeCompletions(out, Shell::posix);
+    return failed | writeShCompletions(out);
 }
 
 // hop.fish: the same through a pipe into read, since fish's command
@@ -369,7 +674,7 @@ int writeFishFunction(ShellText *out)
         " %cm %cadd $PWD </dev/null >/dev/null 2>&1\n"
         "end\n",
         runState.switchChar, runState.switchChar);
-    return failed | writeCompletions(out, Shell::fish);
+    return failed | writeFishCompletions(out);
 }
 
 using ShellWriter = int (*)(ShellText *);
@@ -503,7 +808,8 @@ void writeLauncherBatch(OptionLister options)
     }
     failed |= writeText(file, "if not \"Windows_NT\"==\"%OS%\" goto DOS\n");
     BatchPath ntProgram{};
-    if (HOP_DOS_BUILD ? !siblingPath(&ntProgram, program, length >= 4 ? length - 4 : 0, "i386.exe")
+    if (HOP_DOS_BUILD ? !launcherPath(&ntProgram, program, length >= 4 ? length - 4 : 0,
+                                      siblingSuffix(program, "i386.exe", "I386.EXE"))
                       : !launcherPath(&ntProgram, program, length, ""))
         failed = 1;
     else
@@ -535,12 +841,11 @@ void writeLauncherBatch(OptionLister options)
     // itself and leaves dohop.bat empty; COMMAND.COM goes on to it without
     // coming back, and the errorlevel stays hop.exe's.
     failed |= writeText(file, ":DOS\n");
-    BatchPath dosProgram{};
-    if (HOP_DOS_BUILD ? !launcherPath(&dosProgram, program, length, "")
-                      : !siblingPath(&dosProgram, program, length >= 8 ? length - 8 : 0, ".exe"))
-        failed = 1;
+    if (HOP_DOS_BUILD)
+        failed |= writeBatchPath(file, program, length, "");
     else
-        failed |= writeBatchWord(file, dosProgram.text, needsQuotes(dosProgram.text));
+        failed |= writeBatchPath(file, program, length >= 8 ? length - 8 : 0,
+                                 siblingSuffix(program, ".exe", ".EXE"));
     failed |= writeText(file, BATCH_PARAMETERS);
     failed |= writeBatchPath(file, dataFiles.resultBatchPath, textLength(dataFiles.resultBatchPath), "");
     failed |= writeText(file, "\n");

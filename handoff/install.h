@@ -4,10 +4,18 @@
 // function).
 #pragma once
 
-// What install needs of the option table, for the shells' completions: the
-// pattern ("r[escan]", "define home $") and the one-line description of the
-// option at index, in the table's order; false past the last.
-using OptionLister = bool (*)(int index, const char **pattern, const char **description);
+// What install needs of an entry of the option table, for the shells'
+// completions.
+struct ListedOption {
+    const char *pattern;      // "r[escan]", "define home $"
+    const char *description;  // one line; "" for an entry this build hides
+    const char *argName;      // "path", "shell"; "" when it takes none
+    int code;                 // the action code: entries of one code are one option
+};
+
+// Fills option with the entry at index, in the table's order; false past
+// the last.
+using OptionLister = bool (*)(int index, ListedOption *option);
 
 // Writes the command line's words (all but the install word) as the new
 // ConfigFile, one option per line. Ends the program with status 19 when a

@@ -8,7 +8,7 @@ OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_RESERVE = 8192;   /* bytes kept free above .bss for the stack */
+STACK_RESERVE = 6144;   /* bytes kept free above .bss for the stack */
 
 SECTIONS
 {

@@ -40,6 +40,15 @@ inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
 // paths together in HOP_USE_POOL_SIZE bytes.
 inline constexpr int HOP_USE_ENTRIES = 24;
 inline constexpr int HOP_USE_POOL_SIZE = 1024;
+// A key of several words (f[requent first]) holds at most HOP_KEY_WORDS;
+// the matches are listed HOP_LIST_PAGE at a time, one pass over the
+// TreeFile a page; the UseFile is found by path through an index of
+// HOP_USE_INDEX_SIZE slots (a power of two, above HOP_USE_ENTRIES).
+inline constexpr int HOP_KEY_WORDS = 8;
+inline constexpr int HOP_LIST_PAGE = 3;
+inline constexpr int HOP_USE_INDEX_SIZE = 64;
+// The matches are ranked by use and nearness unless t[ree order] is asked for.
+inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
 // The platform layer's text files: how many are open at once, each one's
 // read or write buffer, the buffer of standard output and of standard error,
 // and room for a replacement's temporary name.
@@ -84,6 +93,10 @@ inline constexpr bool HOP_UNIX_WORDS = false;
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
+inline constexpr int HOP_KEY_WORDS = 16;
+inline constexpr int HOP_LIST_PAGE = 64;
+inline constexpr int HOP_USE_INDEX_SIZE = 2048;
+inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
 inline constexpr int HOP_TEXT_FILES = 6;
 inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;
 inline constexpr int HOP_STREAM_BUFFER_SIZE = 4096;
@@ -162,6 +175,10 @@ inline constexpr bool HOP_UNIX_WORDS = true;
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
+inline constexpr int HOP_KEY_WORDS = 16;
+inline constexpr int HOP_LIST_PAGE = 64;
+inline constexpr int HOP_USE_INDEX_SIZE = 2048;
+inline constexpr bool HOP_FREQUENT_BY_DEFAULT = true;
 inline constexpr int HOP_TEXT_FILES = 4;
 inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;
 inline constexpr int HOP_STREAM_BUFFER_SIZE = 4096;

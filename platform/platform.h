@@ -246,6 +246,10 @@ bool textFromAnsi(char *out, int size, const char *text);
 // UTC, as DOS knows no time zone); 0 when the clock cannot be read.
 unsigned long currentTime();
 
+// When the file at path was last written, counted as currentTime counts; 0
+// when that cannot be read.
+unsigned long fileModifiedTime(const char *path);
+
 // Holds the lock named by path (a file, created when missing and left in
 // place) against every other process that asks for it, waiting at most
 // waitMilliseconds. nullptr when it could not be had in time. It is given up

@@ -316,7 +316,10 @@ extern "C" HOP_PLAIN_LOOP int memcmp(const void *a, const void *b, size_t n)
 
 namespace {
 
-constexpr size_t HEAP_SIZE = 4096;
+// What lives here at once: the joined option words (HOP_OPTION_TEXT_SIZE),
+// the Requests' copies of their arguments (no more than those words), an
+// environment value and an absolute path or two.
+constexpr size_t HEAP_SIZE = 2048;
 constexpr size_t HEAP_ALIGN = 4;
 
 // Each block starts with its header; size counts the payload bytes behind it.
@@ -415,26 +418,32 @@ bool readDriveDirectory(int drive, char *out, int size)
 // Where the run started: DOS keeps the current drive and each drive's
 // directory for the whole system, so an interrupted run puts them back.
 // startPlaces holds, for each drive whose directory the run has changed,
-// that directory ("C:\SRC") as it was before; empty for the others.
+// that directory ("C:\SRC") as it was before, in the order first changed. A
+// run changes the directories of a few drives at most (the key's, the
+// home's, the BackFile's and the start drive), well within START_PLACES.
 constexpr int DRIVE_COUNT = 26;
+constexpr int START_PLACES = 8;
 constexpr int PLACE_SIZE = DIR_TEXT_SIZE + 3;  // "X:\" and the directory text
 int startDrive;
-char startPlaces[DRIVE_COUNT][PLACE_SIZE];
+char startPlaces[START_PLACES][PLACE_SIZE];
+int startPlaceCount;
 
 // Notes drive's directory (1 = A) before the run first changes it.
 void recordStartPlace(int drive)
 {
-    if (drive < 1 || drive > DRIVE_COUNT || startPlaces[drive - 1][0])
+    if (drive < 1 || drive > DRIVE_COUNT || startPlaceCount == START_PLACES)
         return;
-    if (!readDriveDirectory(drive, startPlaces[drive - 1], PLACE_SIZE))
-        startPlaces[drive - 1][0] = '\0';
+    for (int i = 0; i < startPlaceCount; i++)
+        if (startPlaces[i][0] == 64 + drive)
+            return;
+    if (readDriveDirectory(drive, startPlaces[startPlaceCount], PLACE_SIZE))
+        startPlaceCount++;
 }
 
 void restoreStartPlaces()
 {
-    for (const char *place : startPlaces)
-        if (place[0])
-            dosService(0x3B00, 0, 0, offsetOf(place));
+    for (int i = 0; i < startPlaceCount; i++)
+        dosService(0x3B00, 0, 0, offsetOf(startPlaces[i]));
     if (startDrive)
         dosService(0x0E00, 0, 0, static_cast<Word>(startDrive - 1));
 }
@@ -715,14 +724,11 @@ bool standardOutputIsConsole()
 
 // DOS echoes ^C and a line end itself before it breaks in; a break that
 // comes otherwise leaves the cursor inside the line. The BIOS tells the
-// cursor's column on the active page (int 10h, AH=0Fh then AH=03h).
+// cursor's column (int 10h, AH=03h) on page 0, the one DOS writes on.
 void osEndOutputLine()
 {
     if (standardOutputIsConsole()) {
-        Word ax = 0x0F00, bx = 0, cx = 0, dx = 0;
-        asm volatile("int $0x10" : "+a"(ax), "=b"(bx) : : "cx", "dx", "si", "di", "memory");
-        ax = 0x0300;
-        bx &= 0xFF00;
+        Word ax = 0x0300, bx = 0, cx, dx;
         asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "=c"(cx), "=d"(dx) : : "si", "di", "memory");
         if ((dx & 0xFF) == 0)
             return;
@@ -745,16 +751,14 @@ unsigned long clockMilliseconds()
 // 32 bits (enough until 2106). The date is read again after the time, so
 // that a run at midnight does not join one day's date to the next day's
 // time.
-unsigned long currentTime()
+namespace {
+
+// A date and time of day in seconds since 1970, in 32 bits (enough until
+// 2106); 0 for a date before 1970 or none.
+unsigned long secondsSince1970(unsigned year, unsigned month, unsigned day, unsigned long hours,
+                               unsigned long minutes, unsigned long seconds)
 {
     static const Byte MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    DosRegs date{}, time{}, after{};
-    do {
-        dosCall(0x2A00, date);
-        dosCall(0x2C00, time);
-        dosCall(0x2A00, after);
-    } while (after.dx != date.dx || after.cx != date.cx);
-    unsigned year = date.cx, month = date.dx >> 8, day = date.dx & 0xFF;
     if (year < 1970 || month < 1 || month > 12 || day < 1)
         return 0;
     unsigned long days = day - 1;
@@ -764,7 +768,41 @@ unsigned long currentTime()
         days += y % 4 || y == 2100 ? 365 : 366;
     for (unsigned m = 1; m < month; m++)
         days += MONTH_DAYS[m - 1] + (m == 2 && year % 4 == 0 && year != 2100 ? 1 : 0);
-    return days * 86400UL + ((time.cx >> 8) * 60UL + (time.cx & 0xFF)) * 60UL + (time.dx >> 8);
+    return days * 86400UL + (hours * 60UL + minutes) * 60UL + seconds;
+}
+
+} // namespace
+
+unsigned long currentTime()
+{
+    DosRegs date{}, time{}, after{};
+    do {
+        dosCall(0x2A00, date);
+        dosCall(0x2C00, time);
+        dosCall(0x2A00, after);
+    } while (after.dx != date.dx || after.cx != date.cx);
+    return secondsSince1970(date.cx, date.dx >> 8, date.dx & 0xFF, time.cx >> 8, time.cx & 0xFF,
+                            time.dx >> 8);
+}
+
+// The file's date and time (AX=5700h on a handle opened for reading).
+unsigned long fileModifiedTime(const char *path)
+{
+    DosRegs r{};
+    if (!path || !path[0] || dosCallDx(0x3D00, path, r))
+        return 0;
+    Word handle = r.ax;
+    DosRegs stamp{};
+    stamp.bx = handle;
+    bool failed = dosCall(0x5700, stamp);
+    DosRegs done{};
+    done.bx = handle;
+    dosCall(0x3E00, done);
+    if (failed)
+        return 0;
+    unsigned date = stamp.dx, time = stamp.cx;
+    return secondsSince1970(1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11,
+                            (time >> 5) & 63, (time & 31) * 2UL);
 }
 
 // DOS runs one program at a time: the lock is always had at once.

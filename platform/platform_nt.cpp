@@ -1627,16 +1627,35 @@ bool defaultDataDirectoryMade() { return defaultDataDirectoryWasMade; }
 
 // ---- clock and locks ------------------------------------------------------------------------
 
-unsigned long currentTime()
+namespace {
+
+// A FILETIME (100 ns from 1601-01-01) in seconds since 1970; 0 before it.
+unsigned long unixSecondsOf(const FILETIME &time)
 {
-    // FILETIME counts 100 ns from 1601-01-01; 1970 is this many later.
     constexpr unsigned long long UNIX_EPOCH_TICKS = 116444736000000000ULL;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    unsigned long long ticks = ticksOf(now);
+    unsigned long long ticks = ticksOf(time);
     if (ticks < UNIX_EPOCH_TICKS)
         return 0;
     return static_cast<unsigned long>((ticks - UNIX_EPOCH_TICKS) / 10000000ULL);
+}
+
+} // namespace
+
+unsigned long currentTime()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return unixSecondsOf(now);
+}
+
+unsigned long fileModifiedTime(const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!path || !path[0] || !toWide(path, wide, WIDE_PATH_SIZE) ||
+        !GetFileAttributesExW(wide, GetFileExInfoStandard, &data))
+        return 0;
+    return unixSecondsOf(data.ftLastWriteTime);
 }
 
 // A lock is the lock file opened with no sharing: another process's open

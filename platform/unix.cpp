@@ -131,6 +131,16 @@ bool fileExists(const char *path)
     return name && stat(name, &info) == 0;
 }
 
+unsigned long fileModifiedTime(const char *path)
+{
+    char scratch[UNIX_PATH_SIZE];
+    const char *name = path && path[0] ? unixPathOf(path, scratch) : nullptr;
+    struct stat info;
+    if (!name || stat(name, &info) != 0 || info.st_mtime < 0)
+        return 0;
+    return static_cast<unsigned long>(info.st_mtime);
+}
+
 bool directoryExists(const char *path)
 {
     char scratch[UNIX_PATH_SIZE];

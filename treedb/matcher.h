@@ -58,8 +58,11 @@ int judgeMeasuredLine(const char *line, int lineLength, const MatchKey &key, int
 int sharedToMatter(const MatchKey &key, int pastCurrent);
 
 // The kinds of match, weakest first, and a match's class: its kind and, for
-// a partial match, how many leading characters of the key it shares.
-enum class MatchKind { none, partial, prefix, wholeName };
+// a partial match, how many leading characters of the key it shares. A name
+// that holds the key elsewhere than at its start (holds) counts only while
+// the matches are ranked (word_match.h), and a partial match only in tree
+// order.
+enum class MatchKind { none, partial, holds, prefix, wholeName };
 struct MatchClass {
     MatchKind kind;
     int prefixLength;

@@ -81,7 +81,9 @@ bool scanDescendsInto(const char *parentPath, const char *name, unsigned attribu
 bool scanDirectory(TextFile *out, char *runningPath)
 {
     int length = textLength(runningPath);
-    char pattern[HOP_PATH_SIZE];
+    // Used only to start the listing, so one buffer serves every level of
+    // the walk, which the stack then does not hold once a level.
+    static char pattern[HOP_PATH_SIZE];
     if (formatText(pattern, HOP_PATH_SIZE, "%s%c%s", runningPath, runState.separator,
                    HOP_ALL_ENTRIES) >= HOP_PATH_SIZE)
         return true;  // cannot be listed: not descended

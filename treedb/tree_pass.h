@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "treedb/matcher.h"
+#include "treedb/word_match.h"
 
 struct TextFile;
 
@@ -35,3 +36,17 @@ int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirecto
 // the directory was changed and reading must stop.
 int passTreeLine(const char *line, int length, const MatchKey &key, const char *currentDirectory,
                  int *pastCurrent);
+
+// Reads the next whole line of file into line (HOP_LINE_SIZE bytes, newline
+// removed): its length, or -1 at the end of the file. A line longer than the
+// buffer is skipped whole; a last line without newline counts as a line. A
+// line that holds a NUL byte comes back with its whole length, longer than
+// its text.
+int readTreeLine(TextFile *file, char *line);
+
+// The pass of a ranked search (word_match.h): hands visit every line of
+// file (length characters, terminated, newline removed) whose own name may
+// hold the key's last word, in file order; every other line makes no match.
+// A visit that returns false ends the pass, and so false is returned.
+using WordLineVisitor = bool (*)(const char *line, int length, void *context);
+bool wordTreePass(TextFile *file, const WordKey &key, WordLineVisitor visit, void *context);

@@ -6,13 +6,19 @@
 // passed over:
 //   SCORE TIME PATH                     a directory visited
 //   landing SCORE TIME LENGTH KEY PATH  the last landing of a search
+//   from USE NEAR BLEND PATH            where that landing's cycle began
+//   learned OUTCOMES                    what the user stayed with lately
 // SCORE is in visits with two decimals ("3.25"; the landing's is the score
 // before its visit, "0.00" for none), TIME in seconds since 1970, LENGTH the
 // key's length in bytes; the fields part at blanks, exactly one blank
 // before KEY and before the landing's PATH, and each PATH runs to the line
-// end (it may hold blanks and tabs). The landing comes first, then the
-// entries by frecency, highest first, so that a build that holds fewer
-// entries keeps the best.
+// end (it may hold blanks and tabs). USE, NEAR and BLEND are the path
+// hashes of what each order would have landed on first (decimal), OUTCOMES
+// one digit a stay, oldest first (bit 0: by use, 1: by nearness, 2: the
+// blend had it first). The landing comes first, its origin right after it,
+// then what was learned, then the entries by frecency, highest first, so
+// that a build that holds fewer entries keeps the best. A build that knows
+// no from or learned line passes them over as malformed.
 #include "treedb/use_file.h"
 
 #include "platform/hopconf.h"
@@ -35,18 +41,20 @@ constexpr int LINE_SIZE = 2 * HOP_PATH_SIZE + 64;
 // path of the withdrawal always fit, and at least one of the longest paths
 // that are dropped (mostly all of them); those that do not fit are dropped
 // by a later run.
-constexpr int STAGE_SIZE = 6 * HOP_PATH_SIZE;
+constexpr int STAGE_SIZE = 7 * HOP_PATH_SIZE;
 
 char lineBuffer[LINE_SIZE];
 char landingKey[HOP_PATH_SIZE];
 char landingPath[HOP_PATH_SIZE];
+char landingOrigin[HOP_PATH_SIZE];
 int writeOrder[HOP_USE_ENTRIES];
 
 // The texts of one update in text, each an offset there; an empty text is
 // one not given or one that cannot be recorded.
 struct StagedUpdate {
     bool visitGiven;  // a directory was visited, whether or not it can be recorded
-    int visit, landingKey, withdrawKey, withdrawPath;
+    int visit, landingKey, withdrawKey, withdrawPath, origin;
+    unsigned long firstChoice[RANK_ORDERS];
     int dropped[USE_DROP_MAX];
     int droppedCount;
     int used;
@@ -99,6 +107,11 @@ void stageUpdate(const UseUpdate &update)
     s.landingKey = stageText(update.landingKey);
     s.withdrawKey = stageText(update.withdrawKey);
     s.withdrawPath = stageText(update.withdrawPath);
+    s.origin = stageText(update.origin);
+    if (!isAbsolutePath(stagedText(s.origin)))
+        s.origin = STAGE_SIZE - 1;
+    for (int o = 0; o < RANK_ORDERS; o++)
+        s.firstChoice[o] = update.firstChoice[o];
     s.droppedCount = 0;
     for (int i = 0; i < update.droppedCount && i < USE_DROP_MAX; i++)
         s.dropped[s.droppedCount++] = stageText(update.dropped[i]);
@@ -330,7 +343,42 @@ void holdLanding(const char *key, const char *path, unsigned long scoreBefore,
     if (copyText(landingKey, HOP_PATH_SIZE, key) != 0 ||
         copyText(landingPath, HOP_PATH_SIZE, path) != 0)
         return;
-    landing = UseLanding{1, landingKey, landingPath, scoreBefore, visitBefore};
+    landing = UseLanding{1, landingKey, landingPath, scoreBefore, visitBefore, "", {0, 0, 0}};
+}
+
+// Where the held landing's cycle began, and each order's first choice from
+// there.
+void holdOrigin(const char *origin, const unsigned long *firstChoice)
+{
+    UseLanding &landing = useFile.landing;
+    if (!landing.held || copyText(landingOrigin, HOP_PATH_SIZE, origin) != 0)
+        return;
+    landing.origin = landingOrigin;
+    for (int o = 0; o < RANK_ORDERS; o++)
+        landing.firstChoice[o] = firstChoice[o];
+}
+
+// Ends the held landing, which the user stayed with: the orders that had it
+// first are noted in what was learned, the oldest outcome giving way.
+void endLanding()
+{
+    UseFile &f = useFile;
+    UseLanding &landing = f.landing;
+    if (landing.held && landing.origin && landing.origin[0]) {
+        unsigned long hash = usePathHash(landing.path);
+        unsigned char outcome = 0;
+        for (int o = 0; o < RANK_ORDERS; o++)
+            if (landing.firstChoice[o] == hash)
+                outcome = static_cast<unsigned char>(outcome | (1u << o));
+        UseLearned &learned = f.learned;
+        if (learned.count == USE_LEARNED_MAX) {
+            for (int i = 1; i < USE_LEARNED_MAX; i++)
+                learned.outcomes[i - 1] = learned.outcomes[i];
+            learned.count--;
+        }
+        learned.outcomes[learned.count++] = outcome;
+    }
+    landing = UseLanding{};
 }
 
 // ---- reading and writing ------------------------------------------------------------
@@ -340,6 +388,26 @@ void holdLanding(const char *key, const char *path, unsigned long scoreBefore,
 bool readRecord(char *line)
 {
     const char *p = line;
+    if (startsWithIgnoringCase(p, "from ", 5)) {
+        // The held landing's origin: right after the landing.
+        p += 5;
+        unsigned long choice[RANK_ORDERS];
+        for (int o = 0; o < RANK_ORDERS; o++)
+            if (!readNumber(&p, 0xFFFFFFFFUL, &choice[o]) || *p++ != ' ')
+                return false;
+        if (!useFile.landing.held || useFile.landing.origin[0] || !isAbsolutePath(p) ||
+            textLength(p) >= HOP_PATH_SIZE)
+            return false;
+        holdOrigin(p, choice);
+        return true;
+    }
+    if (startsWithIgnoringCase(p, "learned ", 8)) {
+        UseLearned &learned = useFile.learned;
+        learned.count = 0;
+        for (p += 8; *p >= '0' && *p <= '7' && learned.count < USE_LEARNED_MAX; p++)
+            learned.outcomes[learned.count++] = static_cast<unsigned char>(*p - '0');
+        return *p == '\0';
+    }
     bool isLanding = startsWithIgnoringCase(p, "landing", 7) && (p[7] == ' ' || p[7] == '\t');
     if (isLanding) {
         p += 7;
@@ -381,6 +449,19 @@ bool writeRecords(TextFile *file, unsigned long now)
                             scoreText(score, f.landing.scoreBefore),
                             numberText(time, f.landing.visitBefore),
                             textLength(f.landing.key), f.landing.key, f.landing.path);
+    if (f.landing.held && f.landing.origin[0]) {
+        char use[16], near[16], blend[16];
+        failed |= printFile(file, "from %s %s %s %s\n", numberText(use, f.landing.firstChoice[0]),
+                            numberText(near, f.landing.firstChoice[1]),
+                            numberText(blend, f.landing.firstChoice[2]), f.landing.origin);
+    }
+    if (f.learned.count > 0) {
+        char outcomes[USE_LEARNED_MAX + 1];
+        for (int i = 0; i < f.learned.count; i++)
+            outcomes[i] = static_cast<char>('0' + f.learned.outcomes[i]);
+        outcomes[f.learned.count] = '\0';
+        failed |= printFile(file, "learned %s\n", outcomes);
+    }
     // By frecency, highest first: an insertion sort, as the file was written
     // in nearly this order last time.
     for (int i = 0; i < f.count; i++) {
@@ -438,7 +519,7 @@ bool applyUpdate(unsigned long now)
         // A directory that cannot be recorded was visited: the landing held
         // is no longer the last one.
         if (s.visitGiven && f.landing.held) {
-            f.landing = UseLanding{};
+            endLanding();
             changed = true;
         }
         return changed;
@@ -458,10 +539,12 @@ bool applyUpdate(unsigned long now)
             return changed;
         entry = &f.entries[f.count - 1];
     }
-    if (key[0])
+    endLanding();
+    if (key[0]) {
         holdLanding(key, visit, scoreBefore, visitBefore);
-    else
-        f.landing = UseLanding{};
+        if (stagedText(s.origin)[0])
+            holdOrigin(stagedText(s.origin), s.firstChoice);
+    }
     ageScores(entry);
     return true;
 }
@@ -474,6 +557,7 @@ bool readUseFile()
     f.count = 0;
     f.poolUsed = 0;
     f.landing = UseLanding{};
+    f.learned = UseLearned{};
     TextFile *file = openTextFile(dataFiles.useFilePath, FileMode::read);
     if (!file)
         return !fileExists(dataFiles.useFilePath);
@@ -519,6 +603,35 @@ UseEntry *findUseEntry(const char *path)
             return &useFile.entries[i];
     }
     return nullptr;
+}
+
+unsigned long usePathHash(const char *path)
+{
+    unsigned long hash = 2166136261UL;
+    for (; *path; path++) {
+        char c = HOP_NAMES_IGNORE_CASE ? upperAscii(*path) : *path;
+        hash = ((hash ^ static_cast<unsigned char>(c)) * 16777619UL) & 0xFFFFFFFFUL;
+    }
+    return hash;
+}
+
+RankOrder learnedOrder()
+{
+    const UseLearned &learned = useFile.learned;
+    int right[RANK_ORDERS] = {0, 0, 0};
+    for (int i = 0; i < learned.count; i++)
+        for (int o = 0; o < RANK_ORDERS; o++)
+            if (learned.outcomes[i] & (1u << o))
+                right[o]++;
+    RankOrder best = RankOrder::blend;
+    int most = right[static_cast<int>(RankOrder::blend)];
+    if (right[static_cast<int>(RankOrder::byNearness)] > most) {
+        best = RankOrder::byNearness;
+        most = right[static_cast<int>(RankOrder::byNearness)];
+    }
+    if (right[static_cast<int>(RankOrder::byUse)] > most)
+        best = RankOrder::byUse;
+    return best;
 }
 
 bool withdrawLanding(const char *key, const char *currentDirectory)

@@ -27,21 +27,42 @@ struct UseEntry {
     unsigned long lastVisit;  // seconds since 1970 (currentTime)
 };
 
+// The orders in which the matches of a key can be ranked: by use
+// (frecency), by nearness to where the key was typed, or a blend of both.
+enum class RankOrder { byUse, byNearness, blend };
+inline constexpr int RANK_ORDERS = 3;
+
 // The last landing of a search: the key and the directory it landed on, and
 // that directory's score and time before the landing's visit (score 0: it
-// had none), which a withdrawal puts back.
+// had none), which a withdrawal puts back. A landing of a ranked search also
+// holds where the key was first typed (origin, "" when not known), from
+// which the steps of a cycle keep their order, and the path hash
+// (usePathHash) of what each order would have landed on first from there:
+// when the user stays with the landing, the orders that were right learn
+// from it.
 struct UseLanding {
     int held;  // 0: no landing is held
     const char *key;
     const char *path;
     unsigned long scoreBefore;
     unsigned long visitBefore;
+    const char *origin;
+    unsigned long firstChoice[RANK_ORDERS];
+};
+
+// What the user stayed with lately: one outcome a stay, the newest last,
+// bit o set when RankOrder o had it first. At most USE_LEARNED_MAX.
+inline constexpr int USE_LEARNED_MAX = 16;
+struct UseLearned {
+    int count;
+    unsigned char outcomes[USE_LEARNED_MAX];
 };
 
 struct UseFile {
     int count;
     UseEntry entries[HOP_USE_ENTRIES];
     UseLanding landing;
+    UseLearned learned;
     int poolUsed;
     char pool[HOP_USE_POOL_SIZE];
 };
@@ -63,6 +84,14 @@ unsigned long frecencyOf(const UseEntry &entry, unsigned long now);
 // names), or nullptr.
 UseEntry *findUseEntry(const char *path);
 
+// A hash of path that paths naming the same directory share (ASCII letters
+// folded where names ignore case).
+unsigned long usePathHash(const char *path);
+
+// The order that has been right most often in useFile.learned (ties, and a
+// user with no stays yet, take the blend, then nearness).
+RankOrder learnedOrder();
+
 // When useFile holds a landing of key on currentDirectory, puts that
 // directory's score and time back in useFile (an entry that had none is
 // removed) and returns true: the user only passed through it.
@@ -77,11 +106,14 @@ struct UseUpdate {
     const char *withdrawPath; // ... on this directory, when the file still holds it
     const char *dropped[USE_DROP_MAX];  // recorded directories found gone
     int droppedCount;
+    const char *origin;                       // with landingKey: where the cycle began
+    unsigned long firstChoice[RANK_ORDERS];   // with landingKey: see UseLanding
 };
 
 // Applies update under the lock: reads the file afresh (another run may have
 // written it since), withdraws the held landing when it is still the one
-// named, removes the dropped directories, adds one visit of update.visit at
+// named (a landing that is ended otherwise, by a visit elsewhere or a new
+// landing, is one the user stayed with, and is learned from), removes the dropped directories, adds one visit of update.visit at
 // the current time, holds it as the landing when landingKey is given and
 // otherwise clears the landing (but a visit of the held landing's own
 // directory without a key changes nothing: the landing counted it already,

@@ -7,20 +7,14 @@
 
 namespace {
 
-// Indices into useFile.entries, in listing order.
-int listOrder[HOP_USE_ENTRIES];
-
-// Whether entry a is listed before entry b at time now.
-bool listedBefore(const UseEntry &a, const UseEntry &b, unsigned long now)
+// Whether entry a of useFile is listed before entry b at time now: higher
+// frecency, then the earlier place in the file (which is written best
+// first, and holds each path once): a total order.
+bool listedBefore(int a, int b, unsigned long now)
 {
-    unsigned long fa = frecencyOf(a, now), fb = frecencyOf(b, now);
-    if (fa != fb)
-        return fa > fb;
-    if (a.lastVisit != b.lastVisit)
-        return a.lastVisit > b.lastVisit;
-    for (int i = 0;; i++)
-        if (a.path[i] != b.path[i] || !a.path[i])
-            return static_cast<unsigned char>(a.path[i]) < static_cast<unsigned char>(b.path[i]);
+    unsigned long fa = frecencyOf(useFile.entries[a], now);
+    unsigned long fb = frecencyOf(useFile.entries[b], now);
+    return fa != fb ? fa > fb : a < b;
 }
 
 } // namespace
@@ -29,19 +23,16 @@ void listRecordedDirectories()
 {
     loadUseFile();
     unsigned long now = currentTime();
-    int count = 0;
-    for (int i = 0; i < useFile.count; i++) {
-        const UseEntry &entry = useFile.entries[i];
-        int at = count++;
-        while (at > 0 && listedBefore(entry, useFile.entries[listOrder[at - 1]], now)) {
-            listOrder[at] = listOrder[at - 1];
-            at--;
-        }
-        listOrder[at] = i;
-    }
-    for (int i = 0; i < count; i++) {
-        const char *path = useFile.entries[listOrder[i]].path;
-        if (directoryExists(path))
-            putLine(path);
+    // Each round prints the best entry that comes after the one printed
+    // last: no room is needed for the order.
+    int last = -1;
+    for (int round = 0; round < useFile.count; round++) {
+        int best = -1;
+        for (int i = 0; i < useFile.count; i++)
+            if ((last < 0 || listedBefore(last, i, now)) && (best < 0 || listedBefore(i, best, now)))
+                best = i;
+        last = best;
+        if (directoryExists(useFile.entries[best].path))
+            putLine(useFile.entries[best].path);
     }
 }

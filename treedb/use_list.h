@@ -3,7 +3,6 @@
 #pragma once
 
 // Prints on standard output, one a line, every directory that the UseFile
-// records and that is there now, highest frecency first (among equals the
-// latest visit first, then by the path's bytes). Reads the UseFile and
-// changes nothing.
+// records and that is there now, highest frecency first (among equals in
+// the UseFile's order). Reads the UseFile and changes nothing.
 void listRecordedDirectories();

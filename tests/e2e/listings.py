@@ -22,10 +22,11 @@ HELP = "".join(line + "\r\n" for line in [
     "    /disable backlog      Disable backlogging",
     "    /define home path     Define home directory",
     "    /h[ome]               Go to home directory (if defined)",
-    "    /f[requent first]     Rank the matches of a name by use",
+    "    /f[requent first]     Rank the matches by use and nearness",
     "    /t[ree order]         Take the matches in the order of the tree",
     "    /l[ist]               List the matches in the order hop lands on them",
     "    /add path             Record a visit of a directory",
+    "    /forget path          Forget a recorded directory",
     "",
     'The data directory may be defined in an environment variable "HOPDATADIR".',
 ]).encode()

@@ -7,7 +7,7 @@ import re
 from dosbed import HOP_EXE, REPO, DosCase, dos_bed  # noqa: F401  (dos_bed is a fixture)
 
 HOP = r"C:\TOOLS\HOP.EXE"
-STACK_RESERVE = 8192
+STACK_RESERVE = 6144  # platform/dos.ld
 
 
 def tools_drive(bed, **more):

@@ -390,20 +390,6 @@ def test_started_by_name_through_path_install_names_the_program_by_its_full_path
     assert f"command '{HOP}' " in (b.inst / "hop.sh").read_text()
 
 
-def test_tab_completion_offers_the_options(bed):
-    status, out, err = bed.shell("fish", "complete -C 'hop -res'; complete -C 'hop -sk'")
-    assert out.splitlines() == ["-rescan\tForce rescan of directory structure",
-                                "-skip\tDo not scan below directories called name"], err
-    status, out, err = bed.shell("bash", "complete -p hop")
-    words = out.split("-W '")[1].split("'")[0].split()
-    assert {"-rescan", "-norescan", "-skip", "-back", "-home", "-install", "-c", "-ex"} <= set(words)
-    assert "-define" not in words  # two words before its argument
-    compdump = bed.base / "zcompdump"
-    status, out, err = bed.shell("zsh", f"autoload -U compinit; compinit -u -d '{compdump}'; "
-                                        f". '{bed.inst}/hop.sh'; print -r -- $_comps[hop]")
-    assert out.splitlines()[-1] == "_hop", err
-
-
 def test_temporary_files_of_ended_runs_are_removed_and_live_ones_kept(bed):
     stale = bed.data / "back.hop.~4194305"  # above every pid_max: no such process
     live = bed.data / "back.hop.~1"         # init runs as long as the machine

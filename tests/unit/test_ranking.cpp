@@ -1,8 +1,9 @@
-// Matches ranked by use (/f): the recorded directories of the best class come
-// first by frecency, the rest in the TreeFile's order; repeating a key cycles
-// through them all; a landing passed through is withdrawn; /l lists the
-// order; recorded directories are found without a rescan and dropped when
-// gone.
+// Matches ranked (/f): within the best class by use, by nearness to where
+// the key was typed, or a blend of both (the start), as the user's stays
+// have taught; repeating a key cycles through them all in the order of the
+// place it was first typed; a landing passed through is withdrawn; /l lists
+// the order; recorded directories are found without a rescan and dropped
+// when gone.
 #include <filesystem>
 
 #include "base/fatal.h"
@@ -31,6 +32,10 @@ protected:
         makeDirs(DIRS);
         writeDosFile("dirtree.C", "C:\\\n" + treeFileOf(DIRS));
     }
+
+    // Starts the UseFile with what the user's stays have taught: one digit a
+    // stay (1: by use was right, 2: by nearness, 4: the blend).
+    void learned(const std::string &outcomes) { writeDosFile("use.hop", "learned " + outcomes + "\n"); }
 
     void visit(const char *path, int times = 1)
     {
@@ -74,23 +79,27 @@ protected:
 
 using Paths = std::vector<std::string>;
 
-TEST_F(RankingTest, WithoutVisitsFrequentFirstKeepsTheTreeOrder)
+TEST_F(RankingTest, WithoutVisitsTheNearestComeFirst)
 {
     ASSERT_EQ(hostSetCurrent("C:\\SRC\\LIB"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{LIB, TOOL, NOTES, APP}));
+    // A child, then the siblings' children (by path), then another tree.
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{LIB, APP, TOOL, NOTES}));
     EXPECT_EQ(listed({"docs", "/t"}), (Paths{LIB, TOOL, NOTES, APP}));
-    EXPECT_EQ(hop({"docs", "/f"}), LIB);
-    EXPECT_EQ(hop({"docs", "/f"}), TOOL);
+    // The cycle keeps the order of the place the key was typed.
+    const char *const cycle[] = {LIB, APP, TOOL, NOTES, LIB};
+    for (const char *next : cycle)
+        EXPECT_EQ(hop({"docs", "/f"}), next);
 }
 
-TEST_F(RankingTest, VisitedDirectoriesComeFirstAndTheCycleReachesEachOnce)
+TEST_F(RankingTest, ByUseTheVisitedComeFirstAndTheCycleReachesEachOnce)
 {
+    learned("1111");
     visit(TOOL, 3);
     visit(NOTES, 1);
     ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
     EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB}));
     // Tree order is as before: from C:\SRC the next DOCS is APP's.
-    EXPECT_EQ(listed({"docs"}), (Paths{APP, LIB, TOOL, NOTES}));
+    EXPECT_EQ(listed({"docs", "/t"}), (Paths{APP, LIB, TOOL, NOTES}));
 
     // Repeating the key steps through the listed order and wraps; each
     // landing passed through is withdrawn, so the order holds throughout.
@@ -116,6 +125,7 @@ TEST_F(RankingTest, EqualScoresKeepOneOrderThroughTheCycle)
     // TOOL and NOTES as often visited, NOTES later: a landing's visit and its
     // withdrawal rewrite the UseFile in another order, and the cycle must
     // still step on rather than go back and forth between the two.
+    learned("1111");
     const unsigned long t0 = 1800000000UL;
     hostSetTime(t0);
     visit(TOOL, 2);
@@ -123,7 +133,8 @@ TEST_F(RankingTest, EqualScoresKeepOneOrderThroughTheCycle)
     visit(NOTES, 2);
     visit("C:\\SRC", 1);  // the user moved on
     hostSetTime(t0 + 20);
-    ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    // As often and as recent: the nearer first.
     EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, TOOL, APP, LIB}));
     const char *const cycle[] = {NOTES, TOOL, APP, LIB, NOTES, TOOL};
     for (const char *next : cycle)
@@ -133,15 +144,15 @@ TEST_F(RankingTest, EqualScoresKeepOneOrderThroughTheCycle)
 TEST_F(RankingTest, ALandingPassedThroughIsNotCounted)
 {
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(hop({"docs", "/f"}), APP);  // nothing recorded yet: the tree's order
-    EXPECT_EQ(hop({"docs", "/f"}), LIB);  // APP's visit withdrawn, LIB's held
+    EXPECT_EQ(hop({"docs", "/f"}), NOTES);  // nothing recorded yet: the nearest
+    EXPECT_EQ(hop({"docs", "/f"}), APP);    // NOTES's visit withdrawn, APP's held
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{LIB, APP, TOOL, NOTES}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, NOTES, LIB, TOOL}));
     // Another key from the landing keeps it: the user stayed there.
-    ASSERT_EQ(hostSetCurrent(LIB), 0);
+    ASSERT_EQ(hostSetCurrent(APP), 0);
     EXPECT_EQ(hop({"docset", "/f"}), "C:\\DOCSET");
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{LIB, APP, TOOL, NOTES}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, NOTES, LIB, TOOL}));
 }
 
 TEST_F(RankingTest, InTreeOrderHopRecordsNothingOfItsOwnAccord)
@@ -170,9 +181,12 @@ TEST_F(RankingTest, TheClassesStayAsTheyAre)
     visit("C:\\DOCSET", 5);
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
     // A whole name beats a prefix however often the prefix was visited.
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, LIB, TOOL, NOTES}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, APP, LIB, TOOL}));
     // With the wildcard every one is a prefix match: the visited one first.
-    EXPECT_EQ(listed({"docs*", "/f"}), (Paths{"C:\\DOCSET", APP, LIB, TOOL, NOTES}));
+    EXPECT_EQ(listed({"docs*", "/f"}), (Paths{"C:\\DOCSET", NOTES, APP, LIB, TOOL}));
+    // A name that only holds the key comes after every one that begins
+    // with it.
+    EXPECT_EQ(listed({"ocs", "/f"}), (Paths{"C:\\DOCSET", NOTES, APP, LIB, TOOL}));
 }
 
 TEST_F(RankingTest, ARecordedDirectoryIsFoundWithoutARescan)
@@ -180,7 +194,7 @@ TEST_F(RankingTest, ARecordedDirectoryIsFoundWithoutARescan)
     makeDirs({"NEW", "NEW/DOCS"});  // made after the TreeFile was written
     visit("C:\\NEW\\DOCS", 1);
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(listed({"docs", "/f", "/n"}), (Paths{"C:\\NEW\\DOCS", APP, LIB, TOOL, NOTES}));
+    EXPECT_EQ(listed({"docs", "/f", "/n"}), (Paths{"C:\\NEW\\DOCS", NOTES, APP, LIB, TOOL}));
     Outcome outcome = run({"docs", "/f", "/n", "/q"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(currentDirectory(), "C:\\NEW\\DOCS");
@@ -197,7 +211,7 @@ TEST_F(RankingTest, ARecordedDirectoryThatIsGoneIsDroppedAndNeverLandedOn)
     visit(TOOL, 1);
     std::filesystem::remove_all(unix("OLD"));
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, APP, LIB, NOTES}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB}));
     EXPECT_EQ(hop({"docs", "/f"}), TOOL);
     EXPECT_EQ(readRawFile("use.hop").find("OLD"), std::string::npos);
 }
@@ -220,6 +234,26 @@ TEST_F(RankingTest, AddRefusesWhatIsNoDirectoryAndASearchKey)
     EXPECT_EQ(run({"/q", "/add", "C:\\NOWHERE"}).status, STATUS_ADD_ARG);
     EXPECT_EQ(run({"/q", "/add", NOTES, "docs"}).status, STATUS_ADD_KEY);
     EXPECT_FALSE(exists("use.hop"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RankingTest, ForgetRemovesARecordedDirectoryAndRefusesOthers)
+{
+    learned("1111");
+    visit(TOOL, 3);
+    visit(NOTES, 1);
+    ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
+    EXPECT_EQ(hop({"docs", "/f"}), TOOL);  // held as the landing
+    EXPECT_EQ(run({"/q", "/forget", TOOL}).status, EXIT_NO_SEARCH);
+    ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, APP, LIB, TOOL}));
+    EXPECT_EQ(readRawFile("use.hop").find("TOOL"), std::string::npos);
+    EXPECT_EQ(run({"/q", "/forget", TOOL}).status, STATUS_NOT_RECORDED);
+    EXPECT_EQ(run({"/q", "/forget", NOTES, "docs"}).status, STATUS_ADD_KEY);
+    EXPECT_NE(readRawFile("use.hop").find("NOTES"), std::string::npos);
 }
 
 } // namespace

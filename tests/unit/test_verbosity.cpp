@@ -29,10 +29,11 @@ const char *const HELP_LISTING =
     "    /disable backlog      Disable backlogging\r\n"
     "    /define home path     Define home directory\r\n"
     "    /h[ome]               Go to home directory (if defined)\r\n"
-    "    /f[requent first]     Rank the matches of a name by use\r\n"
+    "    /f[requent first]     Rank the matches by use and nearness\r\n"
     "    /t[ree order]         Take the matches in the order of the tree\r\n"
     "    /l[ist]               List the matches in the order hop lands on them\r\n"
     "    /add path             Record a visit of a directory\r\n"
+    "    /forget path          Forget a recorded directory\r\n"
     "\r\n"
     "The data directory may be defined in an environment variable \"HOPDATADIR\".\r\n";
 

@@ -1,0 +1,381 @@
+// The search run while the matches are ranked (f[requent first]): the
+// TreeFile and the UseFile's directories matched by words (word_match.h),
+// the best class ranked by use and nearness in the order this user's stays
+// have taught (ranking.h), the landing recorded; a key that nothing holds
+// lands nowhere, and names the near misses.
+#include "treedb/ranked_search.h"
+
+#include "base/fatal.h"
+#include "base/run_state.h"
+#include "platform/platform.h"
+#include "treedb/data_files.h"
+#include "treedb/ranking.h"
+#include "treedb/text.h"
+#include "treedb/tree_file.h"
+#include "treedb/tree_pass.h"
+#include "treedb/use_file.h"
+
+namespace {
+
+// A TreeFile older than this is scanned again when nothing matches.
+constexpr unsigned long STALE_TREE_SECONDS = 3600;
+// Near misses named when nothing matches.
+constexpr int NEAR_MISSES = 3;
+// nearMissDistance takes names of at most 32 bytes.
+constexpr int NEAR_MISS_NAME = 33;
+
+constexpr RankOrder ORDERS[RANK_ORDERS] = {RankOrder::byUse, RankOrder::byNearness,
+                                           RankOrder::blend};
+
+struct RankedRun {
+    WordKey key;
+    char anchor[HOP_PATH_SIZE];  // where the cycle began
+    bool continuing;             // the key repeated from its last landing
+    unsigned long firstChoice[RANK_ORDERS];
+    RankOrder order;
+    // Per UseFile entry: it matches the key and exists; the pass met it.
+    bool recordedMatch[HOP_USE_ENTRIES];
+    bool seen[HOP_USE_ENTRIES];
+    const char *dropped[USE_DROP_MAX];
+    int droppedCount;
+    // The pages a pass fills: the order in use, and while a cycle starts
+    // the first choice of every order.
+    RankPage *pages[RANK_ORDERS + 1];
+    int pageCount;
+};
+
+RankedRun ranked;
+RankPage landingPage;
+RankSlots<HOP_LIST_PAGE> listSlots;
+RankSlots<1> landingSlots;
+RankPage choicePages[RANK_ORDERS];
+RankSlots<1> choiceSlots[RANK_ORDERS];
+
+TextFile *openTreeFile()
+{
+    TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
+    if (!file && !runState.rescanned) {
+        rescanTree();
+        file = openTextFile(dataFiles.treeFilePath, FileMode::read);
+    }
+    if (!file)
+        fatalErrorChar("Attempt to open %cdirtree.hop failed.", runState.separator,
+                       STATUS_NO_TREE_FILE);
+    return file;
+}
+
+int entryIndexOf(const char *path)
+{
+    const UseEntry *entry = rankedEntryOf(path);
+    return entry ? static_cast<int>(entry - useFile.entries) : -1;
+}
+
+void offerToPages(const char *path, MatchClass matchClass)
+{
+    for (int p = 0; p < ranked.pageCount; p++)
+        rankPageOffer(ranked.pages[p], path, matchClass);
+}
+
+bool offerLine(const char *line, int length, void *)
+{
+    MatchClass found = classifyWords(line, length, ranked.key);
+    if (found.kind == MatchKind::none)
+        return true;
+    int entry = entryIndexOf(line);
+    if (entry >= 0) {
+        if (!ranked.recordedMatch[entry])
+            return true;  // recorded, and gone
+        ranked.seen[entry] = true;
+    }
+    offerToPages(line, found);
+    return true;
+}
+
+// One pass: the TreeFile's matches, then the recorded ones that it lacks.
+void offerMatches()
+{
+    for (int i = 0; i < useFile.count; i++)
+        ranked.seen[i] = false;
+    TextFile *file = openTreeFile();
+    wordTreePass(file, ranked.key, offerLine, nullptr);
+    closeTextFile(file);
+    for (int i = 0; i < useFile.count; i++)
+        if (ranked.recordedMatch[i] && !ranked.seen[i]) {
+            const UseEntry &entry = useFile.entries[i];
+            offerToPages(entry.path, classifyWords(entry.path, textLength(entry.path), ranked.key));
+        }
+}
+
+// Reads the UseFile, withdraws the landing that the user passed through,
+// and sets apart the recorded directories that match the key.
+void prepareRun(const char *searchKey, const char *landingKey, const char *currentDirectory)
+{
+    RankedRun &r = ranked;
+    r.key = measureWords(searchKey);
+    loadUseFile();
+    const UseLanding &landing = useFile.landing;
+    r.continuing = landing.held && compareByCase(landing.key, landingKey) == 0 &&
+                   compareNames(landing.path, currentDirectory) == 0 && landing.origin &&
+                   landing.origin[0];
+    if (r.continuing) {
+        copyText(r.anchor, HOP_PATH_SIZE, landing.origin);
+        for (int o = 0; o < RANK_ORDERS; o++)
+            r.firstChoice[o] = landing.firstChoice[o];
+    } else if (copyText(r.anchor, HOP_PATH_SIZE, currentDirectory) != 0) {
+        r.anchor[0] = '\0';
+    }
+    withdrawLanding(landingKey, currentDirectory);
+    indexUseFile();
+    r.order = learnedOrder();
+    r.droppedCount = 0;
+    for (int i = 0; i < useFile.count; i++) {
+        const UseEntry &entry = useFile.entries[i];
+        r.recordedMatch[i] = false;
+        if (classifyWords(entry.path, textLength(entry.path), r.key).kind == MatchKind::none)
+            continue;
+        if (directoryExists(entry.path))
+            r.recordedMatch[i] = true;
+        else if (r.droppedCount < USE_DROP_MAX)
+            r.dropped[r.droppedCount++] = entry.path;
+    }
+}
+
+RankContext contextFor(RankOrder order)
+{
+    return RankContext{currentTime(), ranked.anchor, order};
+}
+
+// The pages for a pass from currentDirectory: the order in use, a page of
+// them to list or the one to land on, and while a cycle starts the first
+// choice of every order.
+void startPages(const char *currentDirectory, bool listing, bool withChoices)
+{
+    RankedRun &r = ranked;
+    MatchClass own = classifyWords(currentDirectory, textLength(currentDirectory), r.key);
+    if (listing)
+        rankPageStart(&landingPage, &listSlots, contextFor(r.order), currentDirectory, own);
+    else
+        rankPageStart(&landingPage, &landingSlots, contextFor(r.order), currentDirectory, own);
+    r.pages[0] = &landingPage;
+    r.pageCount = 1;
+    if (!withChoices)
+        return;
+    for (int o = 0; o < RANK_ORDERS; o++) {
+        rankPageStart(&choicePages[o], &choiceSlots[o], contextFor(ORDERS[o]), currentDirectory,
+                      own);
+        r.pages[r.pageCount++] = &choicePages[o];
+    }
+}
+
+// ---- a key that nothing holds ---------------------------------------------------------
+
+struct NearMisses {
+    const char *word;
+    int wordLength;
+    char names[NEAR_MISSES][NEAR_MISS_NAME];
+    int distances[NEAR_MISSES];
+    int count;
+};
+
+NearMisses nearMisses;
+
+bool noteNearMiss(const char *line, int length, void *)
+{
+    NearMisses &n = nearMisses;
+    const char *name = lastComponent(line);
+    int nameLength = length - static_cast<int>(name - line);
+    int distance = nearMissDistance(name, nameLength, n.word, n.wordLength);
+    if (distance < 0)
+        return true;
+    for (int i = 0; i < n.count; i++)
+        if (textLength(n.names[i]) == nameLength &&
+            comparePrefixByCase(n.names[i], name, nameLength) == 0)
+            return true;  // named already
+    int at;
+    if (n.count < NEAR_MISSES) {
+        at = n.count++;
+    } else {
+        if (n.distances[NEAR_MISSES - 1] <= distance)
+            return true;
+        at = NEAR_MISSES - 1;
+    }
+    while (at > 0 && n.distances[at - 1] > distance) {
+        copyText(n.names[at], NEAR_MISS_NAME, n.names[at - 1]);
+        n.distances[at] = n.distances[at - 1];
+        at--;
+    }
+    if (copyText(n.names[at], NEAR_MISS_NAME, name) != 0)
+        n.names[at][0] = '\0';
+    n.distances[at] = distance;
+    return true;
+}
+
+// Names, on standard error, up to three directory names that come close to
+// the key's last word.
+void reportNearMisses()
+{
+    NearMisses &n = nearMisses;
+    const WordKey &key = ranked.key;
+    n.word = key.text + key.tailStart;
+    n.wordLength = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1] -
+                   key.tailStart;
+    n.count = 0;
+    for (int i = 0; i < NEAR_MISSES; i++)
+        n.names[i][0] = '\0';
+    TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
+    if (!file)
+        return;
+    char line[HOP_LINE_SIZE];
+    int length;
+    while ((length = readTreeLine(file, line)) >= 0)
+        if (textLength(line) == length)
+            noteNearMiss(line, length, nullptr);
+    closeTextFile(file);
+    if (n.count == 0)
+        return;
+    printErr("hop: Did you mean %s", n.names[0]);
+    for (int i = 1; i < n.count; i++)
+        printErr(i + 1 == n.count ? " or %s" : ", %s", n.names[i]);
+    printErr("?\n");
+}
+
+// Says how old the TreeFile is and that a rescan would bring it up to date.
+void reportTreeAge(unsigned long age)
+{
+    char number[16];
+    const char *unit = "minutes";
+    unsigned long count = age / 60;
+    if (age >= 2 * 86400UL) {
+        unit = "days";
+        count = age / 86400UL;
+    } else if (age >= 2 * 3600UL) {
+        unit = "hours";
+        count = age / 3600UL;
+    }
+    formatText(number, sizeof number, "%d", static_cast<int>(count));
+    printErr("hop: The tree was scanned %s %s ago; %crescan scans it now.\n", number, unit,
+             runState.switchChar);
+}
+
+// The TreeFile's age in seconds; 0 when it cannot be told or lies ahead.
+unsigned long treeFileAge()
+{
+    unsigned long written = fileModifiedTime(dataFiles.treeFilePath);
+    unsigned long now = currentTime();
+    return written && now > written ? now - written : 0;
+}
+
+[[noreturn]] void failNoMatch(const char *searchKey)
+{
+    if (runState.verbosity < 1) {
+        reportNearMisses();
+        if (!runState.rescanned)
+            reportTreeAge(treeFileAge());
+    }
+    // The words as typed, a blank between two.
+    char shown[HOP_PATH_SIZE];
+    copyText(shown, HOP_PATH_SIZE, searchKey);
+    for (char *p = shown; *p; p++)
+        if (*p == KEY_WORD_BREAK)
+            *p = ' ';
+    fatalError("No match found for \"%s\".", shown, STATUS_NO_MATCH);
+}
+
+bool mayRescanForMiss()
+{
+    return !runState.rescanned && !runState.noRescan && treeFileAge() >= STALE_TREE_SECONDS;
+}
+
+// ---- recording ---------------------------------------------------------------------
+
+void recordRankedLanding(const char *landingKey, const char *path, const char *currentDirectory)
+{
+    RankedRun &r = ranked;
+    UseUpdate update{};
+    update.visit = path;
+    update.landingKey = landingKey;
+    update.withdrawKey = landingKey;
+    update.withdrawPath = currentDirectory;
+    update.origin = r.anchor;
+    for (int o = 0; o < RANK_ORDERS; o++)
+        update.firstChoice[o] = r.firstChoice[o];
+    for (int i = 0; i < r.droppedCount; i++)
+        update.dropped[update.droppedCount++] = r.dropped[i];
+    updateUseFile(update);
+}
+
+const char *orderName(RankOrder order)
+{
+    switch (order) {
+    case RankOrder::byUse:
+        return "use";
+    case RankOrder::byNearness:
+        return "nearness";
+    case RankOrder::blend:
+        break;
+    }
+    return "a blend of use and nearness";
+}
+
+} // namespace
+
+void runRankedSearch(const char *searchKey, const char *landingKey, const char *currentDirectory,
+                     LandingHook land)
+{
+    prepareRun(searchKey, landingKey, currentDirectory);
+    for (;;) {
+        runState.directoryChanged = 0;
+        startPages(currentDirectory, false, !ranked.continuing);
+        offerMatches();
+        if (landingPage.count == 0) {
+            if (mayRescanForMiss()) {
+                rescanTree();
+                continue;
+            }
+            failNoMatch(searchKey);
+        }
+        if (!ranked.continuing)
+            for (int o = 0; o < RANK_ORDERS; o++)
+                ranked.firstChoice[o] =
+                    choicePages[o].count ? usePathHash(rankPageItem(choicePages[o], 0).path) : 0;
+        char chosen[HOP_PATH_SIZE];
+        copyText(chosen, HOP_PATH_SIZE, rankPageItem(landingPage, 0).path);
+        if (land)
+            land(chosen, 0);
+        if (runState.directoryChanged) {
+            recordRankedLanding(landingKey, chosen, currentDirectory);
+            return;
+        }
+        // The directory is gone since the TreeFile was written.
+        if (runState.rescanned || runState.noRescan || !land)
+            failNoMatch(searchKey);
+        rescanTree();
+    }
+}
+
+void visitRankedMatches(const char *searchKey, const char *landingKey,
+                        const char *currentDirectory, RankedSink sink, void *context)
+{
+    prepareRun(searchKey, landingKey, currentDirectory);
+    startPages(currentDirectory, true, false);
+    offerMatches();
+    while (landingPage.count == 0) {
+        if (!mayRescanForMiss())
+            failNoMatch(searchKey);
+        rescanTree();
+        startPages(currentDirectory, true, false);
+        offerMatches();
+    }
+    for (;;) {
+        for (int i = 0; i < landingPage.count; i++)
+            if (!sink(rankPageItem(landingPage, i), context))
+                return;
+        if (!rankPageNext(&landingPage))
+            return;
+        offerMatches();
+    }
+}
+
+const char *rankedOrderName() { return orderName(ranked.order); }
+
+int rankedStayCount() { return useFile.learned.count; }

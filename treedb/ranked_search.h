@@ -1,0 +1,27 @@
+// The search run while the matches are ranked (f[requent first]): keys as
+// people type them, the best class landed on in the order of use and
+// nearness that this user's stays have taught, and no landing on a near
+// miss.
+#pragma once
+
+#include "treedb/ranking.h"
+#include "treedb/search.h"
+
+// Lands on the first match of searchKey's cycle from currentDirectory
+// through land, and records the landing under landingKey (the key as the
+// user repeats it), withdrawing the one the user passed through. When
+// nothing holds the key, rescans once if the TreeFile is older than an
+// hour, else names the near misses (unless quiet) and ends with status 3.
+void runRankedSearch(const char *searchKey, const char *landingKey, const char *currentDirectory,
+                     LandingHook land);
+
+// Hands sink the matches of the cycle in landing order, as the next calls
+// would land on them, until it returns false; changes and records nothing.
+using RankedSink = bool (*)(const RankedMatch &match, void *context);
+void visitRankedMatches(const char *searchKey, const char *landingKey,
+                        const char *currentDirectory, RankedSink sink, void *context);
+
+// After visitRankedMatches: the name of the order in use, and how many stays
+// it was learned from.
+const char *rankedOrderName();
+int rankedStayCount();

@@ -1,0 +1,107 @@
+// The ranking of a key's matches while they are ranked (f[requent first]):
+// one context (the time, where the key was typed, the order in use), one
+// comparison, and one cycle sequence that the landing, l[ist] and the pick
+// list all read a page at a time. The matcher only says which class a
+// directory makes; this module says in which order the matches of the best
+// class are landed on.
+#pragma once
+
+#include "platform/hopconf.h"
+#include "treedb/matcher.h"
+#include "treedb/use_file.h"
+
+struct RankContext {
+    unsigned long now;   // for the frecency of recorded directories
+    const char *anchor;  // where the key was typed: nearness counts from here
+    RankOrder order;
+};
+
+// One match as the ranking weighs it.
+struct RankedMatch {
+    const char *path;
+    MatchClass matchClass;
+    unsigned long score;      // its recorded score in hundredths of a visit; 0: none
+    unsigned long frecency;   // frecencyOf its UseFile entry; 0 when not recorded
+    unsigned long lastVisit;  // 0 when not recorded
+    int distance;             // treeDistance from the anchor
+};
+
+// The steps from a up to the deepest directory that a and b share, and down
+// from there to b (names compared as the file system compares them; paths on
+// other drives share nothing).
+int treeDistance(const char *a, const char *b);
+
+// Makes useFile's entries findable by path (rankedEntryOf). Called once
+// useFile is loaded and again after it changes.
+void indexUseFile();
+
+// The UseFile entry of path, found through the index, or nullptr.
+const UseEntry *rankedEntryOf(const char *path);
+
+// path (kept by the caller) weighed in context.
+RankedMatch rankMatch(const char *path, MatchClass matchClass, const RankContext &context);
+
+// Negative when a is landed on before b in context, positive when after, 0
+// for the same directory: the better class first; then by the order in use
+// (by use: frecency, then nearness; by nearness: distance, then frecency;
+// the blend: the frecency, with one visit's worth added, halved for every
+// step of distance); then the latest visit, then the path.
+int compareRanked(const RankedMatch &a, const RankedMatch &b, const RankContext &context);
+
+// Where a match stands in the cycle of a key: the matches after the cycle's
+// position (the directory the user stands in, when it is one of the best
+// class) come first, in order, then the others from the top, the position
+// itself last. So repeating the key steps through every match once and
+// wraps round.
+struct RankPage {
+    RankContext context;
+    bool hasPosition;
+    RankedMatch position;  // its path is the caller's
+    bool hasThreshold;     // list only what comes after threshold in the cycle
+    RankedMatch threshold;
+    MatchClass best;  // the best class offered so far
+    int capacity;     // slots in the storage below
+    int count;
+    int *slotOf;  // the page in cycle order, as slots
+    RankedMatch *items;
+    char (*paths)[HOP_PATH_SIZE];
+};
+
+void rankPageBegin(RankPage *page, const RankContext &context, const char *position,
+                   MatchClass positionClass);
+
+// The storage of a page of capacity matches.
+template <int capacity>
+struct RankSlots {
+    int slotOf[capacity];
+    RankedMatch items[capacity];
+    char paths[capacity][HOP_PATH_SIZE];
+};
+
+// Starts page for a new pass, kept in slots: the first capacity matches of
+// the cycle (from its start); position is the cycle's position, nullptr or
+// "" for none (its class is given), which must stay as it is while the page
+// is used.
+template <int capacity>
+void rankPageStart(RankPage *page, RankSlots<capacity> *slots, const RankContext &context,
+                   const char *position, MatchClass positionClass)
+{
+    page->slotOf = slots->slotOf;
+    page->items = slots->items;
+    page->paths = slots->paths;
+    page->capacity = capacity;
+    rankPageBegin(page, context, position, positionClass);
+}
+
+
+// Takes the page's last match as the threshold of the next page and empties
+// the page; false when the page was not full (the cycle has no more). One
+// page at a time goes on so.
+bool rankPageNext(RankPage *page);
+
+// Offers one match (path copied if kept); a match of a better class than
+// any before empties the page first.
+void rankPageOffer(RankPage *page, const char *path, MatchClass matchClass);
+
+// The page's i-th match in cycle order.
+const RankedMatch &rankPageItem(const RankPage &page, int i);

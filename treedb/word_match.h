@@ -1,0 +1,50 @@
+// The matching of keys as people type them, used while the matches are
+// ranked (f[requent first]): the key's last word is looked for in the
+// directory's own name (the whole name, its beginning, or anywhere in it),
+// and each earlier word, in order, in the names of the directories above.
+#pragma once
+
+#include "platform/hopconf.h"
+#include "treedb/matcher.h"
+
+// Between the words of a key of several words: a character that no word
+// holds (a word may hold a blank where the shell hands it over whole).
+inline constexpr char KEY_WORD_BREAK = '\x1F';
+
+// The words of a key, measured once for a whole pass. The words part at
+// KEY_WORD_BREAK; the last word may be a path's tail
+// ("api/src"): its part before the last separator must stand in the names
+// of the directories just above, one name per component.
+struct WordKey {
+    const char *text;  // the whole key, words parted by KEY_WORD_BREAK
+    int wordCount;     // 0: an empty key, which nothing matches
+    int wordStart[HOP_KEY_WORDS];
+    int wordLength[HOP_KEY_WORDS];
+    int tailStart;  // where the last word's part after its last separator starts
+    // Builds with HOP_UTF8_NAMES: a key or a line that holds a byte from 128
+    // up is compared character by character, the key's characters under the
+    // case rule, the offsets above then counted in characters (charStart...).
+    int byChars;
+    int charCount;
+    int charWordStart[HOP_UTF8_NAMES ? HOP_KEY_WORDS : 1];
+    int charWordLength[HOP_UTF8_NAMES ? HOP_KEY_WORDS : 1];
+    int charTailStart;
+    unsigned chars[HOP_UTF8_NAMES ? HOP_PATH_SIZE : 1];
+};
+
+// Measures key; wordCount is 0 when it holds more than HOP_KEY_WORDS words
+// (the option parser refuses such a key first) or no word at all.
+WordKey measureWords(const char *key);
+
+// The class that path (length bytes, terminated) makes with key: a whole
+// name (not with the trailing wildcard), a name that begins with the last
+// word, or one that holds it (not with ex[act match]); kind none when the
+// last word is not in the name or an earlier word is not above it in order.
+MatchClass classifyWords(const char *path, int length, const WordKey &key);
+
+// How close name (a directory's own name, length bytes) comes to word, the
+// key's last word, as a typo would leave it: the number of characters to
+// add, remove, change or swap to turn one into the other under the case
+// rule, or -1 when that is more than a third of the word's length (at least
+// one). Counted by bytes.
+int nearMissDistance(const char *name, int length, const char *word, int wordLength);
