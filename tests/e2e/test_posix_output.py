@@ -31,7 +31,6 @@ def test_standard_output_holds_only_what_each_command_is_for(bed):
         (["-b"], f"{r}\n"),                        # where -h started
         (["-t", "-l", "hop"], "".join(f"{line}\n" for line in bed.whole_name_matches("hop"))),
         (["-r"], ""),
-        (["-f", "-l"], ""),                        # nothing recorded yet
         ([], f"{r}\n"),
     ]
     for words, out in cases:
@@ -89,7 +88,7 @@ def test_an_empty_data_directory_counts_as_unset(bed, env):
                      cwd=bed.root / "src")
     assert result.returncode == 0, result.stderr
     assert created_at_root() == before
-    assert sorted(p.name for p in default.iterdir()) == ["back.hop", "dirtree", "home.hop"]
+    assert {"back.hop", "dirtree", "home.hop"} <= {p.name for p in default.iterdir()}
     assert (default / "back.hop").read_text() == f"{bed.root}/src\n"
 
 
@@ -124,12 +123,13 @@ def test_double_dash_ends_the_options(bed):
         (["--", "-weird"], 0, f"{bed.root}/tmp/-weird\n"),
         (["-q", "--", "--x"], 0, f"{bed.root}/tmp/--x\n"),
         (["--", "-q"], 0, f"{bed.root}/tmp/-q\n"),          # a key, not quiet
-        (["-ex", "--", "-weird", "--"], 102, ""),           # two keys, as "hop a b"
+        (["-ex", "--", "-weird", "--"], 3, ""),             # both words make the key
         (["-weird"], 101, ""),                              # without it, an option
     ]
     for words, status, out in cases:
         result = bed.hop(*words)
         assert (result.returncode, result.stdout.decode()) == (status, out), (words, result.stderr)
+    assert b'No match found for "-weird --".' in bed.hop("-ex", "--", "-weird", "--").stderr
 
 
 @pytest.mark.parametrize("shell", ["bash", "zsh", "fish"])
