@@ -316,7 +316,7 @@ int hopMain(int argc, char **argv)
         currentDirectory[0] = '\0';
     }
     if (isEmptyText(searchKey)) {
-        if (runState.listOnly)
+        if (HOP_LIST_RECORDED && runState.listOnly)
             listWithoutKey();
         else if (argc == 1)
             putLine(currentDirectory);

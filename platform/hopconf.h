@@ -36,6 +36,9 @@ inline constexpr bool HOP_UNIX_WORDS = false;
 // HOPDATADIR is taken as it stands: an empty or relative value is made
 // absolute against the start directory.
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
+// l[ist] without a key does nothing here (a run without a search): the
+// segment has no room for the listing of the recorded directories.
+inline constexpr bool HOP_LIST_RECORDED = false;
 // The UseFile held in memory: at most HOP_USE_ENTRIES directories, their
 // paths together in HOP_USE_POOL_SIZE bytes.
 inline constexpr int HOP_USE_ENTRIES = 24;
@@ -91,6 +94,9 @@ inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
 inline constexpr bool HOP_UNIX_WORDS = false;
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
+// l[ist] without a key lists the recorded directories with f[requent first]
+// in effect, and is refused in tree order.
+inline constexpr bool HOP_LIST_RECORDED = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
@@ -173,6 +179,7 @@ inline constexpr bool HOP_UNIX_WORDS = true;
 // empty XDG_DATA_HOME does), a relative one ends the run before any file is
 // written.
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = true;
+inline constexpr bool HOP_LIST_RECORDED = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
