@@ -80,4 +80,24 @@ TEST_F(HandoffTest, HopBatNamesAProgramOutsideTheCodePageByShortNameOrThroughAVa
     EXPECT_NE(launcher.find(tail), std::string::npos) << launcher;
 }
 
+// hop.bat names the other build in the case of the program's own name, as
+// DOS gives it in upper case: both program lines look alike.
+TEST_F(HandoffTest, HopBatNamesTheOtherBuildInTheCaseOfTheProgramsName)
+{
+    const struct {
+        const char *program;
+        const char *dosLine;
+    } cases[] = {
+        {"C:\\TOOLS\\hopi386.exe", "\r\nC:\\TOOLS\\hop.exe %1 "},
+        {"C:\\TOOLS\\HOPI386.EXE", "\r\nC:\\TOOLS\\HOP.EXE %1 "},
+        {"C:\\TOOLS\\HopI386.Exe", "\r\nC:\\TOOLS\\Hop.exe %1 "},  // mixed: lower
+    };
+    for (const auto &c : cases) {
+        Outcome outcome = run({"/install", "/q"}, c.program);
+        ASSERT_EQ(outcome.status, 127) << outcome.err;
+        std::string launcher = readRawFile("WORK/hop.bat");
+        EXPECT_NE(launcher.find(c.dosLine), std::string::npos) << c.program << launcher;
+    }
+}
+
 } // namespace
