@@ -48,7 +48,8 @@ ScanProgress progress;
 void drawProgress(const char *end)
 {
     char text[HOP_PATH_SIZE + 40];
-    formatText(text, static_cast<int>(sizeof text), "\rhop: Directories on %s %d%s",
+    formatText(text, static_cast<int>(sizeof text),
+               HOP_DRIVE_LETTERS ? "\rhop: Directories on %s %d%s" : "\rhop: Directories in the tree %s: %d%s",
                progress.place, progress.directories, end);
     putPartialLine(text);
     progress.drawnAt = clockMilliseconds();
@@ -111,7 +112,8 @@ bool scanDirectory(TextFile *out, char *runningPath)
 
 void rescanTree()
 {
-    if (runState.verbosity < 1)
+    if (runState.verbosity < 1 &&
+        (!HOP_ASKED_OUTPUT_ONLY || runState.requestedVerbosity == 0 || standardOutputIsConsole()))
         putLine("hop: Rescanning directory structure.");
     TextFile *out = openTextFile(dataFiles.treeFilePath, FileMode::replace);
     if (!out)
