@@ -205,6 +205,8 @@ void reportNearMisses()
 {
     NearMisses &n = nearMisses;
     const WordKey &key = ranked.key;
+    if (key.wordCount == 0)
+        return;  // a key of no word (only word breaks) comes close to nothing
     n.word = key.text + key.tailStart;
     n.wordLength = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1] -
                    key.tailStart;

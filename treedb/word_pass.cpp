@@ -13,8 +13,10 @@ namespace {
 // and not empty.
 bool probeFits(const WordKey &key)
 {
+    if (key.wordCount == 0)
+        return false;
     int end = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1];
-    if (key.wordCount == 0 || end == key.tailStart)
+    if (end == key.tailStart)
         return false;
     for (int i = key.tailStart; i < end; i++)
         if (isNonAscii(key.text[i]) || key.text[i] == '\n' || key.text[i] == '\r')

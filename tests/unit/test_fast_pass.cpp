@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "base/fatal.h"
 #include "base/run_state.h"
 #include "harness.h"
 #include "platform/platform.h"
@@ -465,6 +466,20 @@ protected:
         return lines;
     }
 };
+
+TEST_F(WordPassTest, AKeyOfNoWordReadsEveryLineAndMatchesNone)
+{
+    // Only word breaks: a word of the command line may be one.
+    writeDosFile("dirtree.C", sampleTreeFile());
+    const std::string breaks(2, KEY_WORD_BREAK);
+    const WordKey none = measureWords(breaks.c_str());
+    ASSERT_EQ(none.wordCount, 0);
+    EXPECT_EQ(passedLines(none), plainLines());
+    makeDirs(SAMPLE_DIRS);
+    Outcome outcome = run({breaks, "/f"});
+    EXPECT_EQ(outcome.status, STATUS_NO_MATCH) << outcome.err;
+    EXPECT_EQ(currentDirectory(), "C:\\");
+}
 
 // Whether part's lines all stand in whole, in the same order.
 bool isSubsequence(const std::vector<std::string> &part, const std::vector<std::string> &whole)
