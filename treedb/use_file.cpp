@@ -402,11 +402,20 @@ bool readRecord(char *line)
         return true;
     }
     if (startsWithIgnoringCase(p, "learned ", 8)) {
-        UseLearned &learned = useFile.learned;
-        learned.count = 0;
-        for (p += 8; *p >= '0' && *p <= '7' && learned.count < USE_LEARNED_MAX; p++)
-            learned.outcomes[learned.count++] = static_cast<unsigned char>(*p - '0');
-        return *p == '\0';
+        // All of it or nothing; of a longer one the newest outcomes.
+        UseLearned read{};
+        for (p += 8; *p; p++) {
+            if (*p < '0' || *p > '7')
+                return false;
+            if (read.count == USE_LEARNED_MAX) {
+                for (int i = 1; i < USE_LEARNED_MAX; i++)
+                    read.outcomes[i - 1] = read.outcomes[i];
+                read.count--;
+            }
+            read.outcomes[read.count++] = static_cast<unsigned char>(*p - '0');
+        }
+        useFile.learned = read;
+        return true;
     }
     bool isLanding = startsWithIgnoringCase(p, "landing", 7) && (p[7] == ' ' || p[7] == '\t');
     if (isLanding) {

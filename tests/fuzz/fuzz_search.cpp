@@ -105,9 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A directory found by name begins with the key's first character
         // (every kind of match shares at least that one), unless the
         // TreeFile's lines were not plain paths.
+        // (In tree order: a ranked search takes a name that holds the key
+        // anywhere.)
         bool pathKey = key[0] == '\\' || key[0] == '.';
         bool rebuilt = !(options & 16) && runState.rescanned;
-        if (!pathKey && !hasSeparator(key) && (rebuilt || isPlainTree(tree))) {
+        if (!runState.frequentFirst && !pathKey && !hasSeparator(key) &&
+            (rebuilt || isPlainTree(tree))) {
             char directory[HOP_PATH_SIZE];
             FUZZ_CHECK(getWorkingDirectory(directory, HOP_PATH_SIZE));
             const char *name = lastComponent(directory);
@@ -129,11 +132,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(known);
         FUZZ_CHECK(err.compare(0, 5, "hop: ") == 0);
         if (status == STATUS_NO_MATCH) {
-            // Standard error is written in text mode: each '\n' as CR LF.
+            // Standard error is written in text mode: each '\n' as CR LF. A
+            // ranked search names near misses and the tree's age first.
             std::string expected;
-            for (char c : "hop: No match found for \"" + key + "\".\n")
+            // (The words of a ranked key are shown with a blank between.)
+            for (char c : "hop: No match found for \"" + key + "\".\n") {
+                if (runState.frequentFirst && c == '\x1F')
+                    c = ' ';
                 expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
-            FUZZ_CHECK(err == expected);
+            }
+            if (runState.frequentFirst)
+                FUZZ_CHECK(err.size() >= expected.size() &&
+                           err.compare(err.size() - expected.size(), expected.size(), expected) == 0);
+            else
+                FUZZ_CHECK(err == expected);
         }
     }
     fuzz::endInput();
