@@ -108,7 +108,9 @@ OptionSpec optionTable[] = {
     {"t[ree order]", "Take the matches in the order of the tree", "", 1, OPT_TREE_ORDER,
      {OPT_FREQUENT_FIRST, OPT_TREE_ORDER, 0}, nullptr, nullptr, -1, 0},
     {"l[ist]", "List the matches in the order hop lands on them", "", 1, OPT_LIST,
-     {OPT_LIST, 0}, nullptr, nullptr, -1, 0},
+     {OPT_LIST, OPT_INTERACTIVE, 0}, nullptr, nullptr, -1, 0},
+    {"i[nteractive]", "Choose one of the matches from a list", "", 1, OPT_INTERACTIVE,
+     {OPT_INTERACTIVE, OPT_LIST, 0}, nullptr, nullptr, -1, 0},
     {"add $", "Record a visit of a directory", "path", 1, OPT_ADD,
      {OPT_ADD, 0}, nullptr, checkAddAlone, -1, 0},
     // The POSIX build's own options, last, so that where their hooks take

@@ -14,7 +14,7 @@ DOS_PLATFORM_SRCS := platform/format.cpp platform/pathops.cpp platform/text_file
 # The DOS build searches a line at a time (HOP_FAST_PASS), so it leaves out
 # the whole-buffer pass.
 DOS_SHARED_SRCS := $(filter-out treedb/fast_pass.cpp,$(SHARED_SRCS))
-DOS_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(sort $(DOS_SHARED_SRCS) platform/platform_dos.cpp))
+DOS_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(sort $(DOS_SHARED_SRCS) platform/platform_dos.cpp platform/console_dos.cpp))
 DOS_PROBE_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(DOS_PLATFORM_SRCS) tests/e2e/dosprobe/runcase.cpp tests/e2e/dosprobe/probe_exec.cpp)
 
 .PHONY: dos-deps

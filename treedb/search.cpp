@@ -281,10 +281,34 @@ const char *nextInCycle(const MatchKey &key, const char *currentDirectory)
 
 // ---- l[ist] ---------------------------------------------------------------------
 
+bool printMatch(const char *path, void *)
+{
+    putLine(path);
+    return true;
+}
+
+// Where the matches of l[ist] go: standard output, or listMatches's sink
+// until it asks to stop; with quietMiss (listMatches) a key without a match
+// ends the run with nothing sent rather than with a rescan or an error.
+struct MatchOutput {
+    MatchSink sink;
+    void *context;
+    bool stopped;
+    bool quietMiss;
+};
+
+MatchOutput matchOutput = {printMatch, nullptr, false, false};
+
+void sendMatch(const char *path)
+{
+    if (!matchOutput.stopped)
+        matchOutput.stopped = !matchOutput.sink(path, matchOutput.context);
+}
+
 void printRanked(int from, int to)
 {
     for (int i = from; i < to; i++)
-        putLine(cycle.ranked[i]);
+        sendMatch(cycle.ranked[i]);
 }
 
 enum class TreePart { all, afterCurrent, upToCurrent };
@@ -302,13 +326,13 @@ void printTreeMatches(const MatchKey &key, const char *currentDirectory, TreePar
     bool printing = part != TreePart::afterCurrent;
     char line[HOP_LINE_SIZE];
     int length;
-    while ((length = readTreeLine(file, line)) >= 0) {
+    while (!matchOutput.stopped && (length = readTreeLine(file, line)) >= 0) {
         bool isCurrent = !past && compareNames(line, currentDirectory) == 0 &&
                          textLength(line) == length;
         if (printing &&
             compareMatchClass(classifyPath(line, length, key, partial), cycle.best) == 0 &&
             !isRanked(line))
-            putLine(line);
+            sendMatch(line);
         if (isCurrent) {
             past = true;
             if (part == TreePart::upToCurrent)
@@ -344,9 +368,11 @@ void listPath(const char *searchKey)
     char *path = absolutePath(nullptr, searchKey, HOP_PATH_SIZE);
     if (!path || !directoryExists(path)) {
         freeMemory(path);
+        if (matchOutput.quietMiss)
+            return;
         fatalError("Unable to change to \"%s\".", searchKey, STATUS_USER_DIR);
     }
-    putLine(path);
+    sendMatch(path);
     freeMemory(path);
 }
 
@@ -444,10 +470,22 @@ void runSearch(const char *searchKey, const char *currentDirectory, LandingHook 
                 recordLanding(landingKey, chosen, currentDirectory);
             return;
         }
+        if (matchOutput.quietMiss)
+            return;
         if (!runState.noRescan && !runState.rescanned) {
             rescanTree();
             continue;
         }
         fatalError("No match found for \"%s\".", searchKey, STATUS_NO_MATCH);
     }
+}
+
+void listMatches(const char *searchKey, const char *currentDirectory, MatchSink sink, void *context)
+{
+    int listOnly = runState.listOnly;
+    runState.listOnly = 1;
+    matchOutput = MatchOutput{sink, context, false, true};
+    runSearch(searchKey, currentDirectory, nullptr);
+    matchOutput = MatchOutput{printMatch, nullptr, false, false};
+    runState.listOnly = listOnly;
 }

@@ -2,7 +2,8 @@
 // hands the chosen directory on, rebuilding a stale TreeFile once; with
 // f[requent first] the matches of the best class that the UseFile holds come
 // first, by frecency; with l[ist] the matches are printed in the order in
-// which the run would land on them.
+// which the run would land on them, or sent one by one to a caller (the
+// pick list).
 #pragma once
 
 // Hands a chosen directory on: changeDirectory, or a caller's function with
@@ -18,3 +19,15 @@ using LandingHook = void (*)(const char *path, int fromUser);
 // 10, 21). land nullptr: nothing is handed on, as when one pass is timed
 // alone; a match then ends the run as no match would.
 void runSearch(const char *searchKey, const char *currentDirectory, LandingHook land = nullptr);
+
+// Receives the matches one by one; false: send no more.
+using MatchSink = bool (*)(const char *path, void *context);  // false: stop
+
+// Sends the matches of searchKey from currentDirectory to sink, in the order
+// in which repeated searches land on them, exactly as l[ist] prints them
+// (a path key: the directory it names), until sink returns false. Changes
+// and records nothing. A TreeFile that is missing or lacks the current
+// directory is rebuilt as for l[ist] (statuses 1, 6 and 21 end the run as
+// there); a key without a match, or a path key that names no directory,
+// sends nothing and returns, with no rescan.
+void listMatches(const char *searchKey, const char *currentDirectory, MatchSink sink, void *context);
