@@ -23,7 +23,7 @@ constexpr const char *ELLIPSIS = "...";
 constexpr int ELLIPSIS_COLUMNS = 3;
 
 constexpr const char *HELP_LINE =
-    "Up/Down PgUp/PgDn Home/End: move   Enter: go there   Esc: leave   typing: narrow";
+    "Up/Down PgUp/PgDn Home/End: move  Enter: go  Esc: leave  type: narrow";
 
 // The character at text[at] (length bytes in all) as a row draws it: its
 // byte count, the columns it takes, and whether it can be drawn as it is

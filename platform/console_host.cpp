@@ -32,6 +32,8 @@ void hostSetConsoleScript(int rows, int columns, const std::vector<HostConsoleSt
     console.size = ConsoleSize{rows, columns};
     console.steps = steps;
     console.next = 0;
+    console.frames.clear();
+    console.openings = 0;
 }
 
 const std::vector<HostConsoleFrame> &hostConsoleFrames() { return console.frames; }
@@ -89,7 +91,7 @@ void drawConsoleLine(int row, const char *text, bool marked)
 void showConsoleFrame()
 {
     console.frames.push_back(console.drawing);
-    console.drawing.markedRow = -1;
+    console.drawing = HostConsoleFrame{};
 }
 
 #endif  // HOP_PLATFORM_HOST

@@ -82,8 +82,8 @@ void hostSetShortPath(const char *longPath, const char *shortPath);
 // openConsole succeeds, the window has rows and columns, readConsoleEvent
 // hands out the events in order and then closed, a resized event with rows
 // and columns above 0 gives the window that size, and every frame drawn is
-// kept. Without one (the default), there is no console. hostResetConsole
-// forgets script and frames.
+// kept (from the last hostSetConsoleScript on). Without one (the default),
+// there is no console. hostResetConsole forgets script and frames.
 struct HostConsoleStep {
     ConsoleEvent event;
     int rows = 0;     // for resized: the window's new size
