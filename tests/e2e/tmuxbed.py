@@ -1,7 +1,7 @@
 """A terminal that a test types into and reads as a person would: one tmux
 server of the test's own (a private socket), one window per Pane.
 
-    pane = Pane(tmp_path, "bash --norc", width=80, height=24, env={...})
+    pane = Pane(tmp_path, "bash --norc", width=80, height=24, env={...}, cwd=dir)
     pane.wait_for("PROMPT$")
     pane.type("hop -i src"); pane.keys("Enter")    # send-keys -l, then a named key
     pane.wait_for("Key: src")
@@ -35,7 +35,7 @@ class Pane:
     _count = 0
 
     def __init__(self, scratch: Path, command: str, width: int = 80, height: int = 24,
-                 env: dict | None = None):
+                 env: dict | None = None, cwd: Path | None = None):
         if not tmux_available():
             pytest.skip("tmux is not installed")
         Pane._count += 1
@@ -48,7 +48,7 @@ class Pane:
         script = scratch / f"pane{Pane._count}.sh"
         script.write_text(f"exec env -i {exports} {command}\n")
         self._tmux("new-session", "-d", "-s", self.name, "-x", str(width), "-y", str(height),
-                   f"sh {_quote(str(script))}")
+                   "-c", str(cwd or scratch), f"sh {_quote(str(script))}")
         self._tmux("set-option", "-t", self.name, "remain-on-exit", "off")
 
     def _tmux(self, *args: str, check: bool = True) -> subprocess.CompletedProcess:
@@ -69,8 +69,11 @@ class Pane:
         self.type(text)
         self.keys("Enter")
 
-    def screen(self) -> list[str]:
-        out = self._tmux("capture-pane", "-p", "-t", self.name, check=False).stdout
+    def screen(self, colours: bool = False) -> list[str]:
+        """The rows as shown; with colours, with the SGR sequences of their
+        colours and attributes (capture-pane -e)."""
+        flags = ["-p", "-e"] if colours else ["-p"]
+        out = self._tmux("capture-pane", *flags, "-t", self.name, check=False).stdout
         return out.decode("utf-8", "replace").split("\n")[:-1]
 
     def text(self) -> str:
