@@ -151,7 +151,7 @@ void printNumbered(const PickList &list)
 
 // Lets the user choose in the drawn list; returns with the mark on the
 // match chosen.
-void chooseInWindow(PickList &list, const char *currentDirectory)
+[[maybe_unused]] void chooseInWindow(PickList &list, const char *currentDirectory)
 {
     if (!openConsole())
         fatalError("There is no console to show the list of matches in.", "",
@@ -177,7 +177,7 @@ void chooseInWindow(PickList &list, const char *currentDirectory)
 }
 
 // The numbered list: one key chooses. DOS always has its console.
-void chooseByNumber(PickList &list)
+[[maybe_unused]] void chooseByNumber(PickList &list)
 {
     openConsole();
     printNumbered(list);
@@ -511,7 +511,9 @@ void runPickList(const char *searchKey, const char *currentDirectory, LandingHoo
     if (list.count == 0 && (HOP_PICK_NUMBERED || !isEmptyText(searchKey)))
         fatalError("No match found for \"%s\".", searchKey, STATUS_NO_MATCH);
 
-    outerCleanup = setFatalCleanup(closeOnFatal);
+    FatalCleanup previous = setFatalCleanup(closeOnFatal);
+    if (previous != closeOnFatal)  // a run before this one in the same process left it
+        outerCleanup = previous;
     if constexpr (HOP_PICK_NUMBERED)
         chooseByNumber(list);
     else

@@ -45,7 +45,7 @@ for g in "$@"; do
               $SUDO dpkg --add-architecture i386
               updated=0
             fi ;;
-    shells) need bash bash; need zsh zsh; need fish fish; need groff groff-base
+    shells) need bash bash; need zsh zsh; need fish fish; need groff groff-base; need tmux tmux
             /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || pkgs="$pkgs python3-pytest" ;;
     bench)  need hyperfine hyperfine; need /usr/bin/time time; need zoxide zoxide
             need autojump autojump; needpkg libfaketime
