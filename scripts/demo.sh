@@ -140,9 +140,9 @@ LOG='C:\DEMO.LOG'
   done
   echo 'exit'
 } > "$DEMO/dosbox.conf"
-printf '2' > "$DEMO/c/KEYS.TXT"
+printf '1' > "$DEMO/c/KEYS.TXT"
 echo
-echo "== hop.exe in DOSBox (drive C: and D: are generated sample folders; the last pick reads the key 2 from C:\\KEYS.TXT)"
+echo "== hop.exe in DOSBox (drive C: and D: are generated sample folders; the last pick reads the key 1 from C:\\KEYS.TXT)"
 HOME="$DEMO" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   timeout 60 dosbox -conf "$DEMO/dosbox.conf" > "$DEMO/dosbox.out" 2>&1 || true
 show_session < "$DEMO/c/DEMO.LOG"
