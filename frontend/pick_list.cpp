@@ -73,8 +73,8 @@ void closeOnFatal()
         outerCleanup();
 }
 
-// The recorded directories that still exist, best first: highest frecency,
-// then the latest visit, then the path's bytes, as the ranking orders them.
+// Whether the UseFile's entry a ranks before entry b: the higher frecency,
+// then the later visit, then the path's bytes, as the ranking orders them.
 bool recordedBefore(const unsigned long *frecency, int a, int b)
 {
     if (frecency[a] != frecency[b])
@@ -88,6 +88,7 @@ bool recordedBefore(const unsigned long *frecency, int a, int b)
             return static_cast<unsigned char>(x.path[k]) < static_cast<unsigned char>(y.path[k]);
 }
 
+// Adds the recorded directories that still exist to the list, best first.
 void gatherRecorded(PickList &list)
 {
     short order[HOP_USE_ENTRIES];

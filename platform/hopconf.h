@@ -43,11 +43,12 @@ inline constexpr bool HOP_CTRL_Z_ENDS_TEXT = true;    // DOS text ends at a Ctrl
 inline constexpr bool HOP_STREAMS_HOLD_LINES = true;  // standard output waits for a line end
 // The pick list (i[nteractive]): a numbered list of the first
 // HOP_PICK_MATCHES matches, their paths together in HOP_PICK_POOL_SIZE
-// bytes, and one key (a digit) to choose; names are bytes of the OEM code
+// bytes (room for nine of DOS's own longest, 64 characters after the
+// drive), and one key (a digit) to choose; names are bytes of the OEM code
 // page, one column each, in a window of HOP_PICK_COLUMNS columns at most.
 inline constexpr bool HOP_PICK_NUMBERED = true;
 inline constexpr int HOP_PICK_MATCHES = 9;
-inline constexpr int HOP_PICK_POOL_SIZE = HOP_PICK_MATCHES * HOP_PATH_SIZE;
+inline constexpr int HOP_PICK_POOL_SIZE = HOP_PICK_MATCHES * 68;
 inline constexpr int HOP_PICK_COLUMNS = 80;
 inline constexpr bool HOP_CONSOLE_UTF8 = false;
 
