@@ -162,8 +162,9 @@ def test_a_list_longer_than_the_window_scrolls_with_the_mark(console):
     assert list_rows(rows)[0] == "> M:\\" + NEST[11].replace("/", "\\")
     console.pane.type(HOME)
     console.pane.keys("NPage", "Down")
-    rows = console.pane.wait_for(lambda rows: list_rows(rows)[-1].startswith("> "))
-    assert list_rows(rows)[-1] == "> M:\\" + NEST[29].replace("/", "\\")
+    last = "> M:\\" + NEST[29].replace("/", "\\")
+    rows = console.pane.wait_for(lambda rows: list_rows(rows)[-1] == last)
+    assert list_rows(rows)[0] == "  M:\\" + NEST[2].replace("/", "\\")
     console.pane.keys("Enter")
     expect_screen_back(console, before, "M:\\" + NEST[29].replace("/", "\\"))
 
@@ -202,6 +203,9 @@ def test_ctrl_c_leaves_with_status_35_and_the_terminal_as_it_was(wine, tmp_path)
         c.pane.line("wine 'M:\\TOOLS\\hopi386.exe' /q /i hop")
         c.pane.wait_for("Key: hop  (3 matches)", timeout=30)
         c.pane.keys("Down", "C-c")
+        # Back at bash's prompt, the list gone, before anything is typed.
+        c.pane.wait_for(lambda rows: not any(r.startswith("Key: ") for r in rows) and
+                        any(r.startswith("P$") for r in rows), timeout=30)
         after = tmp_path / "after.txt"
         status = tmp_path / "status.txt"
         c.pane.line(f"echo $? > {status}; stty -a > {after}")
