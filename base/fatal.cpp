@@ -18,7 +18,14 @@ FatalCleanup fatalCleanup = nullptr;
 
 } // namespace
 
-void setFatalCleanup(FatalCleanup cleanup) { fatalCleanup = cleanup; }
+FatalCleanup setFatalCleanup(FatalCleanup cleanup)
+{
+    FatalCleanup previous = fatalCleanup;
+    fatalCleanup = cleanup;
+    return previous;
+}
+
+void exitAfterCleanup(int status) { endRun(status); }
 
 void fatalError(const char *message, const char *arg, int status)
 {

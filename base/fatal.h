@@ -47,11 +47,19 @@ inline constexpr int STATUS_BAD_DATA_FILE = 107;
 inline constexpr int STATUS_DIR_TOO_LONG = 108;
 inline constexpr int STATUS_SKIP_NAME = 109;
 inline constexpr int STATUS_WORD_BLANK = 110;
+inline constexpr int STATUS_PICK_LEFT = 35;        // the pick list was left without a choice
+inline constexpr int STATUS_PICK_NO_CONSOLE = 36;  // no console or terminal to draw the list on
 
 // Called once by every fatal exit before the process ends: the driver puts
 // back what a run must not leave half done. nullptr = nothing to undo.
+// Returns the cleanup it replaces, so that a part that holds something for
+// a while (the pick list's console) can undo its own and then call that.
 using FatalCleanup = void (*)();
-void setFatalCleanup(FatalCleanup cleanup);
+FatalCleanup setFatalCleanup(FatalCleanup cleanup);
+
+// Ends the run with status, without a message, after the cleanup: a run
+// that ends as the user asked but changes nothing (a pick list left).
+[[noreturn]] void exitAfterCleanup(int status);
 
 // Writes "hop: " and message (its "%s" filled with arg) on standard error
 // unless the level is mute, then ends the program with status.

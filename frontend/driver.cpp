@@ -3,6 +3,7 @@
 #include "base/fatal.h"
 #include "base/run_state.h"
 #include "frontend/options.h"
+#include "frontend/pick_list.h"
 #include "handoff/change_dir.h"
 #include "handoff/install.h"
 #include "platform/platform.h"
@@ -310,13 +311,20 @@ int hopMain(int argc, char **argv)
         }
     }
 
+    // i[nteractive]: the list, also of an empty key (the recorded
+    // directories with f[requent first]), unless a change is made already.
+    bool pick = findRequest(OPT_INTERACTIVE) && !runState.directoryChanged;
     if (!getWorkingDirectory(currentDirectory, HOP_PATH_SIZE)) {
-        if (!isEmptyText(searchKey) || argc == 1)
+        if (!isEmptyText(searchKey) || argc == 1 || pick)
             failUnreadableDirectory();
         currentDirectory[0] = '\0';
     }
+    if (pick) {
+        runPickList(searchKey, currentDirectory, changeDirectory);
+        return EXIT_SEARCHED;
+    }
     if (isEmptyText(searchKey)) {
-        if (HOP_LIST_RECORDED && runState.listOnly)
+        if (runState.listOnly)
             listWithoutKey();
         else if (argc == 1)
             putLine(currentDirectory);

@@ -27,6 +27,7 @@ inline constexpr int OPT_EXACT_MATCH = 61;
 inline constexpr int OPT_LIST = 62;            // print the matches instead of changing
 inline constexpr int OPT_FREQUENT_FIRST = 63;  // rank the matches of a class by use
 inline constexpr int OPT_TREE_ORDER = 64;      // the matches in the TreeFile's order
+inline constexpr int OPT_INTERACTIVE = 65;     // choose among the matches in a list
 
 // Apply-result bits.
 inline constexpr int APPLY_EXCLUDE = 1;  // remove the Requests of the excluded codes

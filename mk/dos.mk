@@ -3,7 +3,7 @@
 # the test probe runcase.com built the same way.
 
 DOS_CXX := g++
-DOS_CXXFLAGS := -m16 -march=i386 -Os -mpreferred-stack-boundary=2 -ffreestanding -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections \
+DOS_CXXFLAGS := -m16 -march=i386 -Os -mpreferred-stack-boundary=2 -mregparm=3 -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections \
                 -fno-pie -fno-pic -fno-asynchronous-unwind-tables -nostdlib \
                 -DHOP_PLATFORM_DOS $(CXXSTD)
 DOS_LD := ld -m elf_i386 --gc-sections --no-warn-rwx-segments -T platform/dos.ld
@@ -14,7 +14,7 @@ DOS_PLATFORM_SRCS := platform/format.cpp platform/pathops.cpp platform/text_file
 # The DOS build searches a line at a time (HOP_FAST_PASS), so it leaves out
 # the whole-buffer pass.
 DOS_SHARED_SRCS := $(filter-out treedb/fast_pass.cpp,$(SHARED_SRCS))
-DOS_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(sort $(DOS_SHARED_SRCS) platform/platform_dos.cpp))
+DOS_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(sort $(DOS_SHARED_SRCS) platform/platform_dos.cpp platform/console_dos.cpp))
 DOS_PROBE_OBJS := $(patsubst %.cpp,$(BUILD)/dos/%.o,$(DOS_PLATFORM_SRCS) tests/e2e/dosprobe/runcase.cpp tests/e2e/dosprobe/probe_exec.cpp)
 
 .PHONY: dos-deps

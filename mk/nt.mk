@@ -3,7 +3,7 @@
 
 NT_CXX := i686-w64-mingw32-g++
 NT_DIR := $(BUILD)/nt
-NT_SRCS := $(SHARED_SRCS) platform/platform_nt.cpp
+NT_SRCS := $(SHARED_SRCS) platform/platform_nt.cpp platform/console_nt.cpp
 NT_OBJS := $(patsubst %.cpp,$(NT_DIR)/%.o,$(NT_SRCS))
 NT_CXXFLAGS := -Os -ffreestanding -nostdlib -DHOP_PLATFORM_NT $(CXXSTD) \
                -fno-asynchronous-unwind-tables -fno-ident -ffunction-sections

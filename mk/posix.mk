@@ -3,7 +3,7 @@
 # library only; its installation with the manual page doc/hop.1.
 
 POSIX_DIR := $(BUILD)/posix
-POSIX_SRCS := $(SHARED_SRCS) platform/unix.cpp platform/platform_posix.cpp
+POSIX_SRCS := $(SHARED_SRCS) platform/unix.cpp platform/platform_posix.cpp platform/console_posix.cpp
 POSIX_OBJS := $(patsubst %.cpp,$(POSIX_DIR)/%.o,$(POSIX_SRCS))
 POSIX_CXXFLAGS := -O2 -DHOP_PLATFORM_POSIX $(CXXSTD) -fno-asynchronous-unwind-tables
 

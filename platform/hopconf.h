@@ -36,9 +36,6 @@ inline constexpr bool HOP_UNIX_WORDS = false;
 // HOPDATADIR is taken as it stands: an empty or relative value is made
 // absolute against the start directory.
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
-// l[ist] without a key does nothing here (a run without a search): the
-// segment has no room for the listing of the recorded directories.
-inline constexpr bool HOP_LIST_RECORDED = false;
 // The UseFile held in memory: at most HOP_USE_ENTRIES directories, their
 // paths together in HOP_USE_POOL_SIZE bytes.
 inline constexpr int HOP_USE_ENTRIES = 24;
@@ -61,6 +58,16 @@ inline constexpr int HOP_STREAM_BUFFER_SIZE = 256;
 inline constexpr int HOP_TEMP_PATH_SIZE = HOP_PATH_SIZE;
 inline constexpr bool HOP_CTRL_Z_ENDS_TEXT = true;    // DOS text ends at a Ctrl-Z
 inline constexpr bool HOP_STREAMS_HOLD_LINES = true;  // standard output waits for a line end
+// The pick list (i[nteractive]): a numbered list of the first
+// HOP_PICK_MATCHES matches, their paths together in HOP_PICK_POOL_SIZE
+// bytes (room for nine of DOS's own longest, 64 characters after the
+// drive), and one key (a digit) to choose; names are bytes of the OEM code
+// page, one column each, in a window of HOP_PICK_COLUMNS columns at most.
+inline constexpr bool HOP_PICK_NUMBERED = true;
+inline constexpr int HOP_PICK_MATCHES = 9;
+inline constexpr int HOP_PICK_POOL_SIZE = HOP_PICK_MATCHES * 68;
+inline constexpr int HOP_PICK_COLUMNS = 80;
+inline constexpr bool HOP_CONSOLE_UTF8 = false;
 
 #elif defined(HOP_PLATFORM_NT) || defined(HOP_PLATFORM_HOST)
 
@@ -94,9 +101,6 @@ inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
 inline constexpr bool HOP_UNIX_WORDS = false;
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
-// l[ist] without a key lists the recorded directories with f[requent first]
-// in effect, and is refused in tree order.
-inline constexpr bool HOP_LIST_RECORDED = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
@@ -107,6 +111,16 @@ inline constexpr int HOP_TEXT_FILES = 6;
 inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;
 inline constexpr int HOP_STREAM_BUFFER_SIZE = 4096;
 inline constexpr bool HOP_CTRL_Z_ENDS_TEXT = false;
+// The pick list (i[nteractive]): a list drawn in the console's window that
+// the keys move through and narrow, holding at most HOP_PICK_MATCHES
+// matches, their paths together in HOP_PICK_POOL_SIZE bytes; the console
+// takes UTF-8 text (drawn through the wide API), and a window wider than
+// HOP_PICK_COLUMNS columns is used that wide.
+inline constexpr bool HOP_PICK_NUMBERED = false;
+inline constexpr int HOP_PICK_MATCHES = 1000;
+inline constexpr int HOP_PICK_POOL_SIZE = 64 * 1024;
+inline constexpr int HOP_PICK_COLUMNS = 400;
+inline constexpr bool HOP_CONSOLE_UTF8 = true;
 #if defined(HOP_PLATFORM_NT)
 inline constexpr int HOP_TEMP_PATH_SIZE = HOP_PATH_SIZE;
 inline constexpr bool HOP_STREAMS_HOLD_LINES = true;   // fewer console writes
@@ -179,7 +193,6 @@ inline constexpr bool HOP_UNIX_WORDS = true;
 // empty XDG_DATA_HOME does), a relative one ends the run before any file is
 // written.
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = true;
-inline constexpr bool HOP_LIST_RECORDED = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
@@ -192,6 +205,14 @@ inline constexpr int HOP_STREAM_BUFFER_SIZE = 4096;
 inline constexpr int HOP_TEMP_PATH_SIZE = HOP_PATH_SIZE + 8;  // ".~" and the process id
 inline constexpr bool HOP_CTRL_Z_ENDS_TEXT = false;
 inline constexpr bool HOP_STREAMS_HOLD_LINES = false;  // every piece written at once
+// The pick list (i[nteractive]) on the controlling terminal, in UTF-8: at
+// most HOP_PICK_MATCHES matches, their paths together in HOP_PICK_POOL_SIZE
+// bytes; a window wider than HOP_PICK_COLUMNS columns is used that wide.
+inline constexpr bool HOP_PICK_NUMBERED = false;
+inline constexpr int HOP_PICK_MATCHES = 1000;
+inline constexpr int HOP_PICK_POOL_SIZE = 128 * 1024;
+inline constexpr int HOP_PICK_COLUMNS = 400;
+inline constexpr bool HOP_CONSOLE_UTF8 = true;
 
 #else
 #error "define one of HOP_PLATFORM_NT, HOP_PLATFORM_DOS, HOP_PLATFORM_HOST, HOP_PLATFORM_POSIX"

@@ -281,6 +281,65 @@ unsigned long clockMilliseconds();
 // it still goes out as CR LF): a line redrawn in place begins with '\r'.
 void putPartialLine(const char *text);
 
+// ---- the pick list's console (console_nt.cpp, console_posix.cpp, console_dos.cpp,
+// console_host.cpp) ----------------------------------------------------------------
+
+// What a key event asks of the pick list.
+enum class ConsoleKey : unsigned char {
+    character,  // a character typed: ConsoleEvent::text
+    up,
+    down,
+    pageUp,
+    pageDown,
+    home,
+    end,
+    enter,
+    escape,
+    interrupt,  // Ctrl-C (or Ctrl-Break) typed while the list is up
+    backspace,
+    resized,    // the window changed size: ask consoleSize again
+    closed,     // no more input: its end, a read error, the window gone
+    other,      // a key the list does not use
+};
+
+struct ConsoleEvent {
+    ConsoleKey key;
+    char text[5];  // for character: the character, UTF-8 where HOP_CONSOLE_UTF8
+                   // (an OEM byte on DOS), terminated; "" otherwise
+};
+
+struct ConsoleSize {
+    int rows;
+    int columns;
+};
+
+// Takes the console or terminal for the list: NT the console window (an
+// alternate screen buffer, key events from the console's input), POSIX the
+// controlling terminal /dev/tty (raw mode, the alternate screen), DOS its
+// console input and standard output. Whatever ends the run from then on
+// (Ctrl-C from outside, SIGTERM, SIGHUP, a closed window, a fatal exit
+// through closeConsole) finds the console put back as it was. false, with
+// nothing changed, when there is none to draw on.
+bool openConsole();
+
+// Gives the console back as it was: screen, cursor, colours, input mode
+// and terminal settings. Does nothing when it is not held.
+void closeConsole();
+
+// The window's size in character cells; false when it cannot be read.
+bool consoleSize(ConsoleSize *size);
+
+// Waits for the next key event that means something (see ConsoleKey).
+void readConsoleEvent(ConsoleEvent *event);
+
+// Draws text (UTF-8 where HOP_CONSOLE_UTF8) on row of the window, from its
+// first column, in reverse colours when marked. The caller gives whole rows:
+// text already fits the window and is padded to the width it fills.
+void drawConsoleLine(int row, const char *text, bool marked);
+
+// Shows what drawConsoleLine drew since the last call, at once.
+void showConsoleFrame();
+
 // ---- memory and exit ---------------------------------------------------------
 
 void *allocMemory(size_t size);  // nullptr on failure; 0 bytes gives 1

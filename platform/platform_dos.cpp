@@ -317,9 +317,10 @@ extern "C" HOP_PLAIN_LOOP int memcmp(const void *a, const void *b, size_t n)
 namespace {
 
 // What lives here at once: the joined option words (HOP_OPTION_TEXT_SIZE),
-// the Requests' copies of their arguments (no more than those words), an
-// environment value and an absolute path or two.
-constexpr size_t HEAP_SIZE = 2048;
+// the Requests' copies of their arguments (no more than those words, with a
+// header each), an environment value and an absolute path or two: about
+// 1 KiB at the most.
+constexpr size_t HEAP_SIZE = 1536;
 constexpr size_t HEAP_ALIGN = 4;
 
 // Each block starts with its header; size counts the payload bytes behind it.

@@ -701,6 +701,7 @@ void hostReset()
     releaseAllLocks();
     fixedTime = 0;
     lockWaitLimit = ~0UL;
+    hostResetConsole();
 }
 
 void hostSetBatchAsciiOnly(bool asciiOnly) { host.batchAsciiOnly = asciiOnly; }

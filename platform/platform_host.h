@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 // Maps drive letter (A to Z, either case) onto unixDir, with its current
 // directory at the root; nullptr or "" unmaps it. 0 = success, -1 when the
 // letter is not a letter or unixDir is not a directory.
@@ -75,6 +77,29 @@ void hostSetReadAhead(size_t size);
 // shortPathOf gives shortPath for longPath (every other path as it is).
 void hostSetBatchAsciiOnly(bool asciiOnly);
 void hostSetShortPath(const char *longPath, const char *shortPath);
+
+// The pick list's console (console_host.cpp), scripted: with a script set,
+// openConsole succeeds, the window has rows and columns, readConsoleEvent
+// hands out the events in order and then closed, a resized event with rows
+// and columns above 0 gives the window that size, and every frame drawn is
+// kept (from the last hostSetConsoleScript on). Without one (the default),
+// there is no console. hostResetConsole forgets script and frames.
+struct HostConsoleStep {
+    ConsoleEvent event;
+    int rows = 0;     // for resized: the window's new size
+    int columns = 0;
+};
+struct HostConsoleFrame {
+    std::vector<std::string> rows;  // each row's text as drawn
+    int markedRow = -1;             // the row drawn in reverse colours, -1: none
+};
+void hostSetConsoleScript(int rows, int columns, const std::vector<HostConsoleStep> &steps);
+const std::vector<HostConsoleFrame> &hostConsoleFrames();
+// Whether the console is held (opened and not yet given back), and how
+// many times it was opened.
+bool hostConsoleHeld();
+int hostConsoleOpenings();
+void hostResetConsole();
 
 // Closes every open file (discarding unfinished replacements), ends every
 // listing, frees every block still allocated, unmaps all drives, empties

@@ -3,13 +3,46 @@
 # hopi386.exe through hop.bat in Wine's cmd.exe, hop.exe through hop.bat in
 # DOSBox's shell, build/hop in bash through the hop function that
 # hop -init bash prints, on a generated sample tree. Prints each command
-# typed and the directory the shell stands in afterwards.
+# typed and the directory the shell stands in afterwards; then a pick from
+# the list of /i in each console: Wine's console and a bash terminal in
+# tmux (the list as drawn, then Down and Enter), DOSBox with the key typed
+# into a file.
 set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 DEMO=$ROOT/build/demo
 rm -rf "$DEMO"
 mkdir -p "$DEMO"
+
+# tmux_pick COMMAND DIR READY LINE: runs COMMAND in an 80x14 terminal in
+# tmux, from DIR; once READY shows, types LINE and Enter, shows the list as
+# drawn, then Down and Enter, and shows the screen's last lines.
+tmux_pick() {
+  sock=hop-demo-$$
+  tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 14 -c "$2" "$1"
+  wait_screen() {
+    for _ in $(seq 100); do
+      tmux -L "$sock" capture-pane -p | grep -qF "$1" && return 0
+      sleep 0.2
+    done
+    return 1
+  }
+  if wait_screen "$3"; then
+    tmux -L "$sock" send-keys -l "$4"; tmux -L "$sock" send-keys Enter
+    if wait_screen "Key: "; then
+      echo "typed: $4   (the list as drawn)"
+      tmux -L "$sock" capture-pane -p | sed -e 's/ *$//' -e '/^$/d' -e 's/^/    | /'
+      tmux -L "$sock" send-keys Down; sleep 0.5; tmux -L "$sock" send-keys Enter; sleep 2
+      echo "typed: Down, Enter   (the screen after)"
+      tmux -L "$sock" capture-pane -p | sed -e 's/ *$//' -e '/^$/d' | tail -n 3 | sed 's/^/    | /'
+    else
+      echo "    (the list did not show)"
+    fi
+  else
+    echo "    (the terminal did not start)"
+  fi
+  tmux -L "$sock" kill-server 2>/dev/null || true
+}
 
 make_drive() {  # a sample drive with a few directories named alike
   mkdir -p "$1/TOOLS" "$1/DOS" "$1/SRC/HOP" "$1/SRC/HOPPER" "$1/SRC/TOOLS/HOP" \
@@ -76,12 +109,15 @@ wineserver -k 2>/dev/null || true
 # printed, every other line as where the shell stands.
 show_session() {
   tr -d '\r' | sed 's/ *$//' |
-    sed -e '/^typed: hop \/l/,/^end of list$/{/^typed:/b' -e '/^end of list$/d' -e 's/^/    /' -e 'b' -e '}' \
+    sed -e '/^typed: hop \/[li]/,/^end of list$/{/^typed:/b' -e '/^end of list$/d' -e 's/^/    /' -e 'b' -e '}' \
         -e '/^typed:/!s/^/    now in /'
 }
 show_session < "$DEMO/nt.out"
 echo "-- M:\\TOOLS\\hop.bat as install wrote it:"
 tr -d '\r' < "$DEMO/m/TOOLS/hop.bat" | sed 's/^/    /'
+echo "-- a pick from the list in Wine's console (cmd.exe in tmux):"
+tmux_pick "wine cmd" "$DEMO/m" 'M:\>' 'M:\TOOLS\hop.bat /i hop'
+wineserver -k 2>/dev/null || true
 
 # ---- DOS: hop.exe under DOSBox's shell -------------------------------------------
 make_drive "$DEMO/c"
@@ -97,10 +133,12 @@ LOG='C:\DEMO.LOG'
   echo 'HOP.EXE /install /q /f'
   echo 'set PATH=C:\TOOLS;%PATH%'
   echo 'cd \'
-  echo "$steps_nt" | sed 's/n:src/d:src/; s/M:/C:/' | while IFS= read -r step; do
+  { echo "$steps_nt"; echo 'hop /i hop'; } | sed 's/n:src/d:src/; s/M:/C:/' | while IFS= read -r step; do
     echo "echo typed: $step >> $LOG"
     case "$step" in
       "hop /l"*) echo "call $step >> $LOG"; echo "echo end of list>> $LOG" ;;
+      # The key that chooses from the numbered list comes from a file.
+      "hop /i"*) echo "HOP.EXE ${step#hop } < C:\KEYS.TXT >> $LOG"; echo "echo end of list>> $LOG" ;;
       hop*) echo "call $step" ;;
       *)    echo "$step" ;;
     esac
@@ -108,8 +146,9 @@ LOG='C:\DEMO.LOG'
   done
   echo 'exit'
 } > "$DEMO/dosbox.conf"
+printf '1' > "$DEMO/c/KEYS.TXT"
 echo
-echo "== hop.exe in DOSBox (drive C: and D: are generated sample folders)"
+echo "== hop.exe in DOSBox (drive C: and D: are generated sample folders; the last pick reads the key 1 from C:\\KEYS.TXT)"
 HOME="$DEMO" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   timeout 60 dosbox -conf "$DEMO/dosbox.conf" > "$DEMO/dosbox.out" 2>&1 || true
 show_session < "$DEMO/c/DEMO.LOG"
@@ -165,3 +204,10 @@ HOPROOT="$DEMO/linux" HOPDATADIR="$DEMO/linux-data" HOME="$DEMO" \
 echo "-- the function that hop -init bash defines:"
 HOPROOT="$DEMO/linux" HOPDATADIR="$DEMO/linux-data" HOME="$DEMO" "$DEMO/linux/bin/hop" -init bash |
   sed -n '/^hop()/,/^}/p' | sed 's/^/    /'
+echo "-- a pick from the list in a bash terminal (tmux):"
+cat > "$DEMO/pick.bash" <<EOF
+export HOPROOT="$DEMO/linux" HOPDATADIR="$DEMO/linux-data" HOME="$DEMO" PS1='\$ '
+eval "\$("$DEMO/linux/bin/hop" -init bash)"
+cd "$DEMO/linux"
+EOF
+tmux_pick "bash --noprofile --rcfile $DEMO/pick.bash -i" "$DEMO/linux" '$' 'hop -q -i hop'

@@ -349,12 +349,15 @@ void runRankedSearch(const char *searchKey, const char *landingKey, const char *
 }
 
 void visitRankedMatches(const char *searchKey, const char *landingKey,
-                        const char *currentDirectory, RankedSink sink, void *context)
+                        const char *currentDirectory, RankedSink sink, void *context,
+                        bool quietMiss)
 {
     prepareRun(searchKey, landingKey, currentDirectory);
     startPages(currentDirectory, true, false);
     offerMatches();
     while (landingPage.count == 0) {
+        if (quietMiss)
+            return;
         if (!mayRescanForMiss())
             failNoMatch(searchKey);
         rescanTree();

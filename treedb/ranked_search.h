@@ -17,9 +17,12 @@ void runRankedSearch(const char *searchKey, const char *landingKey, const char *
 
 // Hands sink the matches of the cycle in landing order, as the next calls
 // would land on them, until it returns false; changes and records nothing.
+// When nothing holds the key: with quietMiss it returns at once, else it
+// rescans an old TreeFile once or ends as runRankedSearch does.
 using RankedSink = bool (*)(const RankedMatch &match, void *context);
 void visitRankedMatches(const char *searchKey, const char *landingKey,
-                        const char *currentDirectory, RankedSink sink, void *context);
+                        const char *currentDirectory, RankedSink sink, void *context,
+                        bool quietMiss);
 
 // After visitRankedMatches: the name of the order in use, and how many stays
 // it was learned from.

@@ -107,6 +107,7 @@ MatchClass candidateClass()
 MatchSink listSink;
 void *listContext;
 bool listStopped;
+bool listQuietMiss;  // listMatches: a key without a match sends nothing
 
 void emitMatch(const char *path)
 {
@@ -183,9 +184,11 @@ void listPath(const char *searchKey)
     char *path = absolutePath(nullptr, searchKey, HOP_PATH_SIZE);
     if (!path || !directoryExists(path)) {
         freeMemory(path);
+        if (listQuietMiss)
+            return;
         fatalError("Unable to change to \"%s\".", searchKey, STATUS_USER_DIR);
     }
-    putLine(path);
+    emitMatch(path);
     freeMemory(path);
 }
 
@@ -284,6 +287,8 @@ void runTreeSearch(const char *searchKey, const char *landingKey, const char *cu
                 recordLanding(landingKey, chosen, currentDirectory);
             return;
         }
+        if (listQuietMiss)
+            return;
         if (!runState.noRescan && !runState.rescanned) {
             rescanTree();
             continue;
@@ -319,7 +324,8 @@ void runSearch(const char *searchKey, const char *currentDirectory, LandingHook 
         return;
     }
     if (runState.listOnly) {
-        visitRankedMatches(searchKey, landingKey, currentDirectory, sinkRanked, nullptr);
+        visitRankedMatches(searchKey, landingKey, currentDirectory, sinkRanked, nullptr,
+                           listQuietMiss);
         if (runState.requestedVerbosity == 0 && !listSink)
             printOut("hop: Ranked by %s, learned from %d stays.\n", rankedOrderName(),
                      rankedStayCount());
@@ -329,14 +335,16 @@ void runSearch(const char *searchKey, const char *currentDirectory, LandingHook 
 }
 
 void listMatches(const char *searchKey, const char *currentDirectory, MatchSink sink,
-                 void *context)
+                 void *context, bool quietMiss)
 {
     listSink = sink;
     listContext = context;
     listStopped = false;
+    listQuietMiss = quietMiss;
     int listing = runState.listOnly;
     runState.listOnly = 1;
     runSearch(searchKey, currentDirectory, nullptr);
     runState.listOnly = listing;
     listSink = nullptr;
+    listQuietMiss = false;
 }

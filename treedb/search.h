@@ -2,7 +2,8 @@
 // hands the chosen directory on, rebuilding a stale TreeFile once; with
 // f[requent first] the matches are found by words and ranked by use and
 // nearness (ranked_search.h); with l[ist] the matches are printed in the
-// order in which the run would land on them.
+// order in which the run would land on them, or sent one by one to a caller
+// (the pick list).
 #pragma once
 
 // Hands a chosen directory on: changeDirectory, or a caller's function with
@@ -19,11 +20,16 @@ using LandingHook = void (*)(const char *path, int fromUser);
 // alone; a match then ends the run as no match would.
 void runSearch(const char *searchKey, const char *currentDirectory, LandingHook land = nullptr);
 
-// Where listMatches sends each match; false: no more.
+// Receives the matches one by one; false: send no more.
 using MatchSink = bool (*)(const char *path, void *context);
 
-// Sends key's matches in landing order to sink, exactly as l[ist] prints
-// them: nothing is changed or recorded, and the TreeFile is rescanned only
-// as l[ist] would.
+// Sends the matches of searchKey from currentDirectory to sink, in the order
+// in which repeated searches land on them, exactly as l[ist] prints them
+// (a path key: the directory it names), until sink returns false. Changes
+// and records nothing. A TreeFile that is missing or lacks the current
+// directory is rebuilt as for l[ist] (statuses 1, 6 and 21 end the run as
+// there); a key without a match, or a path key that names no directory,
+// sends nothing and returns, with no rescan, while quietMiss is set, and
+// otherwise ends the run as l[ist] does (after the rescan it allows).
 void listMatches(const char *searchKey, const char *currentDirectory, MatchSink sink,
-                 void *context);
+                 void *context, bool quietMiss = true);

@@ -19,7 +19,7 @@ bool listedBefore(int a, int b, unsigned long now)
 
 } // namespace
 
-void listRecordedDirectories()
+void listRecordedDirectories(MatchSink sink, void *context)
 {
     loadUseFile();
     unsigned long now = currentTime();
@@ -32,7 +32,12 @@ void listRecordedDirectories()
             if ((last < 0 || listedBefore(last, i, now)) && (best < 0 || listedBefore(i, best, now)))
                 best = i;
         last = best;
-        if (directoryExists(useFile.entries[best].path))
-            putLine(useFile.entries[best].path);
+        const char *path = useFile.entries[best].path;
+        if (!directoryExists(path))
+            continue;
+        if (!sink)
+            putLine(path);
+        else if (!sink(path, context))
+            return;
     }
 }

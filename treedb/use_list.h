@@ -2,7 +2,10 @@
 // directories that the UseFile records, best first.
 #pragma once
 
-// Prints on standard output, one a line, every directory that the UseFile
-// records and that is there now, highest frecency first (among equals in
-// the UseFile's order). Reads the UseFile and changes nothing.
-void listRecordedDirectories();
+#include "treedb/search.h"
+
+// Sends sink (nullptr: standard output, one a line) every directory that the
+// UseFile records and that is there now, highest frecency first (among
+// equals in the UseFile's order), until sink returns false. Reads the
+// UseFile and changes nothing.
+void listRecordedDirectories(MatchSink sink = nullptr, void *context = nullptr);

@@ -25,6 +25,7 @@ HELP = "".join(line + "\r\n" for line in [
     "    /f[requent first]     Rank the matches by use and nearness",
     "    /t[ree order]         Take the matches in the order of the tree",
     "    /l[ist]               List the matches in the order hop lands on them",
+    "    /i[nteractive]        Choose one of the matches from a list",
     "    /add path             Record a visit of a directory",
     "    /forget path          Forget a recorded directory",
     "",

@@ -32,6 +32,7 @@ const char *const HELP_LISTING =
     "    /f[requent first]     Rank the matches by use and nearness\r\n"
     "    /t[ree order]         Take the matches in the order of the tree\r\n"
     "    /l[ist]               List the matches in the order hop lands on them\r\n"
+    "    /i[nteractive]        Choose one of the matches from a list\r\n"
     "    /add path             Record a visit of a directory\r\n"
     "    /forget path          Forget a recorded directory\r\n"
     "\r\n"

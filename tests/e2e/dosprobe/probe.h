@@ -42,4 +42,6 @@ inline Word ourSegment()
 // Loads and runs path with block (AX=4B00h). DOS may change every register,
 // the stack included, so they are rebuilt from CS afterwards. Returns 0, or
 // minus DOS's error code.
-extern "C" int execProgram(const char *path, const ExecBlock *block);
+// Written in assembly, it takes its arguments on the stack whatever the
+// build's register convention.
+extern "C" __attribute__((regparm(0))) int execProgram(const char *path, const ExecBlock *block);
