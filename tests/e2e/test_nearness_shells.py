@@ -258,3 +258,73 @@ def test_a_cycle_lands_in_the_order_l_lists_even_when_its_first_press_ends_a_sta
     # Nearness: the tests beside first.
     assert listed[0] == bed.path("r1/tests")
     assert bed.learned() == "11112222"
+
+
+# ---- the POSIX default and tree order ------------------------------------------------------
+
+DEFAULT_CASES = {
+    # words, cwd (None: the home), what stdout holds (status 0) or a status
+    "a key ranks by default": (["src"], "acme/tests", ["acme/src"]),
+    "as with -f": (["-f", "src"], "acme/tests", ["acme/src"]),
+    "-t: the next in the tree after the current directory": (["-t", "src"], "acme/tests", ["beta/src"]),
+    "two words by default": (["acme", "src"], None, ["acme/src"]),
+    "two words with -t: an error": (["-t", "acme", "src"], None, 102),
+    "a piece of a name by default": (["lien"], None, ["client"]),
+    "no piece of a name with -t": (["-t", "lien"], None, 3),
+    "-l lists the ranking": (["-l", "src"], "acme/tests",
+                             ["acme/src", "acme/node_modules/x/src", "beta/src", "client/src"]),
+    "-t -l lists the tree's order from there":
+        (["-t", "-l", "src"], "acme/tests",
+         ["beta/src", "client/src", "acme/node_modules/x/src", "acme/src"]),
+}
+
+
+@pytest.mark.parametrize("words, cwd, expected", DEFAULT_CASES.values(), ids=DEFAULT_CASES.keys())
+def test_the_posix_program_ranks_by_default_and_t_keeps_the_tree_order(near, words, cwd, expected):
+    r = near.hop("-q", *words, cwd=near.root / cwd if cwd else near.home)
+    if isinstance(expected, int):
+        assert (r.returncode, r.stdout) == (expected, b""), r.stderr
+    else:
+        assert r.returncode == 0, r.stderr
+        assert r.stdout.decode().splitlines() == [near.path(rel) for rel in expected]
+
+
+def test_in_each_shell_hop_ranks_and_hop_t_takes_the_tree_s_order(near, shell):
+    tests = near.path("acme/tests")
+    status, out, err = near.shell(shell, "; ".join([
+        f"cd '{tests}'", "hop -q src", show_pwd(shell),
+        f"cd '{tests}'", "hop -q -t src", show_pwd(shell),
+        f"cd '{tests}'", "hop -q acme src", show_pwd(shell)]))
+    assert out.splitlines() == [near.path("acme/src"), near.path("beta/src"),
+                                near.path("acme/src")], err
+    assert status == 0
+
+
+@pytest.fixture(params=SHELLS)
+def shell(request):
+    return request.param
+
+
+def interactive_bash(bed, lines):
+    """Types lines into an interactive bash, which runs the hook at each
+    prompt; returns (stdout, stderr)."""
+    result = subprocess.run(["bash", "--norc", "--noprofile", "-i"], cwd=bed.root, env=bed.env,
+                            input="\n".join([f". '{bed.inst}/hop.sh'", *lines, "exit"]) + "\n",
+                            capture_output=True, text=True, timeout=120)
+    return result.stdout, result.stderr
+
+
+def test_a_t_cycle_through_the_hook_records_only_where_the_user_stayed(near, shell):
+    steps = ["hop -q -t src"] * 3 + [f"cd '{near.home}'"]
+    if shell == "bash":  # bash runs its hook at each prompt
+        out, err = interactive_bash(near, steps)
+    else:
+        status, out, err = near.shell(shell, "; ".join(steps))
+    # From the root, in the tree's order: acme/node_modules/x/src, acme/src,
+    # then beta/src, where the user stayed before going home by hand.
+    recorded = near.recorded()
+    assert {p: s for p, s in recorded.items() if p.endswith("/src")} == \
+        {near.path("beta/src"): "1.00"}, (recorded, err)
+    assert recorded[str(near.home)] == "1.00"
+    assert set(recorded) <= {near.path("beta/src"), str(near.home), near.path("")}
+    assert not [line for line in near.use_lines() if line.startswith("landing ")]
