@@ -14,6 +14,7 @@
 #include "treedb/word_match.h"
 #include "treedb/tree_file.h"
 #include "treedb/use_file.h"
+#include "treedb/use_list.h"
 
 namespace {
 
@@ -84,10 +85,27 @@ void recordVisit()
     updateUseFile(update);
 }
 
+// Ends the run for a HomeFile that is not there, in a Unix tool's words
+// where the build speaks them: no home was ever defined, and the option that
+// defines one.
+void failMissingHome(const char *path)
+{
+    if (HOP_UNIX_WORDS && !fileExists(path)) {
+        char message[HOP_PATH_SIZE + 100];
+        formatText(message, static_cast<int>(sizeof message),
+                   "No home directory is defined (no \"%%s\"); define one with \"%cdefine home DIR\".",
+                   runState.switchChar);
+        fatalError(message, path, STATUS_HOME_OPEN);
+    }
+    fatalError("Couldn't open \"%s\".", path, STATUS_HOME_OPEN);
+}
+
 // Back and home: the first line of the BackFile or HomeFile is changed to.
 void changeToFileLine(const char *path, int openStatus)
 {
     TextFile *file = openTextFile(path, FileMode::read);
+    if (!file && openStatus == STATUS_HOME_OPEN)
+        failMissingHome(path);
     if (!file)
         fatalError("Couldn't open \"%s\".", path, openStatus);
     int length;
@@ -123,6 +141,9 @@ void changeToFileLine(const char *path, int openStatus)
 // UseFile never holds one relative to wherever the hook ran.
 void addVisit(const char *arg)
 {
+    if (isEmptyText(arg))  // "hop -add" alone: never the current directory unasked
+        fatalErrorChar("Option \"%cadd path\" needs the path of a directory.", runState.switchChar,
+                       STATUS_ADD_ARG);
     char *path = absolutePath(nullptr, arg, HOP_PATH_SIZE);
     if (!path || !directoryExists(path)) {
         freeMemory(path);
@@ -179,6 +200,23 @@ void undoUnfinishedChange()
         return;
     enterDirectory(dataFiles.startDirectory);
     selectDrive(runState.startDrive);
+}
+
+// l[ist] without a search key: with f[requent first] in effect, the recorded
+// directories, best first; in tree order there is nothing to list, and the
+// run says so.
+void listWithoutKey()
+{
+    if (runState.frequentFirst) {
+        listRecordedDirectories();
+        return;
+    }
+    char c = runState.switchChar;
+    char message[120];
+    formatText(message, static_cast<int>(sizeof message),
+               "Option \"%cl[ist]\" needs a search key; \"%cf %cl\" lists the recorded directories.",
+               c, c, c);
+    fatalError("%s", message, STATUS_LIST_KEY);
 }
 
 // Ends the run for a current directory that cannot be read: one that is
@@ -278,7 +316,9 @@ int hopMain(int argc, char **argv)
         currentDirectory[0] = '\0';
     }
     if (isEmptyText(searchKey)) {
-        if (argc == 1)
+        if (HOP_LIST_RECORDED && runState.listOnly)
+            listWithoutKey();
+        else if (argc == 1)
             putLine(currentDirectory);
         return HOP_NO_SEARCH_STATUS;
     }

@@ -328,13 +328,13 @@ void endConfigLine(char *joined, int lineStart)
     appendWord(joined, "");
 }
 
-// Appends a command-line word that does not begin with the switch character
-// to the joined text as one word: as it is, or, when it holds a blank, a tab
-// or a double quote, as a quoted run with each double quote doubled, which
-// readWord reads back as the word itself.
-void appendCommandWord(char *joined, const char *word)
+// Appends a command-line word that is not an option word to the joined text
+// as one word: as it is, or, when it holds a blank, a tab or a double quote,
+// or begins as an option word would (a key after "--"), as a quoted run with
+// each double quote doubled, which readWord reads back as the word itself.
+void appendCommandWord(char *joined, const char *word, char switchChar)
 {
-    bool plain = true;
+    bool plain = HOP_SWITCH_CHAR != '-' || !beginsOption(word[0], switchChar);
     int need = 3;  // the two quotes and the blank after the word
     for (const char *c = word; *c; c++) {
         plain = plain && *c != ' ' && *c != '\t' && *c != '"';
@@ -507,14 +507,22 @@ void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
 {
     char *joined = static_cast<char *>(allocOrDie(HOP_OPTION_TEXT_SIZE));
     readConfigFile(joined, configPath);
+    bool optionsEnded = false;
     for (int i = 1; i < argc; i++) {
+        // Where '-' begins options, "--" ends them, as in every GNU and
+        // POSIX tool: each word after it is a key, whatever it begins with.
+        if (HOP_SWITCH_CHAR == '-' && switchChar == '-' && !optionsEnded && argv[i][0] == '-' &&
+            argv[i][1] == '-' && !argv[i][2]) {
+            optionsEnded = true;
+            continue;
+        }
         // Every other word comes whole, blanks and double quotes and all
         // (appendCommandWord). An option word is read as a ConfigFile line
         // is, its blanks separating words ("/case sensitive", "/define home
         // C:\x"): a double quote in it could be read either as a character
         // or as quoting, so such a word is refused before anything acts.
-        if (!beginsOption(argv[i][0], switchChar)) {
-            appendCommandWord(joined, argv[i]);
+        if (optionsEnded || !beginsOption(argv[i][0], switchChar)) {
+            appendCommandWord(joined, argv[i], switchChar);
             continue;
         }
         for (const char *c = argv[i]; *c; c++)

@@ -16,7 +16,9 @@ int setVerbosity(const OptionSpec *option, const char *)
 int showBanner(Request *)
 {
     runState.verbosity = runState.requestedVerbosity > 0 ? runState.requestedVerbosity : 0;
-    if (runState.verbosity < 1) {
+    // Asked for: v[erbose] (on the command line or in hop.cfg), or help.
+    bool asked = runState.requestedVerbosity == 0 || findRequest(OPT_HELP) != nullptr;
+    if (runState.verbosity < 1 && (asked || !HOP_ASKED_OUTPUT_ONLY)) {
         printOut("hop %s - change to any directory by typing part of its name\n", HOP_VERSION);
         putLine("Free software under the MIT License; see the file LICENSE.");
     }

@@ -88,6 +88,24 @@ int writeProgramWord(TextFile *file, const BatchPath &program)
 
 constexpr const char *BATCH_PARAMETERS = " %1 %2 %3 %4 %5 %6 %7 %8 %9\n";
 
+// The variable in which hop.bat keeps the program's status under Windows NT
+// while it runs the ResultBatch, to end with it.
+constexpr const char *STATUS_VARIABLE = "HOPSTATUS";
+
+// The suffix that turns the program's name into the other build's: upper
+// when the program's own extension is in upper case (DOS gives its name so:
+// C:\TOOLS\HOP.EXE names C:\TOOLS\HOPI386.EXE), else lower.
+const char *siblingSuffix(const char *program, const char *lower, const char *upper)
+{
+    int total = textLength(program);
+    if (total < 3)
+        return lower;
+    for (const char *c = program + total - 3; *c; c++)
+        if (*c >= 'a' && *c <= 'z')
+            return lower;
+    return upper;
+}
+
 // ---- hop.sh and hop.fish ------------------------------------------------------
 
 enum class Shell { posix, fish };
@@ -790,7 +808,8 @@ void writeLauncherBatch(OptionLister options)
     }
     failed |= writeText(file, "if not \"Windows_NT\"==\"%OS%\" goto DOS\n");
     BatchPath ntProgram{};
-    if (HOP_DOS_BUILD ? !launcherPath(&ntProgram, program, length >= 4 ? length - 4 : 0, "i386.exe")
+    if (HOP_DOS_BUILD ? !launcherPath(&ntProgram, program, length >= 4 ? length - 4 : 0,
+                                      siblingSuffix(program, "i386.exe", "I386.EXE"))
                       : !launcherPath(&ntProgram, program, length, ""))
         failed = 1;
     else
@@ -799,13 +818,17 @@ void writeLauncherBatch(OptionLister options)
     // the program creates new; when another call has that name, the program
     // ends at once with a status that sends hop.bat round again, and the
     // status goes into the next name. No setlocal: its endlocal would take
-    // the change of directory back.
+    // the change of directory back. The program's status is kept while the
+    // ResultBatch runs and ends hop.bat (exit /b), so that %ERRORLEVEL%,
+    // "if errorlevel", && and || see it; its variable is cleared on that
+    // last line, which cmd.exe expands before it runs.
     failed |= printFile(file, ":Name\nset \"%s=%%TEMP%%\\%s%%RANDOM%%-%%ERRORLEVEL%%.bat\"\n",
                         RUN_BATCH_VARIABLE, RUN_BATCH_PREFIX);
     failed |= writeProgramWord(file, ntProgram);
     failed |= writeText(file, BATCH_PARAMETERS);
     failed |= printFile(file, "if errorlevel %d if not errorlevel %d goto Name\n", EXIT_NAME_TAKEN,
                         EXIT_NAME_TAKEN + EXIT_NAME_TAKEN_COUNT);
+    failed |= printFile(file, "set %s=%%ERRORLEVEL%%\n", STATUS_VARIABLE);
     failed |= printFile(file, "if exist \"%%%s%%\" call \"%%%s%%\"\n", RUN_BATCH_VARIABLE,
                         RUN_BATCH_VARIABLE);
     failed |= printFile(file, "if exist \"%%%s%%\" del \"%%%s%%\"\n", RUN_BATCH_VARIABLE,
@@ -813,17 +836,19 @@ void writeLauncherBatch(OptionLister options)
     failed |= printFile(file, "set %s=\n", RUN_BATCH_VARIABLE);
     if (ntProgram.utf8)
         failed |= printFile(file, "set %s=\n", PROGRAM_VARIABLE);
-    failed |= writeText(file, "goto End\n");
+    failed |= printFile(file, "set %s=& exit /b %%%s%%\n", STATUS_VARIABLE, STATUS_VARIABLE);
     // DOS (COMMAND.COM of DOS 2 and later): hop.exe changes directory
-    // itself and leaves dohop.bat empty.
+    // itself and leaves dohop.bat empty; COMMAND.COM goes on to it without
+    // coming back, and the errorlevel stays hop.exe's.
     failed |= writeText(file, ":DOS\n");
     if (HOP_DOS_BUILD)
         failed |= writeBatchPath(file, program, length, "");
     else
-        failed |= writeBatchPath(file, program, length >= 8 ? length - 8 : 0, ".exe");
+        failed |= writeBatchPath(file, program, length >= 8 ? length - 8 : 0,
+                                 siblingSuffix(program, ".exe", ".EXE"));
     failed |= writeText(file, BATCH_PARAMETERS);
     failed |= writeBatchPath(file, dataFiles.resultBatchPath, textLength(dataFiles.resultBatchPath), "");
-    failed |= writeText(file, "\n:End\n");
+    failed |= writeText(file, "\n");
     if (closeTextFile(file) != 0 || failed)
         fatalError("Attempt to create \"hop.bat\" failed.", "", STATUS_LAUNCHER_BATCH);
 }

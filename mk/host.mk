@@ -35,7 +35,7 @@ $(HOST_BUILD)/hop: $(HOST_OBJS)
 # learns in build/fuzz/work/<target>/; a crash is saved under
 # build/fuzz/artifacts/ and fails the target.
 FUZZ_BUILD := $(BUILD)/fuzz
-FUZZ_TARGETS := options search fastpass pathops format utf8
+FUZZ_TARGETS := options search fastpass pathops format utf8 words usefile
 FUZZ_SECONDS ?= 60
 FUZZ_SHORT_SECONDS ?= 15
 FUZZ_CXXFLAGS := $(CXXSTD) -g -O1 -DHOP_PLATFORM_HOST -fsanitize=fuzzer-no-link,address,undefined \

@@ -17,7 +17,7 @@ $(NT_DIR)/.deps-ok:
 # The search pass's hot path is compiled for speed, with SSE2's sixteen-byte
 # compares (every processor that runs Windows 8 or Wine has them); the rest
 # for size.
-NT_SPEED_SRCS := treedb/fast_pass.cpp treedb/word_pass.cpp
+NT_SPEED_SRCS := treedb/fast_pass.cpp
 $(patsubst %.cpp,$(NT_DIR)/%.o,$(NT_SPEED_SRCS)): NT_FILE_FLAGS := -O2 -msse2
 
 $(NT_DIR)/%.o: %.cpp $(SHARED_HDRS) | $(NT_DIR)/.deps-ok

@@ -28,6 +28,17 @@ inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM 
 // The status of a run that made no search (help, install, back, home, ...):
 // 127, as the callers of the drive-letter builds expect.
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
+// The banner on every run that is not quieted, as the users of the
+// drive-letter builds know it.
+inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
+// Messages in the words of the drive-letter systems ("Couldn't open ...").
+inline constexpr bool HOP_UNIX_WORDS = false;
+// HOPDATADIR is taken as it stands: an empty or relative value is made
+// absolute against the start directory.
+inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
+// l[ist] without a key does nothing here (a run without a search): the
+// segment has no room for the listing of the recorded directories.
+inline constexpr bool HOP_LIST_RECORDED = false;
 // The UseFile held in memory: at most HOP_USE_ENTRIES directories, their
 // paths together in HOP_USE_POOL_SIZE bytes.
 inline constexpr int HOP_USE_ENTRIES = 24;
@@ -80,6 +91,12 @@ inline constexpr bool HOP_FAST_PASS = true;
 // character of its own, compared with the system's case rule.
 inline constexpr bool HOP_UTF8_NAMES = true;
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
+inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
+inline constexpr bool HOP_UNIX_WORDS = false;
+inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
+// l[ist] without a key lists the recorded directories with f[requent first]
+// in effect, and is refused in tree order.
+inline constexpr bool HOP_LIST_RECORDED = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
@@ -150,6 +167,19 @@ inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared a
 // A run that succeeds without a search (back, home, help, install, a rescan
 // alone) ends with 0, as shells expect of every success: hop -b && make.
 inline constexpr int HOP_NO_SEARCH_STATUS = 0;
+// Standard output carries only what a command is for (the directory chosen
+// without the shell function, a listing, help) unless more is asked for:
+// the banner only with v[erbose] or help (and --version its version), the
+// rescan's note only on a terminal (as its progress line) or with v[erbose].
+inline constexpr bool HOP_ASKED_OUTPUT_ONLY = true;
+// Messages in a Unix tool's words: a home that was never defined is told so,
+// with the option that defines one.
+inline constexpr bool HOP_UNIX_WORDS = true;
+// HOPDATADIR must be an absolute path: an empty value counts as unset (as an
+// empty XDG_DATA_HOME does), a relative one ends the run before any file is
+// written.
+inline constexpr bool HOP_DATA_DIR_ABSOLUTE = true;
+inline constexpr bool HOP_LIST_RECORDED = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;

@@ -14,6 +14,8 @@ struct OutStream {
 
 OutStream standardOutput;
 OutStream standardError;
+// What standard output has shown so far ends inside a line.
+volatile bool outputLineOpen;
 
 int streamNumber(const OutStream *stream) { return stream == &standardError ? 2 : 1; }
 
@@ -38,8 +40,11 @@ void flushStream(OutStream *stream, bool whole = true)
 {
     int length = stream->pending;
     int tail = HOP_UTF8_NAMES && !whole ? unfinishedTail(stream->data, length) : 0;
-    if (length - tail > 0)
+    if (length - tail > 0) {
         osWriteStream(streamNumber(stream), stream->data, length - tail);
+        if (stream == &standardOutput)
+            outputLineOpen = stream->data[length - tail - 1] != '\n';
+    }
     for (int i = 0; i < tail; i++)
         stream->data[i] = stream->data[length - tail + i];
     stream->pending = tail;
@@ -92,6 +97,14 @@ void putPartialLine(const char *text)
 {
     printOut("%s", text);
     flushStream(&standardOutput);
+}
+
+void endOpenOutputLine()
+{
+    if (!outputLineOpen)
+        return;
+    outputLineOpen = false;
+    osEndOutputLine();
 }
 
 void flushStandardStreams()

@@ -105,6 +105,17 @@ OS_CALL void osWriteStream(int stream, const char *text, int length);
 // Writes out what both standard streams hold (messages.cpp).
 OS_CALL void flushStandardStreams();
 
+// An interrupt's last word on the console: when what standard output shows
+// ends inside a line (the rescan's progress line), writes that line's end,
+// so that the shell's prompt starts at the left edge (messages.cpp, over
+// osEndOutputLine). Safe in each system's interrupt handler or thread.
+OS_CALL void endOpenOutputLine();
+
+// Writes a line end on standard output at once, past every buffer; not on a
+// console whose cursor stands at the start of a line already (DOS and NT,
+// where the system may have echoed ^C and a line end itself).
+OS_CALL void osEndOutputLine();
+
 // ---- locks (file_lock.cpp over these; not on DOS) ---------------------------------
 
 #if defined(HOP_PLATFORM_NT)

@@ -722,6 +722,20 @@ bool standardOutputIsConsole()
     return !dosCall(0x4400, r) && (r.dx & 0x82) == 0x82;
 }
 
+// DOS echoes ^C and a line end itself before it breaks in; a break that
+// comes otherwise leaves the cursor inside the line. The BIOS tells the
+// cursor's column (int 10h, AH=03h) on page 0, the one DOS writes on.
+void osEndOutputLine()
+{
+    if (standardOutputIsConsole()) {
+        Word ax = 0x0300, bx = 0, cx, dx;
+        asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "=c"(cx), "=d"(dx) : : "si", "di", "memory");
+        if ((dx & 0xFF) == 0)
+            return;
+    }
+    osWriteFile(1, "\r\n", 2);
+}
+
 // The time of day (AH=2Ch, in hundredths of a second) in milliseconds.
 unsigned long clockMilliseconds()
 {
@@ -846,6 +860,7 @@ void initBreak()
 // started from are put back, and the program ends with STATUS_INTERRUPTED.
 extern "C" void dosBreak()
 {
+    endOpenOutputLine();
     endTextFiles(true);
     restoreStartPlaces();
     setBreakCheck(startBreakCheck);

@@ -517,6 +517,9 @@ void osWriteStream(int stream, const char *text, int length)
 
 bool standardOutputIsConsole() { return host.capture ? host.console : isatty(1) != 0; }
 
+// The host build is never interrupted; the line end goes where output goes.
+void osEndOutputLine() { osWriteStream(1, "\r\n", 2); }
+
 unsigned long clockMilliseconds()
 {
     if (host.clockStep)

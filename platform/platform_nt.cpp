@@ -746,6 +746,24 @@ bool textFromAnsi(char *out, int size, const char *text)
 
 bool standardOutputIsConsole() { return streamTargets[1].console; }
 
+// From the thread of Ctrl-C: written here, past osWriteStream's buffers,
+// which the program's thread may be using.
+void osEndOutputLine()
+{
+    const StreamTarget &target = streamTargets[1];
+    if (!target.handle || target.handle == INVALID_HANDLE_VALUE)
+        return;
+    DWORD done = 0;
+    if (target.console) {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (GetConsoleScreenBufferInfo(target.handle, &info) && info.dwCursorPosition.X == 0)
+            return;
+        WriteConsoleW(target.handle, L"\r\n", 2, &done, nullptr);
+        return;
+    }
+    WriteFile(target.handle, "\r\n", 2, &done, nullptr);
+}
+
 unsigned long clockMilliseconds() { return GetTickCount(); }
 
 // ---- drives and directories ---------------------------------------------------------
@@ -1702,6 +1720,7 @@ BOOL WINAPI onConsoleControl(DWORD event)
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return 0;
     EnterCriticalSection(&fileLock);  // kept until the process has ended
+    endOpenOutputLine();
     endTextFiles(true);
     ExitProcess(STATUS_INTERRUPTED);
 }

@@ -640,6 +640,9 @@ void osWriteStream(int stream, const char *text, int length)
 
 bool standardOutputIsConsole() { return isatty(1) != 0; }
 
+// The terminal's echo of ^C leaves the cursor where it was, inside the line.
+void osEndOutputLine() { writeAll(1, "\n", 1); }
+
 unsigned long clockMilliseconds() { return unixMilliseconds(); }
 
 // ---- memory and exit ----------------------------------------------------------------------
@@ -655,6 +658,7 @@ namespace {
 // status 130 (128 and the signal's number for the others).
 void onInterrupt(int signal)
 {
+    endOpenOutputLine();
     endTextFiles(true);
     _exit(signal == SIGINT ? STATUS_INTERRUPTED : 128 + signal);
 }

@@ -13,7 +13,8 @@ mkdir -p "$DEMO"
 
 make_drive() {  # a sample drive with a few directories named alike
   mkdir -p "$1/TOOLS" "$1/DOS" "$1/SRC/HOP" "$1/SRC/HOPPER" "$1/SRC/TOOLS/HOP" \
-           "$1/TMP" "$1/USERS/ANNA/HOPS"
+           "$1/TMP" "$1/USERS/ANNA/HOPS" "$1/PROJ/ACME/SERVER/SRC" "$1/PROJ/ACME/CLIENT" \
+           "$1/PROJ/WEB/SRC" "$1/PROJ/WEB/LIB/AXIOS/SRC"
 }
 
 # ---- Windows: hopi386.exe under Wine's cmd.exe --------------------------------
@@ -45,7 +46,12 @@ cd \SRC\TOOLS
 hop hop
 cd \
 hop /l hop
-hop hop'
+hop hop
+cd \PROJ\WEB
+hop src
+hop erv
+hop acme src
+hop zzzqqq'
 {
   printf '@echo off\r\nM:\r\ncd \\TOOLS\r\n'
   printf 'echo typed: hopi386 /install /q /f   (in M:\\TOOLS)\r\n'
@@ -131,7 +137,13 @@ cd "$HOPROOT"
 hop -q -f -l hop
 hop -f hop
 hop -f hop
-hop xyzzy'
+cd "$HOPROOT/PROJ/WEB"
+hop src
+hop -v -l src
+hop erv
+hop acme src
+hop erv/src
+hop sevrer'
 {
   echo 'eval "$("$HOPROOT/bin/hop" -init bash)"; cd "$HOPROOT"'
   echo "$steps_sh" | while IFS= read -r step; do

@@ -152,6 +152,12 @@ void buildDataFilePaths(const char *programWord)
 
     files.madeDataDirectory[0] = '\0';
     const char *value = getEnvValue("HOPDATADIR");
+    if (HOP_DATA_DIR_ABSOLUTE && value) {
+        if (isEmptyText(value))
+            value = nullptr;  // set but empty: as if unset
+        else if (!isAbsolute(value))
+            fatalError("HOPDATADIR must be an absolute path, not \"%s\".", value, STATUS_DATA_DIR);
+    }
     bool moved = false;  // from the program's directory, where an earlier build kept them
     if (!value) {
         value = getDefaultDataDirectory();

@@ -31,7 +31,10 @@ inline constexpr const char *RUN_BATCH_PREFIX = "hop~";
 // environment and runState.startDrive. The data directory is HOPDATADIR when
 // set (a relative value is made absolute against the current directory, so
 // it does not move when the run changes directory), else the platform's
-// default data directory, else the program's directory. On a drive-letter
+// default data directory, else the program's directory. Where the build asks
+// for an absolute HOPDATADIR (HOP_DATA_DIR_ABSOLUTE), an empty value counts
+// as unset and a relative one ends the run (status 32) before any file is
+// written. On a drive-letter
 // system whose default data directory is not the program's (NT, when the
 // program's directory cannot be written), a data file of an earlier build
 // beside the program (hop.cfg, home.hop, back.hop, use.hop, dirtree.X) that

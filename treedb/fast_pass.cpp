@@ -1,10 +1,13 @@
-// The search pass over whole read buffers: finds, sixteen bytes at a time,
-// the few TreeFile lines that can matter to the matcher or to the
-// current-directory test, and hands only those on, copied and terminated.
-// Every other line would be rejected by the matcher's first test and is not
-// the current directory's, so skipping it changes nothing.
+// The search passes over whole read buffers: find, sixteen bytes at a time,
+// the few TreeFile lines that can matter, and hand only those on, copied and
+// terminated. The tree-order pass looks for the lines that the matcher or
+// the current-directory test could take (every other line would be rejected
+// by the matcher's first test and is not the current directory's, so
+// skipping it changes nothing); the word pass of a ranked search for the
+// lines whose last name holds the key's last word.
 #include "base/run_state.h"
 #include "platform/byte_vector.h"
+#include "treedb/line_scan.h"
 #include "treedb/text.h"
 #include "treedb/tree_pass.h"
 #include "treedb/utf8.h"
@@ -13,7 +16,49 @@ namespace {
 
 constexpr int LONGEST_LINE = HOP_LINE_SIZE - 2;  // as the line reader takes it, newline and all
 
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+// The runs of whole lines of a file being read, as viewTextLines gives them,
+// without the pieces of a line too long to judge.
+struct LineRuns {
+    TextFile *file;
+    bool continuing;  // the next run starts inside a line too long to judge
+};
+
+// The next run of lines in [*from, *end); false at the end of the file.
+bool nextLineRun(LineRuns *runs, const char **from, const char **end)
+{
+    const char *run;
+    bool cut;
+    int length;
+    while ((length = viewTextLines(runs->file, &run, &cut)) > 0) {
+        if (cut) {  // a piece of a line longer than the read buffer
+            runs->continuing = true;
+            continue;
+        }
+        const char *p = run;
+        *end = run + length;
+        if (runs->continuing) {
+            while (p < *end && !isLineEnd(*p))
+                p++;
+            runs->continuing = false;
+        }
+        *from = p;
+        return true;
+    }
+    return false;
+}
+
+// Copies the line [start, stop) into line, terminated; its length, or -1 for
+// a line too long to judge.
+int copyLine(char *line, const char *start, const char *stop)
+{
+    int lineLength = static_cast<int>(stop - start);
+    if (lineLength > LONGEST_LINE)
+        return -1;
+    __builtin_memcpy(line, start, static_cast<size_t>(lineLength));
+    line[lineLength] = '\0';
+    return lineLength;
+}
+
 
 // The two forms of c when ASCII letters compare without case (both c
 // itself when it has one form, or when case counts).
@@ -60,8 +105,8 @@ struct Probe {
     int keyBoundary;
     int extraOffset;
     char separator;
-    ByteVector keyA, keyB, currentA, currentB, extraA, extraB, separatorLanes, newlineLanes,
-        returnLanes;
+    ByteVector keyA, keyB, currentA, currentB, extraA, extraB;
+    LineLanes lines;
 };
 
 constexpr bool NON_ASCII_HITS = HOP_UTF8_NAMES;
@@ -81,9 +126,7 @@ Probe makeProbe(const MatchKey &key, const char *currentDirectory)
     probe.keyB = everyLane(probe.key.b);
     probe.currentA = everyLane(probe.current.a);
     probe.currentB = everyLane(probe.current.b);
-    probe.separatorLanes = everyLane(probe.separator);
-    probe.newlineLanes = everyLane('\n');
-    probe.returnLanes = everyLane('\r');
+    probe.lines = lineLanesFor(probe.separator);
     probe.extraOffset = -1;
     return probe;
 }
@@ -139,7 +182,7 @@ ByteVector roughHits(const Probe &probe, const char *p)
     ByteVector bytes = loadBytes(p);
     ByteVector hits = lanesEqual(bytes, probe.keyA) | lanesEqual(bytes, probe.keyB);
     if constexpr (pathKey)
-        hits &= lanesEqual(loadBytes(p + probe.keyBoundary), probe.separatorLanes);
+        hits &= lanesEqual(loadBytes(p + probe.keyBoundary), probe.lines.separators);
     if constexpr (withExtra) {
         ByteVector further = loadBytes(p + probe.extraOffset);
         hits &= lanesEqual(further, probe.extraA) | lanesEqual(further, probe.extraB);
@@ -182,9 +225,9 @@ const char *nextCandidate(const Probe &probe, const char *run, const char *from,
             ByteVector hits = rough(p);
             if constexpr (!pathKey || withCurrent) {
                 ByteVector before = loadBytes(p - 1);  // p > run here
-                ByteVector nameStarts = lanesEqual(before, probe.separatorLanes) |
-                                        lanesEqual(before, probe.newlineLanes) |
-                                        lanesEqual(before, probe.returnLanes);
+                ByteVector nameStarts = lanesEqual(before, probe.lines.separators) |
+                                        lanesEqual(before, probe.lines.newlines) |
+                                        lanesEqual(before, probe.lines.returns);
                 if constexpr (pathKey) {
                     // Only the current directory's hits need a name start.
                     ByteVector bytes = loadBytes(p);
@@ -224,30 +267,6 @@ const char *nextCandidate(const Probe &probe, const char *run, const char *from,
                      : nextCandidate<false, false, false>(probe, run, from, end);
 }
 
-// The first line end at or after from (end when none comes before it);
-// *lastSeparator receives the last separator on the way, or stays.
-const char *lineEndAfter(const Probe &probe, const char *from, const char *end,
-                         const char **lastSeparator)
-{
-    const char *p = from;
-    for (; end - p >= BYTE_VECTOR_SIZE; p += BYTE_VECTOR_SIZE) {
-        ByteVector bytes = loadBytes(p);
-        unsigned ends = laneBits(lanesEqual(bytes, probe.newlineLanes) |
-                                 lanesEqual(bytes, probe.returnLanes));
-        unsigned separators = laneBits(lanesEqual(bytes, probe.separatorLanes));
-        if (ends)
-            separators &= (1u << __builtin_ctz(ends)) - 1;
-        if (separators)
-            *lastSeparator = p + 31 - __builtin_clz(separators);
-        if (ends)
-            return p + __builtin_ctz(ends);
-    }
-    for (; p < end && !isLineEnd(*p); p++)
-        if (*p == probe.separator)
-            *lastSeparator = p;
-    return p;
-}
-
 // Whether a separator comes at or after from, before the line ends, within
 // the next sixteen bytes (false when that cannot be told from them).
 bool separatorFollows(const Probe &probe, const char *from, const char *end)
@@ -255,26 +274,10 @@ bool separatorFollows(const Probe &probe, const char *from, const char *end)
     if (end - from < BYTE_VECTOR_SIZE)
         return false;
     ByteVector bytes = loadBytes(from);
-    unsigned separators = laneBits(lanesEqual(bytes, probe.separatorLanes));
-    unsigned ends = laneBits(lanesEqual(bytes, probe.newlineLanes) |
-                             lanesEqual(bytes, probe.returnLanes));
+    unsigned separators = laneBits(lanesEqual(bytes, probe.lines.separators));
+    unsigned ends = laneBits(lanesEqual(bytes, probe.lines.newlines) |
+                             lanesEqual(bytes, probe.lines.returns));
     return separators && (ends == 0 || __builtin_ctz(separators) < __builtin_ctz(ends));
-}
-
-// Where the line that holds p begins: after the last line end before p, and
-// never before floor.
-const char *lineStartBefore(const Probe &probe, const char *p, const char *floor)
-{
-    for (; p - floor >= BYTE_VECTOR_SIZE; p -= BYTE_VECTOR_SIZE) {
-        ByteVector bytes = loadBytes(p - BYTE_VECTOR_SIZE);
-        unsigned ends = laneBits(lanesEqual(bytes, probe.newlineLanes) |
-                                 lanesEqual(bytes, probe.returnLanes));
-        if (ends)
-            return p - BYTE_VECTOR_SIZE + (32 - __builtin_clz(ends));
-    }
-    while (p > floor && !isLineEnd(p[-1]))
-        p--;
-    return p;
 }
 
 bool isForm(char c, ByteForms forms) { return c == forms.a || c == forms.b; }
@@ -325,22 +328,10 @@ int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirecto
     Probe probe = makeProbe(key, currentDirectory);
     chooseExtra(&probe, key, sharedToMatter(key, pastCurrent));
     char line[HOP_LINE_SIZE];
-    bool continuing = false;  // the next run starts inside a line too long to judge
-    const char *run;
-    bool cut;
-    int length;
-    while ((length = viewTextLines(file, &run, &cut)) > 0) {
-        const char *end = run + length;
-        if (cut) {  // a piece of a line longer than the read buffer
-            continuing = true;
-            continue;
-        }
-        const char *p = run;
-        if (continuing) {
-            while (p < end && !isLineEnd(*p))
-                p++;
-            continuing = false;
-        }
+    LineRuns runs{file, false};
+    const char *p, *end;
+    while (nextLineRun(&runs, &p, &end)) {
+        const char *run = p;
         const char *floor = p;  // every line before it is done
         while ((p = nextCandidate(probe, run, p, end, !pastCurrent)) < end) {
             // Most hits lie in a name that another one follows: a separator
@@ -356,13 +347,10 @@ int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirecto
             // The first hit of its line: the rest of the line tells where
             // the line's name begins, and so the one place that counts.
             const char *lastSeparator = nullptr;
-            const char *stop = lineEndAfter(probe, p + 1, end, &lastSeparator);
+            const char *stop = lineEndAfter(probe.lines, p + 1, end, &lastSeparator);
             if (lineCanMatter(probe, p, lastSeparator, stop, !pastCurrent)) {
-                const char *start = lineStartBefore(probe, p, floor);
-                int lineLength = static_cast<int>(stop - start);
-                if (lineLength <= LONGEST_LINE) {
-                    __builtin_memcpy(line, start, static_cast<size_t>(lineLength));
-                    line[lineLength] = '\0';
+                int lineLength = copyLine(line, lineStartBefore(probe.lines, p, floor), stop);
+                if (lineLength >= 0) {
                     if (passTreeLine(line, lineLength, key, currentDirectory, &pastCurrent))
                         return pastCurrent;
                     chooseExtra(&probe, key, sharedToMatter(key, pastCurrent));
@@ -374,3 +362,108 @@ int fastTreePass(TextFile *file, const MatchKey &key, const char *currentDirecto
     }
     return pastCurrent;
 }
+
+// ---- the word pass of a ranked search ---------------------------------------------
+
+namespace {
+
+struct WordProbe {
+    const char *word;  // the last word's part after its last separator
+    int length;
+    char first[2], second[2];  // each character's forms under the case rule
+    ByteVector firstA, firstB, secondA, secondB;
+    LineLanes lines;
+};
+
+void formsOf(char c, char *forms)
+{
+    char upper = upperAscii(c);
+    forms[0] = forms[1] = c;
+    if (runState.caseInsensitive && upper >= 'A' && upper <= 'Z') {
+        forms[0] = upper;
+        forms[1] = static_cast<char>(upper + 32);
+    }
+}
+
+bool isForm(char c, const char *forms) { return c == forms[0] || c == forms[1]; }
+
+bool wordAt(const WordProbe &probe, const char *p)
+{
+    for (int i = 0; i < probe.length; i++)
+        if (!sameCharByCase(p[i], probe.word[i]))
+            return false;
+    return true;
+}
+
+// The first place at or after p, before end, where the word's first two
+// characters stand (its only one, for a word of one).
+const char *nextHit(const WordProbe &probe, const char *p, const char *end)
+{
+    if (probe.length > 1) {
+        for (; end - p > BYTE_VECTOR_SIZE; p += BYTE_VECTOR_SIZE) {
+            ByteVector here = loadBytes(p), next = loadBytes(p + 1);
+            ByteVector hits = (lanesEqual(here, probe.firstA) | lanesEqual(here, probe.firstB)) &
+                              (lanesEqual(next, probe.secondA) | lanesEqual(next, probe.secondB));
+            if (unsigned bits = laneBits(hits))
+                return p + __builtin_ctz(bits);
+        }
+        for (; end - p > 1; p++)
+            if (isForm(p[0], probe.first) && isForm(p[1], probe.second))
+                return p;
+        return end;
+    }
+    for (; end - p >= BYTE_VECTOR_SIZE; p += BYTE_VECTOR_SIZE) {
+        ByteVector here = loadBytes(p);
+        if (unsigned bits = laneBits(lanesEqual(here, probe.firstA) | lanesEqual(here, probe.firstB)))
+            return p + __builtin_ctz(bits);
+    }
+    for (; p < end; p++)
+        if (isForm(*p, probe.first))
+            return p;
+    return end;
+}
+
+} // namespace
+
+bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, void *context)
+{
+    WordProbe probe;
+    probe.word = key.text + key.tailStart;
+    probe.length = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1] -
+                   key.tailStart;
+    formsOf(probe.word[0], probe.first);
+    formsOf(probe.length > 1 ? probe.word[1] : probe.word[0], probe.second);
+    probe.firstA = everyLane(probe.first[0]);
+    probe.firstB = everyLane(probe.first[1]);
+    probe.secondA = everyLane(probe.second[0]);
+    probe.secondB = everyLane(probe.second[1]);
+    probe.lines = lineLanesFor(runState.separator);
+
+    char line[HOP_LINE_SIZE];
+    LineRuns runs{file, false};
+    const char *p, *end;
+    while (nextLineRun(&runs, &p, &end)) {
+        const char *floor = p;
+        while ((p = nextHit(probe, p, end)) < end) {
+            if (end - p < probe.length || !wordAt(probe, p)) {
+                p++;
+                continue;
+            }
+            // The word counts only in the line's own name: a hit that a
+            // separator follows goes on from where the name begins.
+            const char *separator = nullptr;
+            const char *stop = lineEndAfter(probe.lines, p + probe.length, end, &separator);
+            if (separator) {
+                p = separator + 1;
+                continue;
+            }
+            int lineLength = copyLine(line, lineStartBefore(probe.lines, p, floor), stop);
+            if (lineLength >= 0 && !visit(line, lineLength, context))
+                return false;
+            floor = stop;
+            p = stop < end ? stop + 1 : end;
+        }
+    }
+    return true;
+}
+

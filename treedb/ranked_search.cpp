@@ -51,19 +51,6 @@ RankSlots<1> landingSlots;
 RankPage choicePages[RANK_ORDERS];
 RankSlots<1> choiceSlots[RANK_ORDERS];
 
-TextFile *openTreeFile()
-{
-    TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
-    if (!file && !runState.rescanned) {
-        rescanTree();
-        file = openTextFile(dataFiles.treeFilePath, FileMode::read);
-    }
-    if (!file)
-        fatalErrorChar("Attempt to open %cdirtree.hop failed.", runState.separator,
-                       STATUS_NO_TREE_FILE);
-    return file;
-}
-
 int entryIndexOf(const char *path)
 {
     const UseEntry *entry = rankedEntryOf(path);
@@ -184,8 +171,10 @@ bool noteNearMiss(const char *line, int length, void *)
     NearMisses &n = nearMisses;
     const char *name = lastComponent(line);
     int nameLength = length - static_cast<int>(name - line);
+    // A name that is the word itself stands where the other words do not:
+    // it is no typo of the word.
     int distance = nearMissDistance(name, nameLength, n.word, n.wordLength);
-    if (distance < 0)
+    if (distance <= 0)
         return true;
     for (int i = 0; i < n.count; i++)
         if (textLength(n.names[i]) == nameLength &&
@@ -216,6 +205,8 @@ void reportNearMisses()
 {
     NearMisses &n = nearMisses;
     const WordKey &key = ranked.key;
+    if (key.wordCount == 0)
+        return;  // a key of no word (only word breaks) comes close to nothing
     n.word = key.text + key.tailStart;
     n.wordLength = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1] -
                    key.tailStart;
@@ -253,8 +244,12 @@ void reportTreeAge(unsigned long age)
         count = age / 3600UL;
     }
     formatText(number, sizeof number, "%d", static_cast<int>(count));
-    printErr("hop: The tree was scanned %s %s ago; %crescan scans it now.\n", number, unit,
-             runState.switchChar);
+    if (age < 60)
+        printErr("hop: The tree was scanned less than a minute ago; %crescan scans it now.\n",
+                 runState.switchChar);
+    else
+        printErr("hop: The tree was scanned %s %s ago; %crescan scans it now.\n", number,
+                 count == 1 ? "minute" : unit, runState.switchChar);
 }
 
 // The TreeFile's age in seconds; 0 when it cannot be told or lies ahead.

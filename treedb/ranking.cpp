@@ -5,6 +5,7 @@
 
 #include "base/run_state.h"
 #include "treedb/text.h"
+#include "treedb/utf8.h"
 
 namespace {
 
@@ -42,9 +43,26 @@ int componentCount(const char *p)
     return count;
 }
 
+// A name with a character from 128 up, where names ignore case, compares
+// by characters (compareNames): its other case may even be of another
+// length in bytes.
 bool sameComponent(const char *a, const char *aEnd, const char *b, const char *bEnd)
 {
-    if (aEnd - a != bEnd - b)
+    int aLength = static_cast<int>(aEnd - a), bLength = static_cast<int>(bEnd - b);
+    if constexpr (HOP_UTF8_NAMES && HOP_NAMES_IGNORE_CASE) {
+        if (hasNonAscii(a, aLength) || hasNonAscii(b, bLength)) {
+            char x[HOP_PATH_SIZE], y[HOP_PATH_SIZE];
+            if (aLength >= HOP_PATH_SIZE || bLength >= HOP_PATH_SIZE)
+                return false;
+            for (int i = 0; i < aLength; i++)
+                x[i] = a[i];
+            for (int i = 0; i < bLength; i++)
+                y[i] = b[i];
+            x[aLength] = y[bLength] = '\0';
+            return compareNames(x, y) == 0;
+        }
+    }
+    if (aLength != bLength)
         return false;
     for (; a < aEnd; a++, b++)
         if (*a != *b && !(HOP_NAMES_IGNORE_CASE && sameCharByCase(*a, *b)))

@@ -16,19 +16,6 @@
 
 namespace {
 
-TextFile *openTreeFile()
-{
-    TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
-    if (!file && !runState.rescanned) {
-        rescanTree();
-        file = openTextFile(dataFiles.treeFilePath, FileMode::read);
-    }
-    if (!file)
-        fatalErrorChar("Attempt to open %cdirtree.hop failed.", runState.separator,
-                       STATUS_NO_TREE_FILE);
-    return file;
-}
-
 bool isRoot(const char *directory)
 {
     for (const char *p = directory; *p; p++)

@@ -48,7 +48,8 @@ ScanProgress progress;
 void drawProgress(const char *end)
 {
     char text[HOP_PATH_SIZE + 40];
-    formatText(text, static_cast<int>(sizeof text), "\rhop: Directories on %s %d%s",
+    formatText(text, static_cast<int>(sizeof text),
+               HOP_DRIVE_LETTERS ? "\rhop: Directories on %s %d%s" : "\rhop: Directories in the tree %s: %d%s",
                progress.place, progress.directories, end);
     putPartialLine(text);
     progress.drawnAt = clockMilliseconds();
@@ -111,7 +112,8 @@ bool scanDirectory(TextFile *out, char *runningPath)
 
 void rescanTree()
 {
-    if (runState.verbosity < 1)
+    if (runState.verbosity < 1 &&
+        (!HOP_ASKED_OUTPUT_ONLY || runState.requestedVerbosity == 0 || standardOutputIsConsole()))
         putLine("hop: Rescanning directory structure.");
     TextFile *out = openTextFile(dataFiles.treeFilePath, FileMode::replace);
     if (!out)
@@ -132,4 +134,17 @@ void rescanTree()
     runState.rescanned = 1;
     finishDataFile(out, !written, "Can't create \"%s\".", dataFiles.treeFilePath,
                    STATUS_TREE_CREATE);
+}
+
+TextFile *openTreeFile()
+{
+    TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
+    if (!file && !runState.rescanned) {
+        rescanTree();
+        file = openTextFile(dataFiles.treeFilePath, FileMode::read);
+    }
+    if (!file)
+        fatalErrorChar("Attempt to open %cdirtree.hop failed.", runState.separator,
+                       STATUS_NO_TREE_FILE);
+    return file;
 }

@@ -13,6 +13,11 @@ struct TextFile;
 // count; a file or pipe gets none of it.
 void rescanTree();
 
+// The TreeFile opened for a search: built first when it is missing and no
+// rebuild was made in this run. Ends the program (status 1) when it still
+// cannot be opened.
+TextFile *openTreeFile();
+
 // Writes to out a line for every directory below runningPath (a drive
 // designator such as "C:", a directory's full path, or "" for "/"), subtrees
 // right after their parent's line, and leaves runningPath as it found it.

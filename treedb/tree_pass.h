@@ -50,3 +50,8 @@ int readTreeLine(TextFile *file, char *line);
 // A visit that returns false ends the pass, and so false is returned.
 using WordLineVisitor = bool (*)(const char *line, int length, void *context);
 bool wordTreePass(TextFile *file, const WordKey &key, WordLineVisitor visit, void *context);
+
+// wordTreePass over whole runs of the file's read buffer (the builds with
+// HOP_FAST_PASS), for a last word that is ASCII and not empty: only the lines
+// where the whole word stands in the last name are copied and handed on.
+bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, void *context);

@@ -529,8 +529,10 @@ bool applyUpdate(unsigned long now)
             entry->path = nullptr;
             dropped = true;
         }
-        if (f.landing.held && compareNames(f.landing.path, path) == 0)
+        if (f.landing.held && compareNames(f.landing.path, path) == 0) {
             f.landing = UseLanding{};
+            changed = true;  // written even when no entry named it
+        }
     }
     if (dropped)
         packEntries();

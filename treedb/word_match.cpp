@@ -159,13 +159,8 @@ MatchClass classifyChars(const char *path, int length, const WordKey &key)
 
 WordKey measureWords(const char *key)
 {
-    WordKey measured;
+    WordKey measured{};
     measured.text = key;
-    measured.wordCount = 0;
-    measured.tailStart = 0;
-    measured.byChars = 0;
-    measured.charCount = 0;
-    measured.charTailStart = 0;
     int length = textLength(key);
     for (int i = 0; i < length;) {
         while (i < length && key[i] == KEY_WORD_BREAK)

@@ -51,6 +51,7 @@ status (the exit code; None when DOS could not start the program, see
 exec_error), cwd (current drive and directory after the case), drives
 (letter -> that drive's directory, None when unreadable), screen (the
 text screen's lines after a console case, trailing blanks removed; None
+otherwise), cursor (the cursor's row and column then, from 0; None
 otherwise).
 After run(): read(letter, path) gives a file's bytes (None when absent) from
 a folder or an image; exists(letter, path) tells whether that file is there.
@@ -131,6 +132,7 @@ class DosResult:
     cwd: str
     drives: dict
     screen: list | None = None
+    cursor: tuple | None = None
 
     @staticmethod
     def _text(data: bytes) -> str:
@@ -373,8 +375,9 @@ class DosBed:
             return path.read_bytes() if path.exists() else b""
 
         screen = read("SCR").decode("cp437").split("\r\n")[:-1] if case.console else None
+        cursor = tuple(int(n) for n in read("CUR").split()) if case.console else None
         return DosResult(case, read("OUT"), read("ERR"), status, exec_error, fields[1], drives,
-                         screen)
+                         screen, cursor)
 
     # ---- files afterwards ----
     def read(self, letter: str, dos_path: str) -> bytes | None:

@@ -12,8 +12,9 @@ BAT_MESSAGE = b"hop: Creating new hop.bat in current working directory.\r\n"
 
 def launcher(first_line: str) -> bytes:
     """hop.bat as hop.exe in C:\\TOOLS writes it: the same lines as
-    hopi386.exe's, its own first line."""
-    return both_launcher(r"C:\TOOLS\HOPi386.exe", r"C:\TOOLS\HOP.EXE", r"C:\TOOLS\dohop.bat",
+    hopi386.exe's, its own first line, and the Windows program's name in
+    the case that DOS gives hop.exe's."""
+    return both_launcher(r"C:\TOOLS\HOPI386.EXE", r"C:\TOOLS\HOP.EXE", r"C:\TOOLS\dohop.bat",
                          first_line)
 
 

@@ -18,7 +18,8 @@ def launcher(nt_program: str, dos_program: str, result_batch: str,
              first_line: str = "@echo off") -> bytes:
     """hop.bat with the three paths as they must stand in it: under Windows
     NT each call's own ResultBatch in %TEMP%, named anew while the program
-    says (status 200 to 249) that another call has the name; under DOS the
+    says (status 200 to 249) that another call has the name, and the
+    program's status kept through it to end hop.bat with; under DOS the
     program and then dohop.bat."""
     parameters = " %1 %2 %3 %4 %5 %6 %7 %8 %9"
     lines = [first_line,
@@ -27,14 +28,14 @@ def launcher(nt_program: str, dos_program: str, result_batch: str,
              'set "HOPRESULT=%TEMP%\\hop~%RANDOM%-%ERRORLEVEL%.bat"',
              nt_program + parameters,
              "if errorlevel 200 if not errorlevel 250 goto Name",
+             "set HOPSTATUS=%ERRORLEVEL%",
              'if exist "%HOPRESULT%" call "%HOPRESULT%"',
              'if exist "%HOPRESULT%" del "%HOPRESULT%"',
              "set HOPRESULT=",
-             "goto End",
+             "set HOPSTATUS=& exit /b %HOPSTATUS%",
              ":DOS",
              dos_program + parameters,
-             result_batch,
-             ":End"]
+             result_batch]
     return "".join(line + "\r\n" for line in lines).encode("cp1252")
 
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "base/fatal.h"
 #include "base/run_state.h"
 #include "harness.h"
 #include "platform/platform.h"
@@ -14,6 +15,7 @@
 #include "treedb/matcher.h"
 #include "treedb/text.h"
 #include "treedb/tree_pass.h"
+#include "treedb/word_match.h"
 
 using namespace std::string_literals;
 
@@ -425,6 +427,147 @@ TEST_F(FastPassTest, LineViewsCoverTheFileInWholeLines)
         EXPECT_TRUE(whole == bytes);
         EXPECT_EQ(closeTextFile(file), 0);
     }
+}
+
+// The pass of a ranked search (wordTreePass) may leave out only lines that
+// make no match: over generated TreeFile texts, read through the real
+// TextFile with read buffers of several sizes, every line that the plain
+// reading and classifyWords match must be handed on, in file order, and
+// every line handed on must be a line of the file.
+class WordPassTest : public HopTest {
+protected:
+    static bool collect(const char *line, int length, void *context)
+    {
+        static_cast<std::vector<std::string> *>(context)->emplace_back(line, length);
+        return true;
+    }
+
+    // Every line as the plain reading gives it (over-long ones left out).
+    std::vector<std::string> plainLines()
+    {
+        std::vector<std::string> lines;
+        TextFile *file = openTextFile("C:\\dirtree.C", FileMode::read);
+        EXPECT_NE(file, nullptr);
+        char line[HOP_LINE_SIZE];
+        int length;
+        while ((length = readTreeLine(file, line)) >= 0)
+            lines.emplace_back(line, length);
+        EXPECT_EQ(closeTextFile(file), 0);
+        return lines;
+    }
+
+    std::vector<std::string> passedLines(const WordKey &key)
+    {
+        std::vector<std::string> lines;
+        TextFile *file = openTextFile("C:\\dirtree.C", FileMode::read);
+        EXPECT_NE(file, nullptr);
+        EXPECT_TRUE(wordTreePass(file, key, collect, &lines));
+        EXPECT_EQ(closeTextFile(file), 0);
+        return lines;
+    }
+};
+
+TEST_F(WordPassTest, AKeyOfNoWordReadsEveryLineAndMatchesNone)
+{
+    // Only word breaks: a word of the command line may be one.
+    writeDosFile("dirtree.C", sampleTreeFile());
+    const std::string breaks(2, KEY_WORD_BREAK);
+    const WordKey none = measureWords(breaks.c_str());
+    ASSERT_EQ(none.wordCount, 0);
+    EXPECT_EQ(passedLines(none), plainLines());
+    makeDirs(SAMPLE_DIRS);
+    Outcome outcome = run({breaks, "/f"});
+    EXPECT_EQ(outcome.status, STATUS_NO_MATCH) << outcome.err;
+    EXPECT_EQ(currentDirectory(), "C:\\");
+}
+
+// Whether part's lines all stand in whole, in the same order.
+bool isSubsequence(const std::vector<std::string> &part, const std::vector<std::string> &whole)
+{
+    size_t at = 0;
+    for (const std::string &line : whole)
+        if (at < part.size() && part[at] == line)
+            at++;
+    return at == part.size();
+}
+
+std::string wordTreeLine(std::mt19937 &rng)
+{
+    static const char *const names[] = {
+        "hop", "HOP", "Hop", "hopper", "shop", "oh", "ho", "h", "src", "SRC", "rc", "api-server",
+        "API", "x", "a b", "h\xe9", "\xe9h", "h\u00e9", "Москва", "\xff", "\x80\x81", "hop\xc3",
+        "po", "sRc", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhop"};
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto name = [&] { return std::string(names[pick(sizeof names / sizeof names[0])]); };
+    switch (pick(16)) {
+    case 0: return "";
+    case 1: return "C:\\";
+    case 2: return name();  // no drive
+    case 3: return "C:\\" + name() + "\\";
+    case 4: return "C:\\" + name() + std::string(1, '\0') + "\\" + name();
+    case 5: return "C:\\" + std::string(230 + pick(40), 'h') + "\\" + name();  // near the limit
+    case 6:  // now and then longer than any read buffer
+        return "C:\\" + std::string(pick(8) ? 600 : 70000, 'p') + "\\hop";
+    case 7: return "C:\\" + name() + "\\\\" + name();
+    default: {
+        std::string line = "C:";
+        for (int depth = 1 + pick(5); depth > 0; depth--)
+            line += "\\" + name();
+        return line;
+    }
+    }
+}
+
+TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
+{
+    const char *const words[] = {"hop", "ho", "op", "HOP", "p", "h", "src", "rc", "api\\src",
+                                 "server\\sr", "src\\", "x\\hop", "hop*", "a b", "pp", "hh",
+                                 "\u00e9", "h\u00e9", "sk", "hopper", "shop", "p*"};
+    const size_t readAheads[] = {65536, 260, 261, 263, 300, 517, 1024};
+    const char *const endings[] = {"\r\n", "\r\n", "\n", "\r"};
+    std::mt19937 rng(20);
+    int matched = 0, passed = 0, plain = 0;
+    for (int tree = 0; tree < 120; tree++) {
+        std::string text;
+        int lines = 1 + static_cast<int>(rng() % 300);
+        for (int i = 0; i < lines; i++)
+            text += wordTreeLine(rng) + (i + 1 < lines || rng() % 3 ? endings[rng() % 4] : "");
+        writeRawFile("dirtree.C", text);
+        hostSetReadAhead(readAheads[rng() % 7]);
+        const std::vector<std::string> all = plainLines();
+        for (int k = 0; k < 10; k++) {
+            resetRunState();
+            runState.caseInsensitive = rng() % 4 ? 1 : 0;
+            runState.exactOnly = rng() % 4 ? 0 : 1;
+            std::string key;
+            for (int w = 1 + static_cast<int>(rng() % 3); w > 0; w--)
+                key += (key.empty() ? "" : std::string(1, KEY_WORD_BREAK)) +
+                       words[rng() % (sizeof words / sizeof words[0])];
+            if (key.back() == '*') {
+                runState.trailingWildcard = 1;
+                key.pop_back();
+            }
+            const WordKey measured = measureWords(key.c_str());
+            std::vector<std::string> matches;
+            for (const std::string &line : all)
+                if (classifyWords(line.c_str(), static_cast<int>(line.size()), measured).kind !=
+                    MatchKind::none)
+                    matches.push_back(line);
+            const std::vector<std::string> handed = passedLines(measured);
+            auto what = [&] {
+                return "tree " + std::to_string(tree) + ", key \"" + shown(key) +
+                       "\", TreeFile:\n" + shown(text);
+            };
+            ASSERT_TRUE(isSubsequence(matches, handed)) << what();
+            ASSERT_TRUE(isSubsequence(handed, all)) << what();
+            matched += static_cast<int>(matches.size());
+            passed += static_cast<int>(handed.size());
+            plain += static_cast<int>(all.size());
+        }
+    }
+    // The vector pass did leave lines out, and the keys did match.
+    EXPECT_GT(matched, 0);
+    EXPECT_LT(passed, plain);
 }
 
 } // namespace

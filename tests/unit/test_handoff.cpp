@@ -76,8 +76,28 @@ TEST_F(HandoffTest, HopBatNamesAProgramOutsideTheCodePageByShortNameOrThroughAVa
                                   "\\hopi386.exe\"\nchcp 437 >nul\n:Name\n");
     EXPECT_EQ(launcher.substr(0, head.size()), head);
     EXPECT_NE(launcher.find("\r\n\"%HOPPROGRAM%\" %1 "), std::string::npos) << launcher;
-    const std::string tail = crlf("set HOPRESULT=\nset HOPPROGRAM=\ngoto End\n:DOS\n");
+    const std::string tail = crlf("set HOPRESULT=\nset HOPPROGRAM=\nset HOPSTATUS=& exit /b %HOPSTATUS%\n:DOS\n");
     EXPECT_NE(launcher.find(tail), std::string::npos) << launcher;
+}
+
+// hop.bat names the other build in the case of the program's own name, as
+// DOS gives it in upper case: both program lines look alike.
+TEST_F(HandoffTest, HopBatNamesTheOtherBuildInTheCaseOfTheProgramsName)
+{
+    const struct {
+        const char *program;
+        const char *dosLine;
+    } cases[] = {
+        {"C:\\TOOLS\\hopi386.exe", "\r\nC:\\TOOLS\\hop.exe %1 "},
+        {"C:\\TOOLS\\HOPI386.EXE", "\r\nC:\\TOOLS\\HOP.EXE %1 "},
+        {"C:\\TOOLS\\HopI386.Exe", "\r\nC:\\TOOLS\\Hop.exe %1 "},  // mixed: lower
+    };
+    for (const auto &c : cases) {
+        Outcome outcome = run({"/install", "/q"}, c.program);
+        ASSERT_EQ(outcome.status, 127) << outcome.err;
+        std::string launcher = readRawFile("WORK/hop.bat");
+        EXPECT_NE(launcher.find(c.dosLine), std::string::npos) << c.program << launcher;
+    }
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 //   (its directory, or "-" for a drive that cannot be read). With CONSOLE
 //   the screen is cleared before the program starts, and Y:\C001.SCR gets
 //   the text screen as it stands when it has ended: 25 lines, trailing
-//   blanks removed.
+//   blanks removed; Y:\C001.CUR the cursor's row and column then ("24 0").
 #include "platform/platform.h"
 #include "tests/e2e/dosprobe/probe.h"
 
@@ -112,6 +112,21 @@ bool dumpScreen(const char *path)
     return closeTextFile(file) == 0;
 }
 
+// The cursor's row and column on the active page, as the BIOS keeps them.
+bool dumpCursor(const char *path)
+{
+    Word ax = 0x0F00, bx = 0, cx = 0, dx = 0;
+    asm volatile("int $0x10" : "+a"(ax), "=b"(bx) : : "cx", "dx", "si", "di", "memory");
+    ax = 0x0300;
+    bx &= 0xFF00;
+    asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "=c"(cx), "=d"(dx) : : "si", "di", "memory");
+    TextFile *file = openTextFile(path, FileMode::write);
+    if (!file)
+        return false;
+    printFile(file, "%d %d\n", dx >> 8, dx & 0xFF);
+    return closeTextFile(file) == 0;
+}
+
 void restore(Word target, int saved)
 {
     if (saved < 0)
@@ -175,6 +190,9 @@ int hopMain(int argc, char **argv)
     restore(2, savedErr);
     restore(1, savedOut);
     if (console) {
+        formatText(name, NAME_SIZE, "%s.CUR", prefix);
+        if (!dumpCursor(name))
+            return 2;
         formatText(name, NAME_SIZE, "%s.SCR", prefix);
         if (!dumpScreen(name))
             return 2;

@@ -1,0 +1,134 @@
+"""Ctrl-C while a rescan draws its progress line ends that line first, so
+that what the console shows next (the shell's prompt) starts at the left
+edge: build/hop in bash on a tmux terminal, hopi386.exe in Wine's cmd.exe on
+one, and hop.exe in DOSBox, broken into by BREAKIN.COM (which DOS echoes no
+^C for) with the cursor read back."""
+
+import os
+import re
+import shlex
+import subprocess
+import sys
+import time
+
+import pytest
+
+from dosbed import HOP_EXE, REPO, DosCase, dos_bed, ensure_built  # noqa: F401  (fixtures)
+from test_reliability_wine import make_big_tree
+
+HOP = REPO / "build" / "hop"
+BREAKIN = REPO / "build" / "breakin.com"
+sys.path.insert(0, str(REPO / "bench"))
+import gentree  # noqa: E402
+
+
+class Pane:
+    """A tmux server of the test's own with one pane running command."""
+
+    def __init__(self, name, command, cwd):
+        self.argv = ["tmux", "-L", name]
+        self.tmux("kill-server")
+        self.tmux("new-session", "-d", "-x", "120", "-y", "40", "-c", str(cwd), command)
+
+    def tmux(self, *args):
+        return subprocess.run([*self.argv, *args], capture_output=True, text=True, timeout=30)
+
+    def text(self):
+        return self.tmux("capture-pane", "-p", "-S", "-100").stdout
+
+    def wait_for(self, pattern, seconds, pause=0.01):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if re.search(pattern, self.text(), re.M):
+                return True
+            time.sleep(pause)
+        return False
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def close(self):
+        self.tmux("kill-server")
+
+
+def interrupt_at_progress(pane, progress):
+    """Sends Ctrl-C once the progress line shows; False when the rescan
+    ended before it did."""
+    if not pane.wait_for(progress, 60):
+        pytest.fail(f"no progress line: {pane.text()!r}")
+    pane.keys("C-c")
+    return True
+
+
+def test_bash_s_prompt_starts_at_the_left_edge_after_ctrl_c(tmp_path):
+    if not HOP.exists():
+        pytest.skip("build/hop not built")
+    root, data = tmp_path / "root", tmp_path / "data"
+    sys.setrecursionlimit(10000)
+    for path in gentree.walk(60000, seed=5):
+        (root / "/".join(path)).mkdir(parents=True, exist_ok=True)
+    env = {"PATH": "/usr/bin:/bin", "HOME": str(tmp_path), "TERM": "xterm", "LANG": "C.UTF-8",
+           "HOPROOT": str(root), "HOPDATADIR": str(data), "PS1": "PROMPT> "}
+    command = "env -i " + " ".join(f"{k}={shlex.quote(v)}" for k, v in env.items()) + \
+              " bash --norc --noprofile"
+    pane = Pane(f"hop-bash-{os.getpid()}", command, tmp_path)
+    try:
+        assert pane.wait_for("^PROMPT>", 10)
+        pane.keys(f"{HOP} -r", "Enter")
+        interrupt_at_progress(pane, r"^hop: Directories in the tree .*: \d+")
+        pane.keys("echo status=$?", "Enter")
+        assert pane.wait_for("^status=", 10), pane.text()
+        lines = [line for line in pane.text().splitlines() if line]
+    finally:
+        pane.close()
+    # The terminal echoes ^C where the cursor stands, after the count.
+    at = [i for i, line in enumerate(lines) if line.startswith("hop: Directories in the tree")]
+    assert len(at) == 1, lines
+    assert re.fullmatch(rf"hop: Directories in the tree {root}: \d+(\^C)?", lines[at[0]]), lines
+    assert lines[at[0] + 1:] == ["PROMPT> echo status=$?", "status=130", "PROMPT>"], lines
+    assert not (data / "dirtree").exists()
+
+
+def test_wine_s_console_shows_the_next_line_at_the_left_edge_after_ctrl_c(wine):
+    # Wine's cmd.exe gets the Ctrl-C too and may end at once or print its
+    # prompt first: either way what follows the count starts a line.
+    make_big_tree(wine, counts=(10, 20, 20))
+    names = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LANG", "LC_ALL", "PATH", "HOME")
+    env = " ".join(f"{k}={shlex.quote(v)}" for k, v in wine.bed.env.items() if k in names)
+    pane = Pane(f"hop-wine-{os.getpid()}", f"env {env} TERM=xterm wine cmd; echo ENDED; sleep 60",
+                wine.root)
+    try:
+        assert pane.wait_for(r"^M:\\>", 30), pane.text()
+        pane.keys(r"M:\TOOLS\hopi386.exe /r", "Enter")
+        interrupt_at_progress(pane, r"^hop: Directories on M: \d+")
+        assert pane.wait_for("^ENDED|^M:\\\\>$", 20), pane.text()
+        time.sleep(0.5)
+        lines = [line for line in pane.text().splitlines() if line]
+    finally:
+        pane.close()
+    at = [i for i, line in enumerate(lines) if line.startswith("hop: Directories on M:")]
+    assert len(at) == 1, lines
+    assert re.fullmatch(r"hop: Directories on M: \d+", lines[at[0]]), lines
+    assert lines[at[0] + 1] in ("ENDED", "M:\\>", "M:\\>ENDED"), lines
+    assert not wine.exists("TOOLS\\dirtree.M")
+
+
+def test_dos_ends_the_progress_line_when_broken_into(dos_bed):
+    ensure_built(BREAKIN)
+    dos_bed.folder("C", {"TOOLS/HOP.EXE": HOP_EXE, "TOOLS/BREAKIN.COM": BREAKIN})
+    dos_bed.image("D", {f"D{i}/E{j}/": None for i in range(8) for j in range(8)})
+    hop = r"C:\TOOLS\HOP.EXE"
+    [broken, whole] = dos_bed.run([
+        # The 30th find-next, inside the walk, while the line shows a count.
+        DosCase(r"C:\TOOLS\BREAKIN.COM", rf"4F 0 30 {hop} /r", cwd="D:\\", console=True),
+        DosCase(hop, "/r", cwd="D:\\", console=True),
+    ])
+    assert broken.status == 130, broken
+    shown = [line for line in broken.screen if line]
+    assert shown[-2] == "hop: Rescanning directory structure."
+    assert re.fullmatch(r"hop: Directories on D: \d+", shown[-1]), shown
+    row = broken.screen.index(shown[-1])
+    assert broken.cursor == (row + 1, 0)
+    # A rescan that ends by itself ends its line too.
+    assert whole.status == 127
+    assert whole.cursor == (whole.screen.index("hop: Directories on D: 72") + 1, 0)
