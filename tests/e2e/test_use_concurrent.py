@@ -106,11 +106,13 @@ def test_wine_consoles_at_once_lose_no_stay(wine):
     assert r.status == 127, r.stderr
     assert wine.run("/q", "/r").status == 127
     hop = r"call M:\TOOLS\hop.bat"
+    # A landing ends hop.bat with 0. (/add ends with 127, which Wine's
+    # `call` turns into 1: what it recorded is checked below.)
     shells = [wine.start_shell(with_temp([line for i in range(LANDINGS) for line in (
-        f"{hop} key{w}x{i}", f"{hop} /add M:\\W{w}\\V{i}")]), f"stay{w}")
-              for w in range(WORKERS)]
+        f"{hop} key{w}x{i}", f"if errorlevel 1 echo landing {i} failed",
+        f"{hop} /add M:\\W{w}\\V{i}")]), f"stay{w}") for w in range(WORKERS)]
     results = [s.finish(timeout=300) for s in shells]
-    assert [(r.status, r.out, r.err) for r in results] == [(0, b"", b"")] * WORKERS
+    assert [(r.out, r.err) for r in results] == [(b"", b"")] * WORKERS
     raw = wine.read("TOOLS\\use.hop")
     assert learned_lines(raw) == ["learned " + "7" * WORKERS * LANDINGS]
     assert recorded(raw) == {f"M:\\W{w}\\{name}{i}": "1.00" for w in range(WORKERS)

@@ -147,5 +147,7 @@ def test_a_miss_through_hop_bat_leaves_cmd_where_it_was(wine):
     # The landing before changes nothing for the miss after it.
     assert [line for line in s.lines if line.startswith("M:")] == \
         ["M:\\ACME\\SRC", "M:\\ACME\\TESTS"], s
-    assert s.stderr.splitlines() == ["hop: Did you mean CLIENT?", YOUNG.replace("30", "0"),
-                                     'hop: No match found for "clent".']
+    assert s.stderr.splitlines() == [
+        "hop: Did you mean CLIENT?",
+        "hop: The tree was scanned less than a minute ago; /rescan scans it now.",
+        'hop: No match found for "clent".']
