@@ -358,18 +358,38 @@ void holdOrigin(const char *origin, const unsigned long *firstChoice)
         landing.firstChoice[o] = firstChoice[o];
 }
 
+// Whether the held landing is one to learn from (it has an origin), and
+// then in *outcome the orders that had it first.
+bool heldOutcome(unsigned char *outcome)
+{
+    const UseLanding &landing = useFile.landing;
+    if (!landing.held || !landing.origin || !landing.origin[0])
+        return false;
+    unsigned long hash = usePathHash(landing.path);
+    *outcome = 0;
+    for (int o = 0; o < RANK_ORDERS; o++)
+        if (landing.firstChoice[o] == hash)
+            *outcome = static_cast<unsigned char>(*outcome | (1u << o));
+    return true;
+}
+
+// Counts in right[o] one more stay that RankOrder o had first, for each o
+// in outcome.
+void countRight(int *right, unsigned char outcome)
+{
+    for (int o = 0; o < RANK_ORDERS; o++)
+        if (outcome & (1u << o))
+            right[o]++;
+}
+
 // Ends the held landing, which the user stayed with: the orders that had it
 // first are noted in what was learned, the oldest outcome giving way.
 void endLanding()
 {
     UseFile &f = useFile;
     UseLanding &landing = f.landing;
-    if (landing.held && landing.origin && landing.origin[0]) {
-        unsigned long hash = usePathHash(landing.path);
-        unsigned char outcome = 0;
-        for (int o = 0; o < RANK_ORDERS; o++)
-            if (landing.firstChoice[o] == hash)
-                outcome = static_cast<unsigned char>(outcome | (1u << o));
+    unsigned char outcome;
+    if (heldOutcome(&outcome)) {
         UseLearned &learned = f.learned;
         if (learned.count == USE_LEARNED_MAX) {
             for (int i = 1; i < USE_LEARNED_MAX; i++)
@@ -630,10 +650,15 @@ RankOrder learnedOrder()
 {
     const UseLearned &learned = useFile.learned;
     int right[RANK_ORDERS] = {0, 0, 0};
-    for (int i = 0; i < learned.count; i++)
-        for (int o = 0; o < RANK_ORDERS; o++)
-            if (learned.outcomes[i] & (1u << o))
-                right[o]++;
+    // A landing still held is a stay that this run's landing ends (a repeat
+    // of its key from there has withdrawn it already): it counts as kept,
+    // so that a cycle's first step and the steps after it take one order.
+    unsigned char pending;
+    bool isPending = heldOutcome(&pending);
+    for (int i = isPending && learned.count == USE_LEARNED_MAX ? 1 : 0; i < learned.count; i++)
+        countRight(right, learned.outcomes[i]);
+    if (isPending)
+        countRight(right, pending);
     RankOrder best = RankOrder::blend;
     int most = right[static_cast<int>(RankOrder::blend)];
     if (right[static_cast<int>(RankOrder::byNearness)] > most) {

@@ -88,8 +88,9 @@ UseEntry *findUseEntry(const char *path);
 // folded where names ignore case).
 unsigned long usePathHash(const char *path);
 
-// The order that has been right most often in useFile.learned (ties, and a
-// user with no stays yet, take the blend, then nearness).
+// The order that has been right most often in useFile.learned, the held
+// landing counted as the stay that ends it (ties, and a user with no stays
+// yet, take the blend, then nearness).
 RankOrder learnedOrder();
 
 // When useFile holds a landing of key on currentDirectory, puts that

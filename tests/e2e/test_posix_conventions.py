@@ -186,7 +186,7 @@ def test_init_prints_what_install_writes_and_gives_a_working_function(bed, shell
     hook = {"bash": "printf '%s\\n' \"$PROMPT_COMMAND\"",
             "zsh": "print -r -- $chpwd_functions",
             "fish": "functions -q __hop_hook; and echo __hop_hook"}[shell]
-    status, out, err = run_shell(bed, shell, f"{init_line(shell)}; hop -q hop; {show}; hop -q hop; {show}; "
+    status, out, err = run_shell(bed, shell, f"{init_line(shell)}; hop -q -t hop; {show}; hop -q -t hop; {show}; "
                                              f"hop -q -b; {show}; {hook}")
     assert out.splitlines() == [first, second, first, "__hop_hook"], err
     assert status == 0

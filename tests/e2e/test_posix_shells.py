@@ -146,13 +146,14 @@ def test_program_path_with_quotes_is_written_as_one_word(tmp_path, shell):
     result = subprocess.run([str(program), "-install", "-q"], cwd=b.inst, env=b.env,
                             capture_output=True, timeout=60)
     assert result.returncode == 0
-    status, out, err = b.shell(shell, f"hop -q -r; hop -q hop; {show_pwd(shell)}")
+    status, out, err = b.shell(shell, f"hop -q -r; hop -q -t hop; {show_pwd(shell)}")
     assert out.splitlines()[-1] == b.whole_name_matches("hop")[0], err
 
 
 def test_search_cycles_through_the_matches_and_wraps_round(bed, shell):
+    # -t: the TreeFile's order
     status, out, err = bed.shell(shell, "; ".join(
-        ["hop -q hop", show_pwd(shell)] * 4))
+        ["hop -q -t hop", show_pwd(shell)] * 4))
     first, second = bed.whole_name_matches("hop")
     assert out.splitlines() == [first, second, first, second], err
     assert status == 0
@@ -203,7 +204,7 @@ def test_cdpath_and_a_redefined_cd_change_nothing_and_cd_minus_goes_back(bed, sh
         setup = f"CDPATH='{elsewhere}'; export CDPATH; cd() {{ echo REDEFINED; }}"
         after = "unset -f cd; cd - >/dev/null"
         oldpwd = "printf 'OLDPWD=%s\\n' \"$OLDPWD\""
-    body = f"{setup}; cd {r}/tmp 2>/dev/null; builtin cd '{r}'; hop -q hop; {show_pwd(shell)}; " \
+    body = f"{setup}; cd {r}/tmp 2>/dev/null; builtin cd '{r}'; hop -q -t hop; {show_pwd(shell)}; " \
            f"{oldpwd}; {after}; {show_pwd(shell)}"
     status, out, err = bed.shell(shell, body)
     lines = [line for line in out.splitlines() if not line.startswith("OLDPWD")]
@@ -363,7 +364,7 @@ def test_skip_leaves_out_the_subtrees_it_names(bed, words, kept, left_out):
 
 def test_started_outside_the_tree_the_search_starts_at_its_first_line(bed, shell):
     first = bed.whole_name_matches("hop")[0]
-    status, out, err = bed.shell(shell, f"hop -q hop; {show_pwd(shell)}", cwd=bed.home)
+    status, out, err = bed.shell(shell, f"hop -q -t hop; {show_pwd(shell)}", cwd=bed.home)
     assert out.splitlines() == [first], err
 
 
@@ -375,7 +376,7 @@ def test_a_tree_root_named_through_a_link_is_walked_as_its_target(bed):
     assert all(line.startswith(f"{bed.root}/") for line in bed.tree_lines())
     first, second = bed.whole_name_matches("hop")
     # From inside the tree the current directory is found, so the key cycles.
-    result = bed.hop("-q", "hop", env=env, cwd=first)
+    result = bed.hop("-q", "-t", "hop", env=env, cwd=first)
     assert result.returncode == 0 and result.stdout.decode() == f"{second}\n"
 
 

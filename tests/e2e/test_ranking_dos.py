@@ -97,7 +97,8 @@ def test_aging_keeps_use_hop_within_the_dos_bound_and_the_strongest_ranked_first
     docs, last = results[-2:]
     paths = use_paths(dos_bed)
     assert 0 < len(paths) <= DOS_USE_ENTRIES, paths
-    # Aging drops the single visits, not the directory visited most, and
+    # Aging drops the single visits, not the directory visited most (the
+    # others follow it by path: unrecorded and all three steps away), and
     # the directory just visited is still found, without a rescan.
     assert any(TOOL in p for p in paths), paths
     assert (docs.status, docs.lines) == (0, [TOOL, APP, LIB, NOTES]), docs.stderr

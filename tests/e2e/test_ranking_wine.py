@@ -80,15 +80,20 @@ def test_a_landing_passed_through_is_withdrawn(wine):
     installed(wine)
     s = hop_shell(wine, [
         r"cd /d M:\TOOL",
-        *["call hop.bat /f docs", "cd"] * 3,   # TOOL's, NOTES's, then round to APP's
-        "call hop.bat /f docset", "cd",        # another key: the user stayed on APP
+        # Nothing recorded: the nearest first (TOOL's, one step down), then
+        # the others, all three steps away, by path: APP's, then LIB's.
+        *["call hop.bat /f docs", "cd"] * 3,
+        "call hop.bat /f docset", "cd",        # another key: the user stayed on LIB
         r"cd /d M:\WORK", "call hop.bat /f /l docs",
     ])
-    # Only APP was visited: LIB, never landed on, follows it in tree order
-    # before TOOL and NOTES, which were passed through.
-    assert s.lines == [TOOL, NOTES, APP, "M:\\DOCSET", APP, LIB, TOOL, NOTES], (s.lines, s.stderr)
+    # Only LIB was visited: from WORK, where every DOCS is three steps away,
+    # it comes first, and the others follow by path. Had TOOL and APP, which
+    # were passed through, kept their visits, they would rank with LIB, ahead
+    # of NOTES.
+    assert s.lines == [TOOL, APP, LIB, "M:\\DOCSET", LIB, APP, NOTES, TOOL], (s.lines, s.stderr)
     assert s.stderr == ""
-    assert TOOL not in use_text(wine) and NOTES not in use_text(wine)
+    assert TOOL not in use_text(wine) and APP not in use_text(wine)
+    assert LIB in use_text(wine)
 
 
 def test_a_directory_made_after_the_scan_is_found_once_visited_without_a_rescan(wine):
@@ -103,7 +108,10 @@ def test_a_directory_made_after_the_scan_is_found_once_visited_without_a_rescan(
         r"cd /d M:\WORK", "call hop.bat /n /l docs",   # without /f: the TreeFile alone
     ])
     new = "M:\\NEW\\DOCS"
-    assert s.lines == (TREE_ORDER + ["M:\\WORK"] + [new] + TREE_ORDER
+    # Ranked from WORK, where every DOCS is three steps away: the visited one
+    # first, the others (never visited) by path; without /f, tree order.
+    by_path = [APP, LIB, NOTES, TOOL]
+    assert s.lines == (TREE_ORDER + ["M:\\WORK"] + [new] + by_path
                        + [new, "M:\\NEW\\FRESH"] + TREE_ORDER), (s.lines, s.stderr)
     assert s.stderr == 'hop: No match found for "fresh".\n'
     assert wine.read("TOOLS\\dirtree.M") == tree
@@ -144,10 +152,11 @@ def test_install_keeps_frequent_first_and_the_command_line_can_still_choose_tree
 
 def test_a_listing_changes_and_records_nothing_and_add_ends_as_runs_without_a_search(wine):
     installed(wine)
-    # From a match, the listing begins with the next one and ends with it.
+    # From a match, the listing ends with it; the others, never visited and
+    # all four steps away, come before it by path.
     listing = wine.run("/q", "/f", "/l", "docs", cwd="LIB\\DOCS")
     assert (listing.status, listing.err) == (0, b"")
-    assert listing.lines == [TOOL, NOTES, APP, LIB], listing.lines
+    assert listing.lines == [APP, NOTES, TOOL, LIB], listing.lines
     assert listing.out.count(b"\r\n") == 4
     none = wine.run("/q", "/f", "/l", "/n", "zzz", cwd="LIB\\DOCS")
     assert none.status == 3

@@ -1,8 +1,9 @@
 """Recording visits from many consoles at once: 8 processes record 30
 different directories each into one UseFile (use.hop) at the same time, with
 build/hop on POSIX and with hopi386.exe under Wine, and every one of the 240
-visits must be kept, each exactly once. And hop.exe, alone under DOSBox,
-records with DOS's clock."""
+visits must be kept, each exactly once. 8 processes that each land twice
+and then move on end every landing: each of the 16 stays is learned, none
+lost. And hop.exe, alone under DOSBox, records with DOS's clock."""
 
 import calendar
 import subprocess
@@ -18,11 +19,11 @@ VISITS = 30
 
 
 def recorded(raw: bytes) -> dict:
-    """The UseFile's entries: path -> score as written (the landing's line
-    and anything malformed left out)."""
+    """The UseFile's entries: path -> score as written (the landing's lines
+    and what was learned left out)."""
     entries = {}
     for line in raw.decode("utf-8").splitlines():
-        if line.startswith("landing "):
+        if line.startswith(("landing ", "from ", "learned ")):
             continue
         score, _time, path = line.split(" ", 2)
         assert path not in entries, f"{path} recorded twice"
@@ -53,6 +54,69 @@ def test_posix_runs_at_once_lose_no_visit(tmp_path):
     assert entries == {str(d): "1.00" for group in dirs for d in group}
     # Only the programs' own files stay: no temporary file is left.
     assert sorted(p.name for p in data.iterdir()) == ["use.hop", "use.lck"]
+
+
+def learned_lines(raw: bytes) -> list:
+    return [line for line in raw.decode("utf-8").splitlines()
+            if line.startswith(("learned ", "landing ", "from "))]
+
+
+# Each worker lands twice, each time on a directory its key alone holds (so
+# that every order had it first: outcome 7), and records a visit elsewhere
+# after each landing. Whatever comes next in the file, another's landing or
+# a visit, ends a landing: the 16 landings are 16 stays, as many as are kept.
+LANDINGS = 2
+
+
+def test_posix_runs_at_once_lose_no_stay(tmp_path):
+    if not HOP.exists():
+        pytest.skip("build/hop not built")
+    root = tmp_path / "root"
+    data = tmp_path / "data"
+    targets = [[root / f"w{w}" / f"key-{w}-{i}" for i in range(LANDINGS)] for w in range(WORKERS)]
+    visits = [[root / f"w{w}" / f"visit {i}" for i in range(LANDINGS)] for w in range(WORKERS)]
+    for d in (*sum(targets, []), *sum(visits, [])):
+        d.mkdir(parents=True)
+    env = {"PATH": "/usr/bin:/bin", "HOME": str(tmp_path), "LANG": "C.UTF-8",
+           "HOPROOT": str(root), "HOPDATADIR": str(data), "HOP": str(HOP)}
+    assert subprocess.run([str(HOP), "-q", "-r"], env=env).returncode == 0
+    loop = ('while [ $# -gt 0 ]; do key=$1 visit=$2; shift 2; '
+            '"$HOP" -q "$key" >/dev/null || echo "failed: $key" >&2; '
+            '"$HOP" -q -add "$visit" || echo "failed: $visit" >&2; done')
+    workers = [subprocess.Popen(["bash", "--norc", "-c", loop, "loop",
+                                 *[str(x) for i in range(LANDINGS)
+                                   for x in (targets[w][i].name, visits[w][i])]],
+                                env=env, cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+               for w in range(WORKERS)]
+    outputs = [w.communicate(timeout=120) for w in workers]
+    assert [w.returncode for w in workers] == [0] * WORKERS
+    assert outputs == [(b"", b"")] * WORKERS
+    raw = (data / "use.hop").read_bytes()
+    assert learned_lines(raw) == ["learned " + "7" * WORKERS * LANDINGS]
+    assert recorded(raw) == {str(d): "1.00" for d in (*sum(targets, []), *sum(visits, []))}
+
+
+def test_wine_consoles_at_once_lose_no_stay(wine):
+    from test_concurrent_wine import with_temp
+
+    wine.tree({**{f"W{w}/KEY{w}X{i}/": None for w in range(WORKERS) for i in range(LANDINGS)},
+               **{f"W{w}/V{i}/": None for w in range(WORKERS) for i in range(LANDINGS)},
+               "TMP/": None})
+    r = wine.run("/install", "/q", "/f", cwd="TOOLS")
+    assert r.status == 127, r.stderr
+    assert wine.run("/q", "/r").status == 127
+    hop = r"call M:\TOOLS\hop.bat"
+    # A landing ends hop.bat with 0. (/add ends with 127, which Wine's
+    # `call` turns into 1: what it recorded is checked below.)
+    shells = [wine.start_shell(with_temp([line for i in range(LANDINGS) for line in (
+        f"{hop} key{w}x{i}", f"if errorlevel 1 echo landing {i} failed",
+        f"{hop} /add M:\\W{w}\\V{i}")]), f"stay{w}") for w in range(WORKERS)]
+    results = [s.finish(timeout=300) for s in shells]
+    assert [(r.out, r.err) for r in results] == [(b"", b"")] * WORKERS
+    raw = wine.read("TOOLS\\use.hop")
+    assert learned_lines(raw) == ["learned " + "7" * WORKERS * LANDINGS]
+    assert recorded(raw) == {f"M:\\W{w}\\{name}{i}": "1.00" for w in range(WORKERS)
+                             for i in range(LANDINGS) for name in (f"KEY{w}X", "V")}
 
 
 def test_wine_consoles_at_once_lose_no_visit(wine):
