@@ -40,11 +40,26 @@ $(BENCH_BEFORE_DIR)/search_pass.exe: bench/search_pass_nt.cpp $(BENCH_BEFORE_DIR
 	    $(filter-out %/frontend/driver.o,$(wildcard $(BENCH_BEFORE_DIR)/build/nt/*/*.o)) \
 	    -lkernel32 -lgcc
 
+# The build that the landing bench's "hop -f before" runs: build/hop of commit
+# LANDING_BEFORE (the last before the matching of pieces and several words),
+# exported under build/bench the same way (into the same folder when the two
+# commits are one).
+LANDING_BEFORE ?= 656a404
+LANDING_BEFORE_DIR := $(BENCH_DIR)/before-$(LANDING_BEFORE)
+LANDING_ENV := LANDING_BEFORE=$(LANDING_BEFORE) LANDING_BEFORE_DIR=$(LANDING_BEFORE_DIR)
+
+$(LANDING_BEFORE_DIR)/.built-hop: | bench-deps
+	test -f $(@D)/Makefile || { mkdir -p $(@D) && git archive $(LANDING_BEFORE) | tar -x -C $(@D); }
+	$(MAKE) -C $(@D) build/hop
+	touch $@
+
 bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass $(BENCH_DIR)/search_pass.exe \
-       $(BENCH_BEFORE_DIR)/search_pass $(BENCH_BEFORE_DIR)/search_pass.exe | bench-deps
+       $(BENCH_BEFORE_DIR)/search_pass $(BENCH_BEFORE_DIR)/search_pass.exe \
+       $(LANDING_BEFORE_DIR)/.built-hop | bench-deps
 	BENCH_BEFORE=$(BENCH_BEFORE) BENCH_BEFORE_DIR=$(BENCH_BEFORE_DIR) /usr/bin/python3 bench/bench.py
 	/usr/bin/python3 bench/shells.py
-	/usr/bin/python3 bench/landing.py
+	$(LANDING_ENV) /usr/bin/python3 bench/landing.py
+	/usr/bin/python3 bench/keyspeed.py
 
 .PHONY: bench-shells
 bench-shells: $(BUILD)/hop | bench-deps
@@ -52,8 +67,16 @@ bench-shells: $(BUILD)/hop | bench-deps
 
 # make bench-landing: the landing quality alone (build/bench/landing.md).
 .PHONY: bench-landing
-bench-landing: $(BUILD)/hop | bench-deps
-	/usr/bin/python3 bench/landing.py
+bench-landing: $(BUILD)/hop $(LANDING_BEFORE_DIR)/.built-hop | bench-deps
+	$(LANDING_ENV) /usr/bin/python3 bench/landing.py
+
+# make bench-keys: the landing quality and the sections on keys, the search
+# with pieces and words, add, and the pick list (build/bench/keys.md).
+.PHONY: bench-keys
+bench-keys: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass.exe $(LANDING_BEFORE_DIR)/.built-hop \
+            | bench-deps
+	$(LANDING_ENV) /usr/bin/python3 bench/landing.py
+	/usr/bin/python3 bench/keyspeed.py
 
 $(BENCH_DIR)/search_pass: bench/search_pass.cpp $(BENCH_DRIVER_OBJS) $(SHARED_HDRS) | bench-deps
 	@mkdir -p $(@D)
