@@ -162,10 +162,12 @@ class Replay:
 
     def month(self, changes: list[Change]) -> list[int | None]:
         out = []
-        for change in changes:
+        for index, change in enumerate(changes):
             for d in change.make:
                 (self.root / d).mkdir(exist_ok=True)
             out.append(self.change(change))
+            if index % 50 == 0:  # for a look from outside at a long run
+                (self.work / "progress").write_text(f"{index + 1} of {len(changes)}\n")
         return out
 
 
