@@ -39,6 +39,7 @@ import hashlib
 import json
 import os
 import pty
+import re
 import select
 import shlex
 import shutil
@@ -74,6 +75,9 @@ ADD_ROUNDS = 5
 PICK_RUNS = 20      # runs of -l and of -i under a pty, in turn
 PICK_TARGET = 0.020  # the first drawn list at most this much after -l's
 PICK_ROWS, PICK_COLUMNS = 50, 200  # the pty's window: no path shortened
+# A match drawn: a renamed name (a letter, the piece, its number), never the
+# key alone that a prompt may echo.
+SHOWN = rb"[a-z]" + PIECE.encode() + rb"[0-9]"
 KEYS_OUT = OUT / "keys"
 TITLE = "Keys as people type them: a piece of a name and two words, timed"
 
@@ -329,10 +333,12 @@ def bench_search(data: Data) -> None:
             cell = pass_of(hops[f"{name} {label}"])
             rows[(name, label)] = cell
             ratio = cell["median"] / grep["median"]
-            if status in (0, 3, 10):
+            if status in (0, 10):
                 judged = pass_verdict(cell["median"], TARGET * grep["median"])
+            elif status == 3:
+                judged = "not judged: status 3, the build finds no match"
             else:
-                judged = f"not measured: status {status} ({message[0][:60]})"
+                judged = f"not judged: status {status} ({message[0][:60]})"
             verdicts.append(f"{name} `{' '.join(words)}` {ratio:.2f}x: {judged}")
             say(f"| {name} | `{' '.join(words)}` | {status} | {figure(cell)} | {figure(grep)} | "
                 f"{ratio:.2f}x | {judged} |")
@@ -342,9 +348,11 @@ def bench_search(data: Data) -> None:
         for (name, label), cell in rows.items()) + ".")
     say()
     say(f"A search with -f against grep (target at most {TARGET}x): " + "; ".join(verdicts)
-        + ". A status other than 0 (landed), 3 (nothing holds the key) or 10 (the match "
-        "chosen is no real directory) means the build does not take the key, and its pass "
-        "is only the refusal." + (f" The runs changed the data files in {', '.join(changed)}."
+        + ". Every key matches, so a build that takes it ends with status 0 (landed) or 10 "
+        "(the match chosen is no real directory); status 3 says that it found no match (a "
+        "build that matches only the beginnings of names), another status that it refuses "
+        "the key (102: one word only), and its pass is then not the one asked for: not "
+        "judged." + (f" The runs changed the data files in {', '.join(changed)}."
                                   if changed else " The data files were unchanged afterwards."))
     say()
     bench.FIGURES["keys"] = {"passes": {f"{n} {k}": c for (n, k), c in rows.items()}}
@@ -434,18 +442,19 @@ def bench_add(data: Data) -> None:
 def under_pty(argv: list[str], env: dict, until: bytes | None, timeout: float = 30.0,
               answer: bytes = b"\x1b", cwd: str = "/") -> tuple[float, float, int, bytes]:
     """Runs argv on a new pty (its controlling terminal) of PICK_ROWS x
-    PICK_COLUMNS: the seconds from the start to the first output holding
-    until (None: to the end), to the end, the status and the output. When
-    until shows, answer is typed (Esc: leave the list)."""
+    PICK_COLUMNS: the seconds from the start to the first output in which
+    the pattern until shows (None: to the end), to the end, the status and
+    the output. When until shows, answer is typed (Esc: leave the list)."""
     started = time.perf_counter()
     pid, master = pty.fork()
     if pid == 0:
-        try:
+        try:  # the window's size before the program starts
+            fcntl.ioctl(0, termios.TIOCSWINSZ,
+                        struct.pack("HHHH", PICK_ROWS, PICK_COLUMNS, 0, 0))
             os.chdir(cwd)
             os.execve(argv[0], argv, env)
         finally:
             os._exit(127)
-    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", PICK_ROWS, PICK_COLUMNS, 0, 0))
     out = b""
     shown_at = None
     deadline = started + timeout
@@ -464,7 +473,7 @@ def under_pty(argv: list[str], env: dict, until: bytes | None, timeout: float = 
             if not chunk:
                 break
             out += chunk
-            if until is not None and shown_at is None and until in out:
+            if until is not None and shown_at is None and re.search(until, out):
                 shown_at = time.perf_counter() - started
                 os.write(master, answer)
     _, code = os.waitpid(pid, 0)
@@ -480,7 +489,7 @@ def bench_pick(data: Data) -> None:
     env = dict(data.env, HOPDATADIR=str(data.posix_full), TERM="xterm", LANG="C.UTF-8")
     env.pop("HOP_RESULT_FD", None)
     base = [str(HOP_POSIX), "-f", "-n"]
-    first, _, status, out = under_pty(base + ["-i", PIECE], env, PIECE.encode(), timeout=20)
+    first, _, status, out = under_pty(base + ["-i", PIECE], env, SHOWN, timeout=20)
     text = out.decode("utf-8", "replace")
     if status == 101 or "Unknown option" in text:
         say(f"Skipped: build/hop does not know -i yet (`hop -f -n -i {PIECE}` ended with status "
@@ -501,7 +510,7 @@ def bench_pick(data: Data) -> None:
         _, ended, code, out = under_pty(base + ["-l", PIECE], env, None)
         listed.append(ended)
         statuses.add(("l", code))
-        at, _, code, out = under_pty(base + ["-i", PIECE], env, PIECE.encode())
+        at, _, code, out = under_pty(base + ["-i", PIECE], env, SHOWN)
         statuses.add(("i", code))
         if at is not None:
             shown.append(at)
@@ -513,9 +522,11 @@ def bench_pick(data: Data) -> None:
     late = icell["median"] - lcell["median"]
     say(f"`build/hop -f -n -i {PIECE}` ({len(data.posix_keyed)} matches over the "
         f"{LARGEST:,}-line TreeFile and the full UseFile) on a pty of {PICK_ROWS} rows and "
-        f"{PICK_COLUMNS} columns, from its start to the first output that holds a match (then "
+        f"{PICK_COLUMNS} columns, from its start to the first output that shows a match "
+        f"(a name such as `lib{PIECE}17`; then "
         f"Esc), against `-l {PIECE}` from its start to its end, {PICK_RUNS} runs each in "
-        f"turn: {figure(icell)} against {figure(lcell)}, {ms(late)} ms later (target at most "
+        f"turn: {figure(icell)} against {figure(lcell)}: the list {ms(late)} ms after -l's end "
+        f"(target at most "
         f"{PICK_TARGET * 1000:.0f} ms: {bench.verdict(late <= PICK_TARGET)}); statuses "
         + ", ".join(f"-{w} {c}" for w, c in sorted(statuses)) + ".")
     say()

@@ -2,9 +2,11 @@
 # bench/bench.py, which measures and writes build/bench/report.md and the
 # picture build/bench/report.png, and
 # bench/shells.py, which times build/hop beside zoxide and autojump and adds
-# its section to the report, and bench/landing.py, which replays a generated
-# month of use with hop -f, hop -t, zoxide and autojump and adds how often each
-# lands right. Wine and DOSBox come from the test group's packages;
+# its section to the report, bench/landing.py, which replays two generated
+# months of use with whole names and typed keys with hop -f (this build and
+# the build before), hop -t, zoxide and autojump and adds how often each lands
+# right, and bench/keyspeed.py, which times the search with a piece of a name
+# and with two words, add, and the pick list. Wine and DOSBox come from the test group's packages;
 # hyperfine, /usr/bin/time, matplotlib, zoxide, autojump and libfaketime from
 # the bench group's.
 
