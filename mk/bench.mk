@@ -2,9 +2,11 @@
 # bench/bench.py, which measures and writes build/bench/report.md and the
 # picture build/bench/report.png, and
 # bench/shells.py, which times build/hop beside zoxide and autojump and adds
-# its section to the report, and bench/landing.py, which replays a generated
-# month of use with hop -f, hop -t, zoxide and autojump and adds how often each
-# lands right. Wine and DOSBox come from the test group's packages;
+# its section to the report, bench/landing.py, which replays two generated
+# months of use with whole names and typed keys with hop -f (this build and
+# the build before), hop -t, zoxide and autojump and adds how often each lands
+# right, and bench/keyspeed.py, which times the search with a piece of a name
+# and with two words, add, and the pick list. Wine and DOSBox come from the test group's packages;
 # hyperfine, /usr/bin/time, matplotlib, zoxide, autojump and libfaketime from
 # the bench group's.
 
@@ -40,11 +42,26 @@ $(BENCH_BEFORE_DIR)/search_pass.exe: bench/search_pass_nt.cpp $(BENCH_BEFORE_DIR
 	    $(filter-out %/frontend/driver.o,$(wildcard $(BENCH_BEFORE_DIR)/build/nt/*/*.o)) \
 	    -lkernel32 -lgcc
 
+# The build that the landing bench's "hop -f before" runs: build/hop of commit
+# LANDING_BEFORE (the last before the matching of pieces and several words),
+# exported under build/bench the same way (into the same folder when the two
+# commits are one).
+LANDING_BEFORE ?= 656a404
+LANDING_BEFORE_DIR := $(BENCH_DIR)/before-$(LANDING_BEFORE)
+LANDING_ENV := LANDING_BEFORE=$(LANDING_BEFORE) LANDING_BEFORE_DIR=$(LANDING_BEFORE_DIR)
+
+$(LANDING_BEFORE_DIR)/.built-hop: | bench-deps
+	test -f $(@D)/Makefile || { mkdir -p $(@D) && git archive $(LANDING_BEFORE) | tar -x -C $(@D); }
+	$(MAKE) -C $(@D) build/hop
+	touch $@
+
 bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass $(BENCH_DIR)/search_pass.exe \
-       $(BENCH_BEFORE_DIR)/search_pass $(BENCH_BEFORE_DIR)/search_pass.exe | bench-deps
+       $(BENCH_BEFORE_DIR)/search_pass $(BENCH_BEFORE_DIR)/search_pass.exe \
+       $(LANDING_BEFORE_DIR)/.built-hop | bench-deps
 	BENCH_BEFORE=$(BENCH_BEFORE) BENCH_BEFORE_DIR=$(BENCH_BEFORE_DIR) /usr/bin/python3 bench/bench.py
 	/usr/bin/python3 bench/shells.py
-	/usr/bin/python3 bench/landing.py
+	$(LANDING_ENV) /usr/bin/python3 bench/landing.py
+	/usr/bin/python3 bench/keyspeed.py
 
 .PHONY: bench-shells
 bench-shells: $(BUILD)/hop | bench-deps
@@ -52,8 +69,16 @@ bench-shells: $(BUILD)/hop | bench-deps
 
 # make bench-landing: the landing quality alone (build/bench/landing.md).
 .PHONY: bench-landing
-bench-landing: $(BUILD)/hop | bench-deps
-	/usr/bin/python3 bench/landing.py
+bench-landing: $(BUILD)/hop $(LANDING_BEFORE_DIR)/.built-hop | bench-deps
+	$(LANDING_ENV) /usr/bin/python3 bench/landing.py
+
+# make bench-keys: the landing quality and the sections on keys, the search
+# with pieces and words, add, and the pick list (build/bench/keys.md).
+.PHONY: bench-keys
+bench-keys: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass.exe $(LANDING_BEFORE_DIR)/.built-hop \
+            | bench-deps
+	$(LANDING_ENV) /usr/bin/python3 bench/landing.py
+	/usr/bin/python3 bench/keyspeed.py
 
 $(BENCH_DIR)/search_pass: bench/search_pass.cpp $(BENCH_DRIVER_OBJS) $(SHARED_HDRS) | bench-deps
 	@mkdir -p $(@D)

@@ -1,0 +1,366 @@
+"""The generated months of the landing bench (bench/landing.py): the
+directory changes a person makes on the generated machine (machine.py), on a
+simulated clock, each drawn from a seeded generator by the rule below, the
+same month on every run. Neither rule is tuned toward any tool's figures.
+
+Both months share the clock: changes at moments over 30 days from
+2026-03-02, in working hours (9:00-12:30, 13:30-18:00), weekends a fifth as
+busy; the first change of each half day opens a new terminal in the home
+folder, and so does one change in twenty. A change starts where the last one
+ended. The directories made during the month (machine.late) come at changes
+spread over the month, each visited when it is made; a cloned repository
+becomes part of the work.
+
+drifting_month: a working set that drifts across repositories (about 1,030
+changes). Three active projects, one replaced by another (drawn by the
+repositories' Zipf-like popularity) on three days in ten; each project has
+its favourite places, drawn when it first becomes active: its root and four
+to eight of its parts, weighted by 1/depth^2 outside the dependency trees,
+in three cases in ten a dependency too. A change goes, six times in ten
+when the user stands in an active project, to one of that project's
+favourite places (Zipf-like preference, exponent 1.1), otherwise to the
+favourite places of an active project or of the home folders, the projects
+weighted 1/rank^0.9 and the home 0.35; 7.5% of the changes go to a place
+never visited before (six in ten within an active project), of which four
+in ten join the favourite places. One change in twenty swaps two adjacent
+favourite places of some area.
+
+one_repo_month: one repository at a time, moving among its parts (about
+1,200 changes). The user works in one repository, the focus, drawn by
+popularity; after each change, with a chance of 2%, the focus passes to
+another repository drawn the same way (a cloned repository becomes the
+focus when it is cloned). Each repository's favourite places are drawn when
+it first becomes the focus: its root and five to ten of its parts (the same
+weighting as above; a dependency in three cases in ten). From outside the
+focus (after a new terminal or an errand) the change goes back to one of
+its favourite places. From inside: 8% an errand to a home place (Zipf-like
+over the home folders' favourite places), 35% a move near where the user
+stands (a directory of the repository at most two steps away in the tree:
+parent, grandparent, child, grandchild or sibling, outside the dependency
+trees unless the user stands in one, all alike), 8% a part of the
+repository not visited before (outside the dependency trees four times in
+five), of which four in ten join the favourite places, and otherwise one of
+the favourite places (Zipf-like, exponent 1.1). One change in twenty swaps
+two adjacent favourite places of the focus.
+"""
+from __future__ import annotations
+
+import datetime as dt
+import random
+from dataclasses import dataclass
+
+from machine import DEPENDENCY_PARTS, HOME, Machine, Project
+
+START = dt.datetime(2026, 3, 2, 0, 0, tzinfo=dt.timezone.utc)  # a Monday
+DAYS = 30
+DRIFT_SEED = 1015
+DRIFT_CHANGES = 1030
+ONE_REPO_SEED = 2015
+ONE_REPO_CHANGES = 1200
+# The one-repository month's rule (see above).
+FOCUS_SWITCH = 0.02
+ERRAND = 0.08
+NEAR = 0.35
+NEW_PLACE = 0.08
+
+@dataclass
+class Change:
+    when: int            # seconds since 1970, simulated
+    stand: str           # where the user stands (relative)
+    target: str          # where the user wants to be (relative)
+    key: str
+    first_visit: bool
+    make: list[str]      # directories made just before this change (relative)
+    typed: str = ""      # the key as typed (keys.py): words separated by a blank
+
+
+def key_of(path: str) -> str:
+    return path.rsplit("/", 1)[-1].lower()
+
+
+def is_dependency(path: str) -> bool:
+    return any(part in DEPENDENCY_PARTS for part in path.split("/"))
+
+
+def zipf_pick(rng: random.Random, items: list[str], exponent: float = 1.1,
+              avoid: str | None = None) -> str | None:
+    choices = [item for item in items if item != avoid]
+    if not choices:
+        return None
+    weights = [1.0 / (rank + 1) ** exponent for rank in range(len(choices))]
+    return rng.choices(choices, weights)[0]
+
+
+def change_times(rng: random.Random, count: int) -> list[tuple[int, bool]]:
+    """count moments over the month in working hours (weekends a fifth as
+    busy), sorted; each with True when it opens a session (a new terminal
+    in the home folder)."""
+    days = []
+    for day in range(DAYS):
+        date = START + dt.timedelta(days=day)
+        days.append((date, 0.2 if date.weekday() >= 5 else 1.0))
+    per_day = [0] * DAYS
+    for index in rng.choices(range(DAYS), [w for _, w in days], k=count):
+        per_day[index] += 1
+    moments = []
+    for (date, _), n in zip(days, per_day):
+        sessions = [(9 * 3600, 12 * 3600 + 1800), (13 * 3600 + 1800, 18 * 3600)]
+        stamps = []
+        for _ in range(n):
+            low, high = rng.choice(sessions)
+            stamps.append(rng.randrange(low, high))
+        stamps.sort()
+        opened = set()
+        for i, stamp in enumerate(stamps):
+            session = 0 if stamp < 13 * 3600 else 1
+            first = session not in opened
+            opened.add(session)
+            moments.append((int(date.timestamp()) + stamp, first))
+    return moments
+
+
+def events_at(rng: random.Random, machine: Machine, count: int) -> dict[int, str]:
+    """The events that make directories (machine.late), by the index of the
+    change they come before: the new month's journal at the first change,
+    the others at changes spread over the month but its first and last
+    tenth."""
+    event_at = {}
+    for name in machine.late:
+        if name == "journal":
+            event_at[0] = name
+        else:
+            while True:
+                index = rng.randrange(count // 10, count - count // 10)
+                if index not in event_at:
+                    event_at[index] = name
+                    break
+    return event_at
+
+
+def drifting_month(machine: Machine, seed: int = DRIFT_SEED,
+                   count: int = DRIFT_CHANGES) -> list[Change]:
+    """The month whose working set drifts across repositories (see the
+    module's text)."""
+    rng = random.Random(seed)
+    projects = list(machine.projects)
+    by_root = {p.root: p for p in projects}
+    existing = set(machine.dirs)
+    visited: set[str] = set()
+
+    def project_of(path: str) -> Project | None:
+        for p in projects:
+            if path == p.root or path.startswith(p.root + "/"):
+                return p
+        return None
+
+    def choose_hot(p: Project) -> None:
+        """The project's favourite places, chosen when it first becomes
+        active: its root and a few parts, mostly shallow ones outside the
+        dependency trees, now and then a dependency."""
+        if p.hot:
+            return
+        inner = [d for d in p.dirs[1:] if not is_dependency(d)]
+        weights = [1.0 / (d.count("/") - p.root.count("/")) ** 2 for d in inner]
+        picked: list[str] = []
+        while len(picked) < min(len(inner), rng.randrange(4, 9)):
+            d = rng.choices(inner, weights)[0]
+            if d not in picked:
+                picked.append(d)
+        deps = [d for d in p.dirs if is_dependency(d)]
+        if deps and rng.random() < 0.3:
+            picked.append(rng.choice(deps))
+        picked.insert(min(len(picked), rng.randrange(1, 5)), p.root)
+        p.hot = picked
+
+    def draw_active(exclude: list[Project]) -> Project:
+        pool = [p for p in projects if p not in exclude]
+        return rng.choices(pool, [p.popularity for p in pool])[0]
+
+    active: list[Project] = []
+    while len(active) < 3:
+        active.append(draw_active(active))
+    for p in active:
+        choose_hot(p)
+    home_hot = list(machine.home_hot)
+
+    moments = change_times(rng, count)
+    event_at = events_at(rng, machine, count)
+    changes: list[Change] = []
+    stand = HOME
+    day = -1
+    for index, (when, opens) in enumerate(moments):
+        today = (when - int(START.timestamp())) // 86400
+        if today != day:
+            # Drift: every few days one active project gives way to another.
+            if day >= 0 and rng.random() < 0.3:
+                leaving = rng.randrange(len(active))
+                active[leaving] = draw_active(active)
+                choose_hot(active[leaving])
+            day = today
+        if opens or rng.random() < 0.05:
+            stand = HOME
+        make: list[str] = []
+        target = None
+        here = project_of(stand)
+        if index in event_at:
+            name = event_at[index]
+            make = [d for d in machine.late[name] if d not in existing]
+            existing.update(make)
+            if name in machine.late_projects:
+                p = machine.late_projects[name]
+                projects.append(p)
+                by_root[p.root] = p
+                choose_hot(p)
+                active[rng.randrange(len(active))] = p
+                target = p.root
+            else:
+                target = machine.late[name][0]
+                home_hot.insert(rng.randrange(0, 4), target)
+        elif rng.random() < 0.075:
+            # A place never visited before.
+            if rng.random() < 0.6:
+                p = rng.choice(active)
+                pool = [d for d in p.dirs if d not in visited and d != stand]
+            else:
+                pool = [d for d in sorted(existing) if d not in visited and d != stand
+                        and d.count("/") >= 1]
+            if pool:
+                target = rng.choice(pool)
+                if rng.random() < 0.4:  # it becomes a place of the working set
+                    owner = project_of(target)
+                    hot = owner.hot if owner and owner.hot else home_hot
+                    hot.insert(rng.randrange(len(hot) // 2, len(hot) + 1), target)
+        if target is None:
+            if here in active and rng.random() < 0.6:
+                target = zipf_pick(rng, here.hot, avoid=stand)
+            if target is None:
+                areas = active + ["home"]
+                weights = [1.0 / (rank + 1) ** 0.9 for rank in range(len(active))] + [0.35]
+                area = rng.choices(areas, weights)[0]
+                hot = home_hot if area == "home" else area.hot
+                target = zipf_pick(rng, hot, avoid=stand)
+        if target is None or target == stand:
+            continue
+        # The preference drifts slowly too.
+        if rng.random() < 0.05:
+            hot = rng.choice([p.hot for p in active] + [home_hot])
+            if len(hot) > 1:
+                i = rng.randrange(len(hot) - 1)
+                hot[i], hot[i + 1] = hot[i + 1], hot[i]
+        changes.append(Change(when, stand, target, key_of(target), target not in visited, make))
+        visited.add(target)
+        stand = target
+    return changes
+
+
+
+
+def one_repo_month(machine: Machine, seed: int = ONE_REPO_SEED,
+                   count: int = ONE_REPO_CHANGES) -> list[Change]:
+    """The month of one repository at a time (see the module's text)."""
+    rng = random.Random(seed)
+    projects = list(machine.projects)
+    existing = set(machine.dirs)
+    visited: set[str] = set()
+    places: dict[str, list[str]] = {}  # a repository's favourite places, best first
+    home_hot = list(machine.home_hot)
+
+    def inside(path: str, p: Project) -> bool:
+        return path == p.root or path.startswith(p.root + "/")
+
+    def favourites(p: Project) -> list[str]:
+        if p.name not in places:
+            inner = [d for d in p.dirs[1:] if not is_dependency(d)]
+            weights = [1.0 / (d.count("/") - p.root.count("/")) ** 2 for d in inner]
+            picked: list[str] = []
+            wanted = min(len(inner), rng.randrange(5, 11))
+            while len(picked) < wanted:
+                d = rng.choices(inner, weights)[0]
+                if d not in picked:
+                    picked.append(d)
+            deps = [d for d in p.dirs if is_dependency(d)]
+            if deps and rng.random() < 0.3:
+                picked.append(rng.choice(deps))
+            picked.insert(min(len(picked), rng.randrange(0, 3)), p.root)
+            places[p.name] = picked
+        return places[p.name]
+
+    def draw_focus(exclude: Project | None) -> Project:
+        pool = [p for p in projects if p is not exclude]
+        return rng.choices(pool, [p.popularity for p in pool])[0]
+
+    def near(stand: str, p: Project) -> str | None:
+        """A directory of p at most two steps from stand, all alike."""
+        own = [d for d in p.dirs if d in existing]
+        parent = stand.rsplit("/", 1)[0]
+        grand = parent.rsplit("/", 1)[0]
+        ups = {d for d in (parent, grand) if inside(d, p)}
+        downs = {d for d in own if d.startswith(stand + "/") and d.count("/") - stand.count("/") <= 2}
+        siblings = {d for d in own if d.rsplit("/", 1)[0] == parent and d != stand
+                    and inside(parent, p)}
+        pool = sorted((ups | downs | siblings) - {stand})
+        if not is_dependency(stand):
+            pool = [d for d in pool if not is_dependency(d)]
+        return rng.choice(pool) if pool else None
+
+    focus = draw_focus(None)
+    favourites(focus)
+    moments = change_times(rng, count)
+    event_at = events_at(rng, machine, count)
+    changes: list[Change] = []
+    stand = HOME
+    for index, (when, opens) in enumerate(moments):
+        if opens or rng.random() < 0.05:
+            stand = HOME
+        make: list[str] = []
+        target = None
+        if index in event_at:
+            name = event_at[index]
+            make = [d for d in machine.late[name] if d not in existing]
+            existing.update(make)
+            if name in machine.late_projects:
+                focus = machine.late_projects[name]
+                projects.append(focus)
+                favourites(focus)
+                target = focus.root
+            else:
+                target = machine.late[name][0]
+                home_hot.insert(rng.randrange(0, 4), target)
+        elif not inside(stand, focus):
+            target = zipf_pick(rng, favourites(focus), avoid=stand)
+        else:
+            draw = rng.random()
+            if draw < ERRAND:
+                target = zipf_pick(rng, home_hot, avoid=stand)
+            elif draw < ERRAND + NEAR:
+                target = near(stand, focus)
+            elif draw < ERRAND + NEAR + NEW_PLACE:
+                fresh = [d for d in focus.dirs if d in existing and d not in visited
+                         and d != stand]
+                plain = [d for d in fresh if not is_dependency(d)]
+                deps = [d for d in fresh if is_dependency(d)]
+                pool = plain if plain and (not deps or rng.random() < 0.8) else deps
+                if pool:
+                    target = rng.choice(pool)
+                    if rng.random() < 0.4:
+                        hot = favourites(focus)
+                        hot.insert(rng.randrange(len(hot) // 2, len(hot) + 1), target)
+        if target is None:
+            target = zipf_pick(rng, favourites(focus), avoid=stand)
+        if target is None or target == stand:
+            continue
+        if rng.random() < 0.05:
+            hot = favourites(focus)
+            if len(hot) > 1:
+                i = rng.randrange(len(hot) - 1)
+                hot[i], hot[i + 1] = hot[i + 1], hot[i]
+        changes.append(Change(when, stand, target, key_of(target), target not in visited, make))
+        visited.add(target)
+        stand = target
+        if rng.random() < FOCUS_SWITCH:
+            focus = draw_focus(focus)
+            favourites(focus)
+    return changes
+
+
+MONTHS = {"drifting": drifting_month, "one-repo": one_repo_month}
