@@ -134,7 +134,8 @@ def list_rows(rows):
 def test_moving_and_enter_land_on_the_marked_match(term):
     rows = term.start_list("hop", "Key: hop  (3 matches)")
     root = str(term.root)
-    matches = [f"{root}/jp/日本語/hop", f"{root}/src/hop", f"{root}/tools/hop"]
+    # The landing order from the root: the nearer two first, by path.
+    matches = [f"{root}/src/hop", f"{root}/tools/hop", f"{root}/jp/日本語/hop"]
     assert list_rows(rows) == ["> " + matches[0], "  " + matches[1], "  " + matches[2]]
     term.pane.keys("Down", "Down")
     term.pane.wait_for(lambda rows: list_rows(rows)[2] == "> " + matches[2])

@@ -78,7 +78,9 @@ def start_list(console, line, header):
     before = console.pane.screen(colours=True)
     console.pane.type(line)
     console.pane.keys("Enter")
-    rows = console.pane.wait_for(header)
+    # The console draws row by row: the help line comes last.
+    rows = console.pane.wait_for(
+        lambda rows: any(header in r for r in rows) and any(r.startswith("Up/Down") for r in rows))
     return before, rows
 
 
@@ -177,7 +179,9 @@ def test_a_window_narrower_than_a_path_shows_it_shortened(wine, tmp_path):
     try:
         c.wait_prompt()
         c.pane.line(r"M:\TOOLS\hop.bat /i nest")
-        rows = c.pane.wait_for("Key: nest")
+        rows = c.pane.wait_for(
+            lambda rows: any(r.startswith("Key: nest") for r in rows) and
+            any(r.startswith("Up/Down") for r in rows))
         shown = list_rows(rows)
         assert len(shown) == 10
         assert all(len(r) <= 29 for r in rows), rows
