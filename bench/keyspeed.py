@@ -146,8 +146,11 @@ def matches(lines: list[str], separator: str) -> tuple[list[str], list[str]]:
 
 def use_entries(lines: list[str], keyed: list[str], pair: list[str], probe: str) -> list[str]:
     """USE_FULL entries: every tenth a match of the keys, the others spread
-    through the TreeFile, the probe last."""
-    picks = (keyed[::max(1, len(keyed) // 50)][:50] + pair[::max(1, len(pair) // 50)][:50])
+    through the TreeFile, the probe last. At most every other match of the
+    two words is recorded: the recorded ones name no real directory, and a
+    search drops them (as it drops a recorded directory that is gone), so
+    the rest must still be there to be ranked."""
+    picks = (keyed[::max(1, len(keyed) // 50)][:50] + pair[::max(2, len(pair) // 25)][:25])
     spread_out = bench.spaced(lines, USE_FULL - 1 - len(picks))
     return picks + [p for p in spread_out if p not in picks] + [probe]
 
