@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from test_posix_shells import HOP, SHELLS, Bed, show_pwd
+from posixbed import HOP, SHELLS, Bed, show_pwd
 
 # Two repositories side by side (acme has a dependency tree of its own),
 # and a third src: key "src" has four whole-name matches. In the TreeFile
@@ -26,17 +26,7 @@ class NearBed(Bed):
     (and of more, when given) instead of Bed's own."""
 
     def __init__(self, base, more=()):
-        self.base = base
-        self.root = base / "root"
-        self.data = base / "data"
-        self.home = base / "home"
-        self.inst = base / "inst"
-        for d in [*REPOS, *more]:
-            (self.root / d).mkdir(parents=True, exist_ok=True)
-        for d in (self.data, self.home, self.inst):
-            d.mkdir()
-        self.env = {"PATH": "/usr/bin:/bin", "HOME": str(self.home), "LANG": "C.UTF-8",
-                    "HOPROOT": str(self.root), "HOPDATADIR": str(self.data), "TERM": "dumb"}
+        super().__init__(base, [*REPOS, *more])
 
     def path(self, rel):
         return str(self.root / rel) if rel else str(self.root)

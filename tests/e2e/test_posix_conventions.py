@@ -12,17 +12,14 @@ from pathlib import Path
 
 import pytest
 
-from test_posix_shells import HOP, REPO, SHELLS, Bed
+from posixbed import HOP, REPO, SHELLS, Bed, new_bed
 
 VERSION = re.search(r'HOP_VERSION = "([^"]+)"', (REPO / "platform" / "hopconf.h").read_text()).group(1)
 
 
 @pytest.fixture
 def bed(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    b = Bed(tmp_path)
-    b.install("-q")
+    b = new_bed(tmp_path)
     # The program on PATH by its name, as a user has it after make install.
     b.env["PATH"] = f"{HOP.parent}:/usr/bin:/bin"
     return b
