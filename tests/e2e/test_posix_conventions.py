@@ -13,6 +13,7 @@ from pathlib import Path
 import pytest
 
 from posixbed import HOP, REPO, SHELLS, Bed, new_bed
+from usefile import UseFile
 
 VERSION = re.search(r'HOP_VERSION = "([^"]+)"', (REPO / "platform" / "hopconf.h").read_text()).group(1)
 
@@ -205,8 +206,7 @@ def test_a_directory_entered_by_hand_is_recorded_and_ranked_first(bed, shell):
         interactive_bash(bed, [init_line(shell), f"cd '{target}'", "cd /"])
     else:
         run_shell(bed, shell, f"{init_line(shell)}; cd '{target}'; cd /")
-    use = bed.data / "use.hop"
-    assert f" {target}\n" in (use.read_text() if use.exists() else "")
+    assert target in UseFile.at(bed.data / "use.hop").paths()
     ranked = bed.hop("-q", "-f", "-l", "hop", cwd=bed.home)
     assert ranked.returncode == 0 and ranked.stdout.decode().splitlines()[0] == target, ranked
 
