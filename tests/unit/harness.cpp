@@ -9,6 +9,11 @@
 
 namespace fs = std::filesystem;
 
+const std::vector<std::string> RANK_DIRS = {
+    "SRC",        "SRC/APP",   "SRC/APP/DOCS", "SRC/LIB", "SRC/LIB/DOCS",
+    "SRC/TOOL",   "SRC/TOOL/DOCS", "NOTES",    "NOTES/DOCS", "DOCSET",
+};
+
 std::string sampleTreeFile() { return treeFileOf(SAMPLE_DIRS); }
 
 std::string treeFileOf(const std::vector<std::string> &relatives, const std::string &ending)
@@ -73,6 +78,12 @@ void HopTest::writeDosFile(const std::string &relative, const std::string &text)
 void HopTest::writeRawFile(const std::string &relative, const std::string &bytes) const
 {
     std::ofstream(unix(relative), std::ios::binary) << bytes;
+}
+
+void HopTest::writeTree(const std::vector<std::string> &relatives, const std::string &head) const
+{
+    makeDirs(relatives);
+    writeDosFile("dirtree.C", head + treeFileOf(relatives));
 }
 
 std::string HopTest::readRawFile(const std::string &relative) const

@@ -38,6 +38,9 @@ protected:
     // Writes text with each '\n' as CR LF, as the programs write files.
     void writeDosFile(const std::string &relative, const std::string &text) const;
     void writeRawFile(const std::string &relative, const std::string &bytes) const;
+    // Makes the directories of drive C given as "SRC/HOP" and writes its
+    // TreeFile of them, in order, after the lines head ('\n' line ends).
+    void writeTree(const std::vector<std::string> &relatives, const std::string &head = "") const;
     std::string readRawFile(const std::string &relative) const;
     bool exists(const std::string &relative) const;
 
@@ -63,6 +66,15 @@ std::string crlf(const std::string &text);
 // The sample drive of the matcher's examples, in the order of its TreeFile.
 using fixture::SAMPLE_DIRS;
 std::string sampleTreeFile();  // its TreeFile text, '\n' line ends
+// The ranking drive: four directories named DOCS and one whose name begins
+// with it (DOCSET), in the order of its TreeFile; the ranking tests run on
+// it, and the ranking module's tables name its directories.
+extern const std::vector<std::string> RANK_DIRS;
+inline constexpr const char *RANK_APP = "C:\\SRC\\APP\\DOCS";
+inline constexpr const char *RANK_LIB = "C:\\SRC\\LIB\\DOCS";
+inline constexpr const char *RANK_TOOL = "C:\\SRC\\TOOL\\DOCS";
+inline constexpr const char *RANK_NOTES = "C:\\NOTES\\DOCS";
+
 // The TreeFile text of directories of drive C given as "SRC/HOP", in order,
 // each line ended by ending.
 std::string treeFileOf(const std::vector<std::string> &relatives, const std::string &ending = "\n");
