@@ -55,6 +55,15 @@ bool isRootDirectory(const std::string &directory)
     return separator != std::string::npos && separator + 1 == directory.size();
 }
 
+bool isSubsequence(const std::vector<std::string> &part, const std::vector<std::string> &whole)
+{
+    size_t at = 0;
+    for (const std::string &line : whole)
+        if (at < part.size() && part[at] == line)
+            at++;
+    return at == part.size();
+}
+
 std::string readBytes(const std::string &unixPath)
 {
     std::string bytes;

@@ -70,6 +70,9 @@ bool fastPassFits(const PassSetup &setup);
 // it (the caller resets it).
 PassOutcome runTreePass(bool fast, const PassSetup &setup, const std::string &driveRoot);
 
+// Whether part's lines all stand in whole, in the same order.
+bool isSubsequence(const std::vector<std::string> &part, const std::vector<std::string> &whole);
+
 // The bytes of a file, "" when it cannot be read.
 std::string readBytes(const std::string &unixPath);
 

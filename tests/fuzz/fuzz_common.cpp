@@ -69,4 +69,19 @@ std::vector<std::string> splitAtZeros(const uint8_t *data, size_t size)
     return pieces;
 }
 
+bool readSearchInput(const uint8_t *data, size_t size, SearchInput *input)
+{
+    if (size < 1)
+        return false;
+    std::vector<std::string> pieces = splitAtZeros(data + 1, size - 1);
+    if (pieces.size() < 3)
+        return false;
+    input->options = data[0];
+    input->key = pieces[0];
+    input->current = pieces[1];
+    size_t treeStart = 1 + input->key.size() + 1 + input->current.size() + 1;
+    input->tree.assign(reinterpret_cast<const char *>(data) + treeStart, size - treeStart);
+    return true;
+}
+
 } // namespace fuzz

@@ -32,6 +32,16 @@ void writeFile(const std::string &relative, const std::string &bytes);
 // The input cut at its zero bytes (the last piece may be empty).
 std::vector<std::string> splitAtZeros(const uint8_t *data, size_t size);
 
+// The input of the search targets: byte 0 the options, then the search key
+// and the current directory, each ended by a zero byte, and the rest (zero
+// bytes and all) the TreeFile.
+struct SearchInput {
+    uint8_t options;
+    std::string key, current, tree;
+};
+// False when the input holds less than the options and two ended pieces.
+bool readSearchInput(const uint8_t *data, size_t size, SearchInput *input);
+
 } // namespace fuzz
 
 // A broken property ends the run as a crash, with the reason.

@@ -30,16 +30,11 @@ fixture::PassOutcome runPass(bool fast, uint8_t options, const std::string &key,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    fuzz::SearchInput input;
+    if (!fuzz::readSearchInput(data, size, &input))
         return 0;
-    const uint8_t options = data[0];
-    std::vector<std::string> pieces = fuzz::splitAtZeros(data + 1, size - 1);
-    if (pieces.size() < 3)
-        return 0;
-    const std::string key = pieces[0];
-    const std::string current = pieces[1];
-    size_t treeStart = 1 + key.size() + 1 + current.size() + 1;
-    std::string tree(reinterpret_cast<const char *>(data) + treeStart, size - treeStart);
+    const uint8_t options = input.options;
+    const std::string &key = input.key, &current = input.current, &tree = input.tree;
     // As the search run hands them over: a non-empty key that is no path,
     // and a directory that fits a path.
     if (key.empty() || key.size() >= static_cast<size_t>(HOP_PATH_SIZE) || key[0] == '\\' ||

@@ -414,16 +414,6 @@ TEST_F(WordPassTest, AKeyOfNoWordReadsEveryLineAndMatchesNone)
     EXPECT_EQ(currentDirectory(), "C:\\");
 }
 
-// Whether part's lines all stand in whole, in the same order.
-bool isSubsequence(const std::vector<std::string> &part, const std::vector<std::string> &whole)
-{
-    size_t at = 0;
-    for (const std::string &line : whole)
-        if (at < part.size() && part[at] == line)
-            at++;
-    return at == part.size();
-}
-
 std::string wordTreeLine(std::mt19937 &rng)
 {
     static const char *const names[] = {
@@ -491,8 +481,8 @@ TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
                 return "tree " + std::to_string(tree) + ", key \"" + shown(key) +
                        "\", TreeFile:\n" + shown(text);
             };
-            ASSERT_TRUE(isSubsequence(matches, handed)) << what();
-            ASSERT_TRUE(isSubsequence(handed, all)) << what();
+            ASSERT_TRUE(fixture::isSubsequence(matches, handed)) << what();
+            ASSERT_TRUE(fixture::isSubsequence(handed, all)) << what();
             matched += static_cast<int>(matches.size());
             passed += static_cast<int>(handed.size());
             plain += static_cast<int>(all.size());
