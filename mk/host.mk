@@ -44,14 +44,14 @@ FUZZ_CXXFLAGS := $(CXXSTD) -g -O1 -DHOP_PLATFORM_HOST -fsanitize=fuzzer-no-link,
 FUZZ_LDFLAGS := -fsanitize=fuzzer,address,undefined
 FUZZ_CORE_OBJS := $(patsubst %.cpp,$(FUZZ_BUILD)/obj/%.o,\
                     $(SHARED_SRCS) platform/unix.cpp platform/platform_host.cpp platform/console_host.cpp \
-                    tests/fuzz/fuzz_common.cpp)
+                    tests/common/host_fixture.cpp tests/fuzz/fuzz_common.cpp)
 FUZZ_BINS := $(addprefix $(FUZZ_BUILD)/fuzz_,$(FUZZ_TARGETS))
 
 .PHONY: fuzz-deps fuzz-build
 fuzz-deps:
 	@scripts/ensure-deps.sh fuzz
 
-$(FUZZ_BUILD)/obj/%.o: %.cpp $(SHARED_HDRS) tests/fuzz/fuzz_common.h | fuzz-deps
+$(FUZZ_BUILD)/obj/%.o: %.cpp $(SHARED_HDRS) tests/common/host_fixture.h tests/fuzz/fuzz_common.h | fuzz-deps
 	@mkdir -p $(dir $@)
 	clang++ $(FUZZ_CXXFLAGS) -c $< -o $@
 

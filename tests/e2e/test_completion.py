@@ -13,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from test_posix_shells import HOP, SHELLS, Bed
+from posixbed import HOP, SHELLS, Bed, new_bed
 
 # Beside the bed's tree: a third "hop", visited once, so that the landing
 # order from tools/hop (users/hop, then src/hop, the current one last) is not
@@ -23,9 +23,7 @@ EXTRA = ["users/hop", "odd/z01 with blank"]
 
 @pytest.fixture
 def bed(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    b = Bed(tmp_path)
+    b = new_bed(tmp_path, install=None)
     for d in EXTRA:
         (b.root / d).mkdir(parents=True)
     b.install("-q")

@@ -11,7 +11,8 @@ import time
 
 import pytest
 
-from test_posix_shells import HOP, SHELLS, Bed, show_pwd
+from posixbed import HOP, SHELLS, Bed, show_pwd
+from usefile import UseFile
 
 # Two repositories side by side (acme has a dependency tree of its own),
 # and a third src: key "src" has four whole-name matches. In the TreeFile
@@ -26,17 +27,7 @@ class NearBed(Bed):
     (and of more, when given) instead of Bed's own."""
 
     def __init__(self, base, more=()):
-        self.base = base
-        self.root = base / "root"
-        self.data = base / "data"
-        self.home = base / "home"
-        self.inst = base / "inst"
-        for d in [*REPOS, *more]:
-            (self.root / d).mkdir(parents=True, exist_ok=True)
-        for d in (self.data, self.home, self.inst):
-            d.mkdir()
-        self.env = {"PATH": "/usr/bin:/bin", "HOME": str(self.home), "LANG": "C.UTF-8",
-                    "HOPROOT": str(self.root), "HOPDATADIR": str(self.data), "TERM": "dumb"}
+        super().__init__(base, [*REPOS, *more])
 
     def path(self, rel):
         return str(self.root / rel) if rel else str(self.root)
@@ -49,23 +40,15 @@ class NearBed(Bed):
             lines.append(f"{count:.2f} {now - age} {self.path(rel)}")
         (self.data / "use.hop").write_text("".join(line + "\n" for line in lines))
 
-    def use_lines(self):
-        use = self.data / "use.hop"
-        return use.read_text().splitlines() if use.exists() else []
+    def use_file(self):
+        return UseFile.at(self.data / "use.hop")
 
     def learned(self):
-        return next((line.split(" ", 1)[1] for line in self.use_lines()
-                     if line.startswith("learned ")), "")
+        return self.use_file().learned
 
     def recorded(self):
         """path -> score of the UseFile's entries (landing, from, learned left out)."""
-        entries = {}
-        for line in self.use_lines():
-            if line.split(" ", 1)[0] in ("landing", "from", "learned"):
-                continue
-            score, _, path = line.split(" ", 2)
-            entries[path] = score
-        return entries
+        return self.use_file().scores()
 
     def listing(self, key, cwd, *options):
         r = self.hop("-q", *options, "-l", *key.split(), cwd=cwd)
@@ -327,4 +310,4 @@ def test_a_t_cycle_through_the_hook_records_only_where_the_user_stayed(near, she
         {near.path("beta/src"): "1.00"}, (recorded, err)
     assert recorded[str(near.home)] == "1.00"
     assert set(recorded) <= {near.path("beta/src"), str(near.home), near.path("")}
-    assert not [line for line in near.use_lines() if line.startswith("landing ")]
+    assert near.use_file().landing is None

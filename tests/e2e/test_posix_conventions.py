@@ -12,17 +12,15 @@ from pathlib import Path
 
 import pytest
 
-from test_posix_shells import HOP, REPO, SHELLS, Bed
+from posixbed import HOP, REPO, SHELLS, Bed, new_bed
+from usefile import UseFile
 
 VERSION = re.search(r'HOP_VERSION = "([^"]+)"', (REPO / "platform" / "hopconf.h").read_text()).group(1)
 
 
 @pytest.fixture
 def bed(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    b = Bed(tmp_path)
-    b.install("-q")
+    b = new_bed(tmp_path)
     # The program on PATH by its name, as a user has it after make install.
     b.env["PATH"] = f"{HOP.parent}:/usr/bin:/bin"
     return b
@@ -208,8 +206,7 @@ def test_a_directory_entered_by_hand_is_recorded_and_ranked_first(bed, shell):
         interactive_bash(bed, [init_line(shell), f"cd '{target}'", "cd /"])
     else:
         run_shell(bed, shell, f"{init_line(shell)}; cd '{target}'; cd /")
-    use = bed.data / "use.hop"
-    assert f" {target}\n" in (use.read_text() if use.exists() else "")
+    assert target in UseFile.at(bed.data / "use.hop").paths()
     ranked = bed.hop("-q", "-f", "-l", "hop", cwd=bed.home)
     assert ranked.returncode == 0 and ranked.stdout.decode().splitlines()[0] == target, ranked
 

@@ -9,16 +9,14 @@ from pathlib import Path
 
 import pytest
 
-from test_posix_shells import HOP, Bed
+from posixbed import HOP, new_bed
 
 BANNER = b"hop 1.0 - change to any directory by typing part of its name\n"
 
 
 @pytest.fixture
 def bed(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    return Bed(tmp_path)  # no hop.cfg: the defaults, as after make install
+    return new_bed(tmp_path, install=None)  # no hop.cfg: the defaults, as after make install
 
 
 def test_standard_output_holds_only_what_each_command_is_for(bed):

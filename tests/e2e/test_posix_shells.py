@@ -11,9 +11,7 @@ from pathlib import Path
 
 import pytest
 
-REPO = Path(__file__).resolve().parents[2]
-HOP = REPO / "build" / "hop"
-SHELLS = ["bash", "zsh", "fish"]
+from posixbed import HOP, REPO, SHELLS, TREE, Bed, new_bed, show_pwd, status_of
 
 sys.path.insert(0, str(REPO / "bench"))
 import gentree  # noqa: E402
@@ -39,80 +37,10 @@ ODD_NAMES = [
     "z15-- -dash",
 ]
 
-TREE = ["src/hop", "src/hopper", "tools/hop", "tmp", "users/anna/hops"]
-
-
-class Bed:
-    """A tree, a data directory, a home and the installed hop.sh and hop.fish."""
-
-    def __init__(self, base: Path):
-        self.base = base
-        self.root = base / "root"
-        self.data = base / "data"
-        self.home = base / "home"
-        self.inst = base / "inst"
-        for d in TREE:
-            (self.root / d).mkdir(parents=True)
-        for d in (self.data, self.home, self.inst):
-            d.mkdir()
-        self.env = {
-            "PATH": "/usr/bin:/bin",
-            "HOME": str(self.home),
-            "LANG": "C.UTF-8",
-            "HOPROOT": str(self.root),
-            "HOPDATADIR": str(self.data),
-            "TERM": "dumb",
-        }
-
-    def hop(self, *words, cwd=None, env=None):
-        return subprocess.run([str(HOP), *words], cwd=cwd or self.root, env={**self.env, **(env or {})},
-                              capture_output=True, timeout=60)
-
-    def install(self, *words):
-        result = self.hop("-install", *words, cwd=self.inst)
-        assert result.returncode == 0, result.stderr
-        return result
-
-    def shell(self, shell, body, cwd=None):
-        """Runs body in shell after sourcing the installed file; returns
-        (status, stdout, stderr) as text."""
-        if shell == "fish":
-            script = f"source '{self.inst}/hop.fish'\n{body}\n"
-            argv = ["fish", "--no-config", "-c", script]
-        else:
-            script = f". '{self.inst}/hop.sh'\n{body}\n"
-            argv = ["bash", "--norc", "--noprofile", "-c", script] if shell == "bash" else \
-                   ["zsh", "-f", "-c", script]
-        result = subprocess.run(argv, cwd=cwd or self.root, env=self.env, capture_output=True,
-                                timeout=120)
-        return result.returncode, result.stdout.decode(), result.stderr.decode()
-
-    def tree_lines(self):
-        return (self.data / "dirtree").read_bytes().decode().splitlines()
-
-    def whole_name_matches(self, name):
-        """The TreeFile's lines named name, in its order (the walk lists each
-        directory's children in byte order of their names)."""
-        if not (self.data / "dirtree").exists():
-            assert self.hop("-q", "-r").returncode == 0
-        return [line for line in self.tree_lines() if line.rsplit("/", 1)[-1] == name]
-
-
-def status_of(shell):
-    return "$status" if shell == "fish" else "$?"
-
-
-def show_pwd(shell):
-    return "printf '%s\\n' $PWD" if shell == "fish" else "printf '%s\\n' \"$PWD\""
-
 
 @pytest.fixture
 def bed(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    b = Bed(tmp_path)
-    b.install("-q")
-    return b
+    return new_bed(tmp_path)
 
 
 @pytest.fixture(params=SHELLS)

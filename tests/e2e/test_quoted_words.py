@@ -4,14 +4,12 @@ by -install, reads them back whole."""
 
 import pytest
 
-from test_posix_shells import HOP, SHELLS, Bed, show_pwd
+from posixbed import SHELLS, new_bed, show_pwd
 
 
 @pytest.fixture
 def bed(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    b = Bed(tmp_path)
+    b = new_bed(tmp_path, install=None)
     for d in ("work/My Projects", "Skip Me/deep", "x/deep"):
         (b.root / d).mkdir(parents=True)
     (b.home / "My Projects").mkdir()

@@ -3,38 +3,31 @@ changes, matches ranked by use (/f) and cycled through, /l's listing, and
 USE.HOP kept within the DOS build's bound (HOP_USE_ENTRIES in
 platform/hopconf.h) by aging."""
 
+import ranktree
 from dosbed import HOP_EXE, DosCase, dos_bed  # noqa: F401  (dos_bed is a fixture)
+from usefile import UseFile
 
 HOP = r"C:\TOOLS\HOP.EXE"
 USE_FILE = r"TOOLS\USE.HOP"
 DOS_USE_ENTRIES = 24  # HOP_USE_ENTRIES of the DOS build
 
-# Four directories named DOCS and one whose name begins with it, in the order
-# of the TreeFile: from C:\WORK the key "docs" leads in tree order to APP's,
-# then LIB's, TOOL's and NOTES's.
-TREE = ["WORK", "APP", "APP\\DOCS", "LIB", "LIB\\DOCS", "TOOL", "TOOL\\DOCS",
-        "NOTES", "NOTES\\DOCS", "DOCSET", "TOOLS"]
-APP, LIB, TOOL, NOTES = (f"C:\\{d}\\DOCS" for d in ("APP", "LIB", "TOOL", "NOTES"))
+APP, LIB, TOOL, NOTES = ranktree.docs_dirs("C")
 TREE_ORDER = [APP, LIB, TOOL, NOTES]
-
-
-def tree_bytes(lines):
-    return b"".join(f"C:\\{line}\r\n".encode() for line in lines)
 
 
 def sample_drive(bed, more=()):
     """Drive C: the sample directories with their TreeFile, and the
     directories `more`, which the TreeFile does not list."""
-    entries = {d.replace("\\", "/") + "/": None for d in [*TREE, *more]}
-    bed.folder("C", {**entries, "TOOLS/HOP.EXE": HOP_EXE, "TOOLS/DIRTREE.C": tree_bytes(TREE)})
+    bed.folder("C", {**ranktree.folders(more), "TOOLS/HOP.EXE": HOP_EXE,
+                     "TOOLS/DIRTREE.C": ranktree.tree_bytes("C")})
 
 
 def use_paths(bed):
-    """The lines of USE.HOP that record a directory, in upper case (the line
-    of the last landing, which begins with "landing", left out)."""
-    data = bed.read("C", USE_FILE) or b""
-    lines = data.decode("latin-1").upper().splitlines()
-    return [line for line in lines if ":\\" in line and not line.startswith("LANDING ")]
+    """The directories that USE.HOP records, in upper case: its entries and
+    the last landing's origin (the landing itself left out)."""
+    use = UseFile(bed.read("C", USE_FILE), "latin-1")
+    return [p.upper() for p in [*(path for path, _score, _time in use.entries),
+                                *([use.origin] if use.origin else [])]]
 
 
 def test_visits_rank_the_matches_the_cycle_reaches_each_once_and_l_lists_them(dos_bed):

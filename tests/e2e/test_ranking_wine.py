@@ -6,25 +6,19 @@ are gone."""
 
 import pytest
 
-# Four directories named DOCS and one whose name begins with it, in the order
-# of the TreeFile: from M:\WORK the key "docs" leads in tree order to APP's,
-# then LIB's, TOOL's and NOTES's.
-TREE = ["WORK", "APP", "APP\\DOCS", "LIB", "LIB\\DOCS", "TOOL", "TOOL\\DOCS",
-        "NOTES", "NOTES\\DOCS", "DOCSET", "TOOLS"]
-APP, LIB, TOOL, NOTES = (f"M:\\{d}\\DOCS" for d in ("APP", "LIB", "TOOL", "NOTES"))
+import ranktree
+from usefile import UseFile
+
+APP, LIB, TOOL, NOTES = ranktree.docs_dirs("M")
 TREE_ORDER = [APP, LIB, TOOL, NOTES]
-
-
-def tree_bytes(lines):
-    return b"".join(b"M:\\" + line.encode() + b"\r\n" for line in lines)
 
 
 def installed(wine, *options, more=()):
     """The sample drive with its TreeFile (and the directories `more`, which
     the TreeFile does not list), and hop.bat installed in M:\\WORK with /q
     and options. Returns the TreeFile's bytes."""
-    wine.tree({d.replace("\\", "/") + "/": None for d in [*TREE, *more]})
-    data = tree_bytes(TREE)
+    wine.tree(ranktree.folders(more))
+    data = ranktree.tree_bytes("M")
     wine.tree({"TOOLS/dirtree.M": data})
     r = wine.run("/install", "/q", *options, cwd="WORK")
     assert r.status == 127, r.stderr
@@ -38,8 +32,7 @@ def hop_shell(wine, lines):
 
 
 def use_text(wine):
-    data = wine.read("TOOLS\\use.hop")
-    return "" if data is None else data.decode("utf-8").upper()
+    return UseFile(wine.read("TOOLS\\use.hop")).text().upper()
 
 
 def test_visits_of_every_kind_rank_the_matches_and_the_cycle_reaches_each_once(wine):

@@ -8,12 +8,11 @@ lost. And hop.exe, alone under DOSBox, records with DOS's clock."""
 import calendar
 import subprocess
 import time
-from pathlib import Path
 
 import pytest
 
-REPO = Path(__file__).resolve().parents[2]
-HOP = REPO / "build" / "hop"
+from posixbed import HOP
+from usefile import UseFile
 WORKERS = 8
 VISITS = 30
 
@@ -22,10 +21,7 @@ def recorded(raw: bytes) -> dict:
     """The UseFile's entries: path -> score as written (the landing's lines
     and what was learned left out)."""
     entries = {}
-    for line in raw.decode("utf-8").splitlines():
-        if line.startswith(("landing ", "from ", "learned ")):
-            continue
-        score, _time, path = line.split(" ", 2)
+    for path, score, _time in UseFile(raw).entries:
         assert path not in entries, f"{path} recorded twice"
         entries[path] = score
     return entries

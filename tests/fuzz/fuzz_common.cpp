@@ -4,35 +4,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/run_state.h"
-#include "frontend/options.h"
 #include "platform/platform_host.h"
-#include "treedb/matcher.h"
-#include "treedb/skip_list.h"
 
 namespace fuzz {
 
-std::jmp_buf exitJump;
-int exitStatus;
-
 namespace {
-
-void catchExit(int status)
-{
-    exitStatus = status;
-    std::longjmp(exitJump, 1);
-}
 
 std::string makeDrive()
 {
-    const char *base = getenv("TMPDIR");
-    std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/hop-fuzz-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data()))
+    std::string root = fixture::makeTempDir("fuzz");
+    if (root.empty())
         abort();
-    std::string root = name.data();
-    for (const char *dir : {"DOS", "SRC/HOP", "SRC/HOPPER", "SRC/TOOLS/HOP", "TMP", "USERS/ANNA/HOPS"})
+    for (const std::string &dir : fixture::SAMPLE_DIRS)
         std::filesystem::create_directories(root + "/" + dir);
     return root;
 }
@@ -41,10 +24,7 @@ void removeDrive() { std::filesystem::remove_all(driveRoot()); }
 
 void resetAll()
 {
-    resetRequestList();
-    resetRunState();
-    resetMatchState();
-    resetSkipList();
+    fixture::resetCore();
     hostReset();
 }
 
@@ -67,7 +47,7 @@ void beginInput()
     if (hostMapDrive('C', driveRoot().c_str()) != 0 || hostSetCurrent("C:\\") != 0)
         abort();
     hostCaptureOutput(true);
-    hostSetExitHook(catchExit);
+    hostSetExitHook(fixture::catchExit);
 }
 
 void endInput() { resetAll(); }
@@ -87,6 +67,21 @@ std::vector<std::string> splitAtZeros(const uint8_t *data, size_t size)
             pieces.back() += static_cast<char>(data[i]);
     }
     return pieces;
+}
+
+bool readSearchInput(const uint8_t *data, size_t size, SearchInput *input)
+{
+    if (size < 1)
+        return false;
+    std::vector<std::string> pieces = splitAtZeros(data + 1, size - 1);
+    if (pieces.size() < 3)
+        return false;
+    input->options = data[0];
+    input->key = pieces[0];
+    input->current = pieces[1];
+    size_t treeStart = 1 + input->key.size() + 1 + input->current.size() + 1;
+    input->tree.assign(reinterpret_cast<const char *>(data) + treeStart, size - treeStart);
+    return true;
 }
 
 } // namespace fuzz

@@ -3,7 +3,6 @@
 // records put back before and after each input.
 #pragma once
 
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/host_fixture.h"
+
 namespace fuzz {
 
-inline constexpr int RETURNED = -1;
+// runGuarded and the exit hook come from the shared host fixture.
+using fixture::RETURNED;
 
-extern std::jmp_buf exitJump;
-extern int exitStatus;
-
-// Drive C's Unix directory: DOS, SRC\HOP, SRC\HOPPER, SRC\TOOLS\HOP, TMP,
-// USERS\ANNA\HOPS. Made on first use, removed at exit.
+// Drive C's Unix directory, holding the sample drive (fixture::SAMPLE_DIRS).
+// Made on first use, removed at exit.
 const std::string &driveRoot();
 
 // Core records and host platform to their start values, drive C mapped,
@@ -33,19 +32,17 @@ void writeFile(const std::string &relative, const std::string &bytes);
 // The input cut at its zero bytes (the last piece may be empty).
 std::vector<std::string> splitAtZeros(const uint8_t *data, size_t size);
 
-} // namespace fuzz
+// The input of the search targets: byte 0 the options, then the search key
+// and the current directory, each ended by a zero byte, and the rest (zero
+// bytes and all) the TreeFile.
+struct SearchInput {
+    uint8_t options;
+    std::string key, current, tree;
+};
+// False when the input holds less than the options and two ended pieces.
+bool readSearchInput(const uint8_t *data, size_t size, SearchInput *input);
 
-// Runs fn; returns the status exitProgram was called with, or RETURNED. fn
-// must hold nothing that needs destroying when exitProgram jumps out.
-template <class Fn>
-int runGuarded(Fn &&fn)
-{
-    if (setjmp(fuzz::exitJump) == 0) {
-        fn();
-        return fuzz::RETURNED;
-    }
-    return fuzz::exitStatus;
-}
+} // namespace fuzz
 
 // A broken property ends the run as a crash, with the reason.
 #define FUZZ_CHECK(condition)                                                          \

@@ -53,17 +53,11 @@ bool isPlainTree(const std::string &tree)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    fuzz::SearchInput input;
+    if (!fuzz::readSearchInput(data, size, &input))
         return 0;
-    const uint8_t options = data[0];
-    std::vector<std::string> pieces = fuzz::splitAtZeros(data + 1, size - 1);
-    if (pieces.size() < 3)
-        return 0;
-    const std::string key = pieces[0];
-    const std::string current = pieces[1];
-    // The rest, zero bytes and all, is the TreeFile.
-    size_t treeStart = 1 + key.size() + 1 + current.size() + 1;
-    std::string tree(reinterpret_cast<const char *>(data) + treeStart, size - treeStart);
+    const uint8_t options = input.options;
+    const std::string &key = input.key, &current = input.current, &tree = input.tree;
     // The driver hands over a non-empty key and a directory that fit a path.
     if (key.empty() || key.size() >= static_cast<size_t>(HOP_PATH_SIZE) ||
         current.size() >= static_cast<size_t>(HOP_PATH_SIZE))

@@ -39,15 +39,6 @@ bool collect(const char *line, int length, void *context)
     return true;
 }
 
-bool isSubsequence(const std::vector<std::string> &part, const std::vector<std::string> &whole)
-{
-    size_t at = 0;
-    for (const std::string &line : whole)
-        if (at < part.size() && part[at] == line)
-            at++;
-    return at == part.size();
-}
-
 // The near misses of the line's own name for the key's last word: within
 // the bound, none of zero but for the same name, and the same both ways
 // round for names as long as the word.
@@ -130,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(file);
     FUZZ_CHECK(wordTreePass(file, measured, collect, &handed));
     closeTextFile(file);
-    FUZZ_CHECK(isSubsequence(matches, handed));
-    FUZZ_CHECK(isSubsequence(handed, all));
+    FUZZ_CHECK(fixture::isSubsequence(matches, handed));
+    FUZZ_CHECK(fixture::isSubsequence(handed, all));
     fuzz::endInput();
     return 0;
 }

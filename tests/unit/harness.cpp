@@ -1,38 +1,22 @@
 // The test fixture: temporary drives, guarded runs of hop, file helpers.
 #include "harness.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "base/run_state.h"
-#include "frontend/options.h"
 #include "platform/platform.h"
-#include "treedb/matcher.h"
-#include "treedb/skip_list.h"
 
 namespace fs = std::filesystem;
 
-namespace harness {
-std::jmp_buf exitJump;
-int exitStatus;
-
-void catchExit(int status)
-{
-    exitStatus = status;
-    std::longjmp(exitJump, 1);
-}
-} // namespace harness
-
-const std::vector<std::string> SAMPLE_DIRS = {
-    "DOS", "SRC", "SRC/HOP", "SRC/HOPPER", "SRC/TOOLS", "SRC/TOOLS/HOP",
-    "TMP", "USERS", "USERS/ANNA", "USERS/ANNA/HOPS",
+const std::vector<std::string> RANK_DIRS = {
+    "SRC",        "SRC/APP",   "SRC/APP/DOCS", "SRC/LIB", "SRC/LIB/DOCS",
+    "SRC/TOOL",   "SRC/TOOL/DOCS", "NOTES",    "NOTES/DOCS", "DOCSET",
 };
 
 std::string sampleTreeFile() { return treeFileOf(SAMPLE_DIRS); }
 
-std::string treeFileOf(const std::vector<std::string> &relatives)
+std::string treeFileOf(const std::vector<std::string> &relatives, const std::string &ending)
 {
     std::string text;
     for (const std::string &dir : relatives) {
@@ -40,7 +24,7 @@ std::string treeFileOf(const std::vector<std::string> &relatives)
         for (char &c : line)
             if (c == '/')
                 c = '\\';
-        text += line + "\n";
+        text += line + ending;
     }
     return text;
 }
@@ -56,36 +40,13 @@ std::string crlf(const std::string &text)
     return out;
 }
 
-void resetCore()
-{
-    resetRequestList();
-    resetRunState();
-    resetMatchState();
-    resetSkipList();
-}
-
-namespace {
-
-std::string makeTempDir()
-{
-    const char *base = getenv("TMPDIR");
-    std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/hop-unit-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data()))
-        return "";
-    return name.data();
-}
-
-} // namespace
-
 void HopTest::SetUp()
 {
     resetCore();
     hostReset();
     hostCaptureOutput(true);
-    hostSetExitHook(harness::catchExit);
-    root_ = makeTempDir();
+    hostSetExitHook(fixture::catchExit);
+    root_ = fixture::makeTempDir("unit");
     ASSERT_FALSE(root_.empty());
     ASSERT_EQ(hostMapDrive('C', root_.c_str()), 0);
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
@@ -119,6 +80,12 @@ void HopTest::writeRawFile(const std::string &relative, const std::string &bytes
     std::ofstream(unix(relative), std::ios::binary) << bytes;
 }
 
+void HopTest::writeTree(const std::vector<std::string> &relatives, const std::string &head) const
+{
+    makeDirs(relatives);
+    writeDosFile("dirtree.C", head + treeFileOf(relatives));
+}
+
 std::string HopTest::readRawFile(const std::string &relative) const
 {
     std::ifstream in(unix(relative), std::ios::binary);
@@ -131,7 +98,7 @@ bool HopTest::exists(const std::string &relative) const { return fs::exists(unix
 
 std::string HopTest::mapExtraDrive(char letter)
 {
-    std::string dir = makeTempDir();
+    std::string dir = fixture::makeTempDir("unit");
     extraRoots_.push_back(dir);
     EXPECT_EQ(hostMapDrive(letter, dir.c_str()), 0);
     return dir;

@@ -3,7 +3,6 @@
 // with the exit path caught, and reads back files and captured output.
 #pragma once
 
-#include <csetjmp>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -13,28 +12,10 @@
 
 #include "platform/hopconf.h"
 #include "platform/platform_host.h"
+#include "tests/common/host_fixture.h"
 
-// Status that runGuarded reports when the code returned instead of exiting.
-inline constexpr int RETURNED = -1;
-
-namespace harness {
-extern std::jmp_buf exitJump;
-extern int exitStatus;
-void catchExit(int status);  // exit hook: records status, jumps back
-}
-
-// Runs fn; returns the status that exitProgram was called with, or RETURNED.
-// fn must hold nothing that needs destroying when exitProgram jumps out.
-template <class Fn>
-int runGuarded(Fn &&fn)
-{
-    hostSetExitHook(harness::catchExit);
-    if (setjmp(harness::exitJump) == 0) {
-        fn();
-        return RETURNED;
-    }
-    return harness::exitStatus;
-}
+// runGuarded, RETURNED and the exit hook come from the shared host fixture.
+using fixture::RETURNED;
 
 // One run of the program: its exit status and what it wrote.
 struct Outcome {
@@ -44,7 +25,7 @@ struct Outcome {
 };
 
 // Puts the program-wide records of the core back to their start values.
-void resetCore();
+using fixture::resetCore;
 
 class HopTest : public ::testing::Test {
 protected:
@@ -57,6 +38,9 @@ protected:
     // Writes text with each '\n' as CR LF, as the programs write files.
     void writeDosFile(const std::string &relative, const std::string &text) const;
     void writeRawFile(const std::string &relative, const std::string &bytes) const;
+    // Makes the directories of drive C given as "SRC/HOP" and writes its
+    // TreeFile of them, in order, after the lines head ('\n' line ends).
+    void writeTree(const std::vector<std::string> &relatives, const std::string &head = "") const;
     std::string readRawFile(const std::string &relative) const;
     bool exists(const std::string &relative) const;
 
@@ -80,7 +64,17 @@ protected:
 std::string crlf(const std::string &text);
 
 // The sample drive of the matcher's examples, in the order of its TreeFile.
-extern const std::vector<std::string> SAMPLE_DIRS;
+using fixture::SAMPLE_DIRS;
 std::string sampleTreeFile();  // its TreeFile text, '\n' line ends
-// The TreeFile text of directories of drive C given as "SRC/HOP", in order.
-std::string treeFileOf(const std::vector<std::string> &relatives);
+// The ranking drive: four directories named DOCS and one whose name begins
+// with it (DOCSET), in the order of its TreeFile; the ranking tests run on
+// it, and the ranking module's tables name its directories.
+extern const std::vector<std::string> RANK_DIRS;
+inline constexpr const char *RANK_APP = "C:\\SRC\\APP\\DOCS";
+inline constexpr const char *RANK_LIB = "C:\\SRC\\LIB\\DOCS";
+inline constexpr const char *RANK_TOOL = "C:\\SRC\\TOOL\\DOCS";
+inline constexpr const char *RANK_NOTES = "C:\\NOTES\\DOCS";
+
+// The TreeFile text of directories of drive C given as "SRC/HOP", in order,
+// each line ended by ending.
+std::string treeFileOf(const std::vector<std::string> &relatives, const std::string &ending = "\n");

@@ -19,37 +19,28 @@
 
 using namespace std::string_literals;
 
-namespace {
+namespace fixture {
 
-// Option bits of a pass, as the fuzz target has them.
-constexpr int NO_RESCAN = 1, CASE_SENSITIVE = 2, EXACT = 4, WILDCARD = 8, RESCANNED = 16;
-
-struct PassSetup {
-    std::string key;  // as matched: no drive, no trailing '*'
-    std::string current;
-    int options;
-};
-
-struct PassOutcome {
-    int status;
-    int pastCurrent;
-    int directoryChanged;
-    std::string candidate;
-    int partial, prefixLength, wholeName, afterCurrent;
-    std::string err, directory, resultBatch, backFile;
-
-    bool operator==(const PassOutcome &) const = default;
-};
-
+// How a pass outcome shows in a failed expectation.
 std::ostream &operator<<(std::ostream &out, const PassOutcome &o)
 {
-    return out << "status " << o.status << ", pastCurrent " << o.pastCurrent << ", changed "
-               << o.directoryChanged << ", candidate \"" << o.candidate << "\" (partial "
+    return out << "opened " << o.opened << ", status " << o.status << ", pastCurrent "
+               << o.pastCurrent << ", changed " << o.directoryChanged << ", candidate \"" << o.candidate << "\" (partial "
                << o.partial << ", prefix " << o.prefixLength << ", whole " << o.wholeName
                << ", after " << o.afterCurrent << "), now in " << o.directory << ", err \""
                << o.err << "\", dohop.bat \"" << o.resultBatch << "\", back.hop \"" << o.backFile
                << "\"";
 }
+
+} // namespace fixture
+
+namespace {
+
+using fixture::PassOutcome;
+using fixture::PassSetup;
+constexpr int NO_RESCAN = fixture::PASS_NO_RESCAN, CASE_SENSITIVE = fixture::PASS_CASE_SENSITIVE,
+              EXACT = fixture::PASS_EXACT, WILDCARD = fixture::PASS_WILDCARD,
+              RESCANNED = fixture::PASS_RESCANNED;
 
 std::string shown(const std::string &bytes)
 {
@@ -69,69 +60,22 @@ std::string shown(const std::string &bytes)
     return out.size() > 4000 ? out.substr(0, 4000) + "..." : out;
 }
 
-// As the search run starts a pass: every line counts as after a root.
-int isRoot(const std::string &directory)
-{
-    size_t separator = directory.find('\\');
-    return separator != std::string::npos && separator + 1 == directory.size();
-}
-
 class FastPassTest : public HopTest {
 protected:
     // One pass over drive C's dirtree.C, the fast or the plain way, from the
     // drive's root as the program's start directory.
     PassOutcome runPass(bool fast, const PassSetup &setup)
     {
-        resetCore();
-        std::filesystem::remove(unix("dohop.bat"));
-        std::filesystem::remove(unix("back.hop"));
-        EXPECT_EQ(hostSetCurrent("C:\\"), 0);
-        hostTakeStderr();
-        runState.startDrive = 3;
-        runState.verbosity = 0;
-        runState.noRescan = setup.options & NO_RESCAN ? 1 : 0;
-        runState.caseInsensitive = setup.options & CASE_SENSITIVE ? 0 : 1;
-        runState.exactOnly = setup.options & EXACT ? 1 : 0;
-        runState.trailingWildcard = setup.options & WILDCARD ? 1 : 0;
-        runState.rescanned = setup.options & RESCANNED ? 1 : 0;
-        buildDataFilePaths("C:\\hopi386.exe");
-        getWorkingDirectory(dataFiles.startDirectory, HOP_PATH_SIZE);
-
-        const MatchKey key = measureKey(setup.key.c_str());
-        const char *current = setup.current.c_str();
-        int pastCurrent = isRoot(setup.current);
-        PassOutcome o{};
-        TextFile *file = openTextFile("C:\\dirtree.C", FileMode::read);
-        EXPECT_NE(file, nullptr);
-        o.pastCurrent = -1;
-        o.status = runGuarded([&] {
-            o.pastCurrent = fast ? fastTreePass(file, key, current, pastCurrent)
-                                 : plainTreePass(file, key, current, pastCurrent);
-        });
-        if (o.status == RETURNED)
-            closeTextFile(file);
-        o.directoryChanged = runState.directoryChanged;
-        o.candidate = matchState.candidatePath;
-        o.partial = matchState.candidateIsPartial;
-        o.prefixLength = matchState.candidatePrefixLength;
-        o.wholeName = matchState.candidateIsWholeName;
-        o.afterCurrent = matchState.candidateIsAfterCurrent;
-        o.err = hostTakeStderr();
-        o.directory = currentDirectory();
-        o.resultBatch = readRawFile("dohop.bat");
-        o.backFile = readRawFile("back.hop");
+        PassOutcome o = fixture::runTreePass(fast, setup, root_);
+        EXPECT_TRUE(o.opened);
         hostReset();  // closes what an exit left open
         hostCaptureOutput(true);
-        hostSetExitHook(harness::catchExit);
+        hostSetExitHook(fixture::catchExit);
         EXPECT_EQ(hostMapDrive('C', root_.c_str()), 0);
         return o;
     }
 
-    static bool fits(const PassSetup &setup)
-    {
-        return fastTreePassFits(measureKey(setup.key.c_str()), setup.current.c_str(),
-                                isRoot(setup.current));
-    }
+    static bool fits(const PassSetup &setup) { return fixture::fastPassFits(setup); }
 
     // Both passes over tree (the bytes of dirtree.C) must agree.
     void expectSameOutcome(const std::string &tree, const PassSetup &setup)
@@ -147,18 +91,7 @@ protected:
 };
 
 // The sample drive's TreeFile with each line ended by ending.
-std::string sampleWith(const std::string &ending)
-{
-    std::string text;
-    for (const std::string &dir : SAMPLE_DIRS) {
-        std::string line = "C:\\" + dir;
-        for (char &c : line)
-            if (c == '/')
-                c = '\\';
-        text += line + ending;
-    }
-    return text;
-}
+std::string sampleWith(const std::string &ending) { return treeFileOf(SAMPLE_DIRS, ending); }
 
 TEST_F(FastPassTest, AgreesOnTheMatchKindsAndTheCyclingOfTheSampleDrive)
 {
@@ -481,16 +414,6 @@ TEST_F(WordPassTest, AKeyOfNoWordReadsEveryLineAndMatchesNone)
     EXPECT_EQ(currentDirectory(), "C:\\");
 }
 
-// Whether part's lines all stand in whole, in the same order.
-bool isSubsequence(const std::vector<std::string> &part, const std::vector<std::string> &whole)
-{
-    size_t at = 0;
-    for (const std::string &line : whole)
-        if (at < part.size() && part[at] == line)
-            at++;
-    return at == part.size();
-}
-
 std::string wordTreeLine(std::mt19937 &rng)
 {
     static const char *const names[] = {
@@ -558,8 +481,8 @@ TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
                 return "tree " + std::to_string(tree) + ", key \"" + shown(key) +
                        "\", TreeFile:\n" + shown(text);
             };
-            ASSERT_TRUE(isSubsequence(matches, handed)) << what();
-            ASSERT_TRUE(isSubsequence(handed, all)) << what();
+            ASSERT_TRUE(fixture::isSubsequence(matches, handed)) << what();
+            ASSERT_TRUE(fixture::isSubsequence(handed, all)) << what();
             matched += static_cast<int>(matches.size());
             passed += static_cast<int>(handed.size());
             plain += static_cast<int>(all.size());

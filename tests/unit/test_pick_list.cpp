@@ -409,8 +409,7 @@ TEST_F(PickRunTest, TheListFitsTheWindowAndScrollsWithTheMark)
     std::vector<std::string> dirs;
     for (int i = 0; i < 30; i++)
         dirs.push_back("LONG/D" + std::to_string(10 + i) + "/A_RATHER_LONG_NAME/NEST");
-    makeDirs(dirs);
-    writeDosFile("dirtree.C", treeFileOf(dirs));
+    writeTree(dirs);
     Outcome outcome = pick({"/q", "/i", "nest"},
                            {press(ConsoleKey::end), press(ConsoleKey::pageUp),
                             press(ConsoleKey::enter)},

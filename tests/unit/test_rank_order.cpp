@@ -129,12 +129,13 @@ struct Offered {
     unsigned long age;    // seconds since its last visit
 };
 
+// The ranking drive's DOCS (RANK_DIRS) and more around them.
 const Offered OFFERED[] = {
-    {"C:\\SRC\\LIB\\DOCS", MatchKind::wholeName, 0, 0},
-    {"C:\\SRC\\APP\\DOCS", MatchKind::wholeName, 300, 7200},
-    {"C:\\SRC\\TOOL\\DOCS", MatchKind::wholeName, 0, 0},
+    {RANK_LIB, MatchKind::wholeName, 0, 0},
+    {RANK_APP, MatchKind::wholeName, 300, 7200},
+    {RANK_TOOL, MatchKind::wholeName, 0, 0},
     {"C:\\SRC\\LIB\\NODE\\X\\DOCS", MatchKind::wholeName, 100, 60},
-    {"C:\\NOTES\\DOCS", MatchKind::wholeName, 900, 10 * 86400},
+    {RANK_NOTES, MatchKind::wholeName, 900, 10 * 86400},
     {"C:\\NOTES\\OLD\\DOCS", MatchKind::wholeName, 0, 0},
     {"C:\\WORK\\A\\DOCS", MatchKind::wholeName, 200, 30},
     {"C:\\WORK\\B\\DOCS", MatchKind::wholeName, 200, 30},

@@ -12,25 +12,18 @@
 
 namespace {
 
-// Four directories named DOCS and one whose name begins with it, in the
-// order of the TreeFile written below.
-const std::vector<std::string> DIRS = {
-    "SRC",        "SRC/APP",   "SRC/APP/DOCS", "SRC/LIB", "SRC/LIB/DOCS",
-    "SRC/TOOL",   "SRC/TOOL/DOCS", "NOTES",    "NOTES/DOCS", "DOCSET",
-};
-
-const char *const APP = "C:\\SRC\\APP\\DOCS";
-const char *const LIB = "C:\\SRC\\LIB\\DOCS";
-const char *const TOOL = "C:\\SRC\\TOOL\\DOCS";
-const char *const NOTES = "C:\\NOTES\\DOCS";
+// On the ranking drive (RANK_DIRS), with the root's line first in its TreeFile.
+const char *const APP = RANK_APP;
+const char *const LIB = RANK_LIB;
+const char *const TOOL = RANK_TOOL;
+const char *const NOTES = RANK_NOTES;
 
 class RankingTest : public HopTest {
 protected:
     void SetUp() override
     {
         HopTest::SetUp();
-        makeDirs(DIRS);
-        writeDosFile("dirtree.C", "C:\\\n" + treeFileOf(DIRS));
+        writeTree(RANK_DIRS, "C:\\\n");
     }
 
     // Starts the UseFile with what the user's stays have taught: one digit a
