@@ -137,6 +137,20 @@ def events_at(rng: random.Random, machine: Machine, count: int) -> dict[int, str
     return event_at
 
 
+def made_late(machine: Machine, name: str, existing: set[str]) -> list[str]:
+    """The directories that the late event name makes, now added to existing."""
+    make = [d for d in machine.late[name] if d not in existing]
+    existing.update(make)
+    return make
+
+
+def home_place(rng: random.Random, made: str, home_hot: list[str]) -> str:
+    """made (a download unpacked, a notes folder) among the first four of
+    the home places; returns it."""
+    home_hot.insert(rng.randrange(0, 4), made)
+    return made
+
+
 def favourite_places(rng: random.Random, p: Project, wanted, root_from: int,
                      root_to: int) -> list[str]:
     """p's favourite places: parts outside the dependency trees weighted
@@ -214,8 +228,7 @@ def drifting_month(machine: Machine, seed: int = DRIFT_SEED,
         here = project_of(stand)
         if index in event_at:
             name = event_at[index]
-            make = [d for d in machine.late[name] if d not in existing]
-            existing.update(make)
+            make = made_late(machine, name, existing)
             if name in machine.late_projects:
                 p = machine.late_projects[name]
                 projects.append(p)
@@ -224,8 +237,7 @@ def drifting_month(machine: Machine, seed: int = DRIFT_SEED,
                 active[rng.randrange(len(active))] = p
                 target = p.root
             else:
-                target = machine.late[name][0]
-                home_hot.insert(rng.randrange(0, 4), target)
+                target = home_place(rng, machine.late[name][0], home_hot)
         elif rng.random() < 0.075:
             # A place never visited before.
             if rng.random() < 0.6:
@@ -315,16 +327,14 @@ def one_repo_month(machine: Machine, seed: int = ONE_REPO_SEED,
         target = None
         if index in event_at:
             name = event_at[index]
-            make = [d for d in machine.late[name] if d not in existing]
-            existing.update(make)
+            make = made_late(machine, name, existing)
             if name in machine.late_projects:
                 focus = machine.late_projects[name]
                 projects.append(focus)
                 favourites(focus)
                 target = focus.root
             else:
-                target = machine.late[name][0]
-                home_hot.insert(rng.randrange(0, 4), target)
+                target = home_place(rng, machine.late[name][0], home_hot)
         elif not inside(stand, focus):
             target = zipf_pick(rng, favourites(focus), avoid=stand)
         else:
