@@ -53,11 +53,13 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import bench  # noqa: E402
-import landing_report  # noqa: E402
-from bench import (DATA, GENTREE, HOP_POSIX, HOST_HOP, LARGEST, OUT, REPO, fail,  # noqa: E402
-                   figure, median, ms, paired, pass_of, pass_verdict, place, say,
-                   spread, to_files, use_file_text)
+from data import (DATA, GENTREE, HOP_POSIX, HOPI386, HOST_HOP, LARGEST, OUT, REPO,  # noqa: E402
+                  SEARCH_PASS_NT, DataDirs, posix_file, spaced, tree_file, use_file_text,
+                  zoxide_store)
+from proc import MEMORY_RUNS, fail, paired, peak_rss_kb, prepared_rounds, quiet, to_files  # noqa: E402
+from report import Report, into_report, memory_table  # noqa: E402
+from stats import figure, median, ms, pass_of, pass_verdict, spread, verdict  # noqa: E402
+from wine_drives import SearchDrives, Wine  # noqa: E402
 
 PIECE = "qzv"       # stands inside KEYED names, in no other name, never at a start
 LAST = "src"        # the two-word key's last word
@@ -126,11 +128,6 @@ def keyed_file(source: Path, target: Path, separator: str, newline: bytes) -> Pa
     return target
 
 
-def posix_source(lines: int) -> Path:
-    return bench.cached(DATA / f"dirtree-{lines}.posix", lambda path: subprocess.run(
-        [sys.executable, str(GENTREE), "posixfile", str(lines), str(path), "/"], check=True))
-
-
 def matches(lines: list[str], separator: str) -> tuple[list[str], list[str]]:
     """The lines whose last name holds PIECE, and those of the two-word key
     (last name beginning with LAST, below a name that holds PIECE)."""
@@ -151,7 +148,7 @@ def use_entries(lines: list[str], keyed: list[str], pair: list[str], probe: str)
     search drops them (as it drops a recorded directory that is gone), so
     the rest must still be there to be ranked."""
     picks = (keyed[::max(1, len(keyed) // 50)][:50] + pair[::max(2, len(pair) // 25)][:25])
-    spread_out = bench.spaced(lines, USE_FULL - 1 - len(picks))
+    spread_out = spaced(lines, USE_FULL - 1 - len(picks))
     return picks + [p for p in spread_out if p not in picks] + [probe]
 
 
@@ -160,17 +157,18 @@ class Data:
     full UseFile), empty (an empty TreeFile, no UseFile) and small (the
     10,000-line TreeFile and a UseFile of its own lines)."""
 
-    def __init__(self, wine: bench.Wine):
+    def __init__(self, wine: Wine, report: Report):
         self.wine = wine
-        self.drives = bench.SearchDrives(wine)
-        self.written: dict[Path, tuple[int, bytes]] = {}
+        self.report = report
+        self.drives = SearchDrives(wine)
         now = int(time.time()) - 3600
-        self.dos_file = keyed_file(bench.tree_file(LARGEST, "S"), DATA / f"keyed-{LARGEST}.S",
+        self.dirs = DataDirs(now)
+        self.dos_file = keyed_file(tree_file(LARGEST, "S"), DATA / f"keyed-{LARGEST}.S",
                                    "\\", b"\r\n")
-        self.posix_file = keyed_file(posix_source(LARGEST), DATA / f"keyed-{LARGEST}.posix", "/",
+        self.posix_file = keyed_file(posix_file(LARGEST), DATA / f"keyed-{LARGEST}.posix", "/",
                                      b"\n")
-        dos_small = bench.tree_file(SMALL, "S")
-        posix_small = posix_source(SMALL)
+        dos_small = tree_file(SMALL, "S")
+        posix_small = posix_file(SMALL)
         base = KEYS_OUT / "posix"
         self.posix_root = (base / "root")
         self.posix_root.mkdir(parents=True, exist_ok=True)
@@ -188,48 +186,22 @@ class Data:
                                 self.probe["posix"])
         both = set(self.posix_keyed) | set(self.posix_pair)
         self.recorded_matches = sum(1 for p in posix_use if p in both)
-        small_dos = bench.spaced(dos_small.read_bytes().decode("latin-1").splitlines(), USE_FULL)
-        small_posix = bench.spaced(posix_small.read_bytes().decode("latin-1").splitlines(),
+        small_dos = spaced(dos_small.read_bytes().decode("latin-1").splitlines(), USE_FULL)
+        small_posix = spaced(posix_small.read_bytes().decode("latin-1").splitlines(),
                                    USE_FULL)
         for who, folder in (("wine", self.wine.prog), ("native", self.drives.native_root)):
-            self.folder(folder / "keys-full", ("dirtree.S", self.dos_file), dos_use, now, "\r\n")
-            self.folder(folder / "keys-empty", ("dirtree.E", None), [], now, "\r\n")
-            self.folder(folder / "keys-small", ("dirtree.S", dos_small), small_dos, now, "\r\n")
-        self.posix_full = self.folder(base / "full", ("dirtree", self.posix_file), posix_use,
-                                      now, "\n")
-        self.posix_empty = self.folder(base / "empty", ("dirtree", None), [], now, "\n")
-        self.posix_small = self.folder(base / "small", ("dirtree", posix_small), small_posix,
-                                       now, "\n")
+            self.dirs.make(folder / "keys-full", ("dirtree.S", self.dos_file), dos_use, "\r\n")
+            self.dirs.make(folder / "keys-empty", ("dirtree.E", None), [], "\r\n")
+            self.dirs.make(folder / "keys-small", ("dirtree.S", dos_small), small_dos, "\r\n")
+        self.posix_full = self.dirs.make(base / "full", ("dirtree", self.posix_file), posix_use,
+                                      "\n")
+        self.posix_empty = self.dirs.make(base / "empty", ("dirtree", None), [], "\n")
+        self.posix_small = self.dirs.make(base / "small", ("dirtree", posix_small), small_posix,
+                                       "\n")
         self.env = dict(self.drives.env)
         for name in ("HOPROOT", "HOPDATADIR"):
             self.env.pop(name, None)
         self.cwd = self.drives.wine_folder
-
-    def folder(self, folder: Path, tree: tuple[str, Path | None], entries: list[str], now: int,
-               newline: str) -> Path:
-        folder.mkdir(parents=True, exist_ok=True)
-        for old in folder.iterdir():
-            old.unlink()
-        name, source = tree
-        if source is None:
-            (folder / name).write_bytes(b"")
-        else:
-            place(source, folder / name)
-        if entries:
-            (folder / "use.hop").write_bytes(use_file_text(entries, now, newline))
-        self.written[folder] = (source.stat().st_size if source else 0,
-                                (folder / "use.hop").read_bytes() if entries else b"")
-        return folder
-
-    def unchanged(self) -> list[str]:
-        """The data directories whose files the runs changed."""
-        changed = []
-        for folder, (size, use) in self.written.items():
-            tree = next((p for p in folder.iterdir() if p.name.startswith("dirtree")), None)
-            held = (folder / "use.hop").read_bytes() if (folder / "use.hop").exists() else b""
-            if tree is None or tree.stat().st_size != size or held != use:
-                changed.append(str(folder.relative_to(REPO)))
-        return changed
 
     # The three programs' runs: (name, argv of a search in data, grep's file)
     def runs(self, data: str, words: list[str]) -> list[tuple[str, list[str]]]:
@@ -266,6 +238,7 @@ def grep_runs(greps: list[tuple[str, list[str]]], env: dict, warm: bool) -> dict
 
 
 def bench_search(data: Data) -> None:
+    say = data.report.say
     keys = {"piece": [PIECE], "two words": [PIECE, LAST]}
     pairs, statuses = [], {}
     empty = {name: argv for name, argv in data.runs("empty", [PIECE])}
@@ -296,7 +269,7 @@ def bench_search(data: Data) -> None:
         for name, runs in done.items():
             for part, values in runs.items():
                 hops.setdefault(name, {}).setdefault(part, []).extend(values)
-    changed = data.unchanged()
+    changed = [str(folder.relative_to(REPO)) for folder in data.dirs.changed()]
     grep_counts = {}
     for name, argv in greps:
         done = subprocess.run(argv, env=grep_env, capture_output=True, text=True)
@@ -358,31 +331,32 @@ def bench_search(data: Data) -> None:
         "judged." + (f" The runs changed the data files in {', '.join(changed)}."
                                   if changed else " The data files were unchanged afterwards."))
     say()
-    bench.FIGURES["keys"] = {"passes": {f"{n} {k}": c for (n, k), c in rows.items()}}
 
 
 # ---- peak memory --------------------------------------------------------------------------
 
 def bench_memory(data: Data) -> None:
+    say = data.report.say
     rows: dict[str, dict[str, list[int]]] = {}
     small = {name: argv for name, argv in data.runs("small", [BASE_KEY])}
     for label, words in (("piece", [PIECE]), ("two words", [PIECE, LAST])):
         for name, argv in data.runs("full", words):
             row = rows.setdefault(f"{name}, `{' '.join(words)}`", {})
-            row[f"`{BASE_KEY}`, {SMALL:,} lines"] = bench.peak_rss_kb(small[name], env=data.env,
+            row[f"`{BASE_KEY}`, {SMALL:,} lines"] = peak_rss_kb(small[name], env=data.env,
                                                                        cwd=data.cwd)
-            row[f"{LARGEST:,} lines"] = bench.peak_rss_kb(argv, env=data.env, cwd=data.cwd)
+            row[f"{LARGEST:,} lines"] = peak_rss_kb(argv, env=data.env, cwd=data.cwd)
     say(f"Peak memory (maximum resident set size) of the same searches over the "
         f"{LARGEST:,}-line TreeFile and the full UseFile, against the same program's search "
         f"for the one word `{BASE_KEY}` over a {SMALL:,}-line TreeFile and a full UseFile of "
-        f"its own lines, {bench.MEMORY_RUNS} runs each (hopi386.exe: the whole Wine process).")
+        f"its own lines, {MEMORY_RUNS} runs each (hopi386.exe: the whole Wine process).")
     say()
-    bench.memory_table(rows)
+    memory_table(data.report, rows)
 
 
 # ---- add against zoxide add ---------------------------------------------------------------
 
 def bench_add(data: Data) -> None:
+    say = data.report.say
     if not shutil.which("zoxide"):
         fail("zoxide is missing (scripts/ensure-deps.sh bench)")
     now = int(time.time()) - 3600
@@ -394,12 +368,12 @@ def bench_add(data: Data) -> None:
     store.mkdir(exist_ok=True)
     (store / "dirtree").write_bytes(b"")
     lines = data.posix_file.read_bytes().decode("latin-1").splitlines()
-    kept = bench.spaced(lines, USE_FULL)
+    kept = spaced(lines, USE_FULL)
     saved = base / "use-full.hop"
     saved.write_bytes(use_file_text(kept, now, "\n"))
     zoxide_dir = base / "zoxide"
     zoxide_dir.mkdir(exist_ok=True)
-    zoxide_saved = bench.zoxide_store(base / "zoxide-full", kept, now, data.env)
+    zoxide_saved = zoxide_store(base / "zoxide-full", kept, now, data.env)
     env = dict(data.env, HOPDATADIR=str(store), _ZO_DATA_DIR=str(zoxide_dir))
     commands = [
         ("build/hop -add", ["cp", str(saved), str(store / "use.hop")],
@@ -409,34 +383,22 @@ def bench_add(data: Data) -> None:
     ]
     for _, prepare, command in commands:
         for argv in (prepare, command):
-            if bench.quiet(argv, env=env, cwd=add_dir) != 0:
+            if quiet(argv, env=env, cwd=add_dir) != 0:
                 fail(f"{shlex.join(argv)} failed")
     if str(add_dir) not in (store / "use.hop").read_text():
         fail(f"build/hop -add {add_dir} did not record it")
-    times: dict[str, list[float]] = {}
-    process: dict[str, list[float]] = {}
-    export = OUT / "keys-add.json"
-    for _ in range(ADD_ROUNDS):
-        argv = ["hyperfine", "-N", "--style", "basic", "--runs", str(ADD_RUNS // ADD_ROUNDS),
-                "--warmup", "3", "--export-json", str(export)]
-        for name, prepare, command in commands:
-            argv += ["--prepare", shlex.join(prepare), "-n", name, shlex.join(command)]
-        status, _, err = to_files(argv, "hyperfine-keys-add", env=env, cwd=add_dir)
-        if status != 0:
-            fail(f"hyperfine of the adds failed ({status}): {err[-400:]!r}")
-        for r in json.loads(export.read_text())["results"]:
-            times.setdefault(r["command"], []).extend(r["times"])
-            process.setdefault(r["command"], []).append(r["user"] + r["system"])
+    times, process = prepared_rounds("keys-add", commands, ADD_ROUNDS, ADD_RUNS // ADD_ROUNDS,
+                                     env=env, cwd=add_dir)
     hop = {**spread(times["build/hop -add"]), "process": median(process["build/hop -add"])}
     zox = {**spread(times["zoxide add"]), "process": median(process["zoxide add"])}
     say(f"`build/hop -add DIR` against `zoxide add DIR`, each on a store of {USE_FULL:,} "
         f"entries put back before every run, {ADD_RUNS} runs each by hyperfine in "
         f"{ADD_ROUNDS} rounds that take the two in turn: wall {figure(hop)} against "
         f"{figure(zox)}, {hop['median'] / zox['median']:.2f}x (target no slower: "
-        f"{bench.verdict(hop['median'] <= zox['median'])}); process time (user and system) "
+        f"{verdict(hop['median'] <= zox['median'])}); process time (user and system) "
         f"{ms(hop['process'])} ms against {ms(zox['process'])} ms, "
         f"{hop['process'] / zox['process']:.2f}x "
-        f"({bench.verdict(hop['process'] <= zox['process'])}).")
+        f"({verdict(hop['process'] <= zox['process'])}).")
     say()
 
 
@@ -487,6 +449,7 @@ def under_pty(argv: list[str], env: dict, until: bytes | None, timeout: float = 
 
 
 def bench_pick(data: Data) -> None:
+    say = data.report.say
     say("### The pick list's first drawing")
     say()
     env = dict(data.env, HOPDATADIR=str(data.posix_full), TERM="xterm", LANG="C.UTF-8")
@@ -530,7 +493,7 @@ def bench_pick(data: Data) -> None:
         f"Esc), against `-l {PIECE}` from its start to its end, {PICK_RUNS} runs each in "
         f"turn: {figure(icell)} against {figure(lcell)}: the list {ms(late)} ms after -l's end "
         f"(target at most "
-        f"{PICK_TARGET * 1000:.0f} ms: {bench.verdict(late <= PICK_TARGET)}); statuses "
+        f"{PICK_TARGET * 1000:.0f} ms: {verdict(late <= PICK_TARGET)}); statuses "
         + ", ".join(f"-{w} {c}" for w, c in sorted(statuses)) + ".")
     say()
 
@@ -547,7 +510,7 @@ def main(argv) -> int:
     for name in only:
         if name not in SECTIONS:
             fail(f"unknown section {name} (one of {', '.join(SECTIONS)})")
-    for needed in (HOST_HOP, bench.HOPI386, HOP_POSIX, bench.SEARCH_PASS_NT):
+    for needed in (HOST_HOP, HOPI386, HOP_POSIX, SEARCH_PASS_NT):
         if not needed.exists():
             fail(f"{needed} is missing: run make bench-keys")
     for tool in ("hyperfine", "/usr/bin/time", "wine", "grep"):
@@ -555,9 +518,11 @@ def main(argv) -> int:
             fail(f"{tool} is missing")
     started = time.monotonic()
     KEYS_OUT.mkdir(parents=True, exist_ok=True)
-    wine = bench.Wine()
+    report = Report()
+    say = report.say
+    wine = Wine()
     try:
-        data = Data(wine)
+        data = Data(wine, report)
         say(f"## {TITLE}")
         say()
         for name in only:
@@ -569,9 +534,9 @@ def main(argv) -> int:
         wine.stop()
     say(f"Keys section: {time.monotonic() - started:.0f} s in all.")
     say()
-    text = "\n".join(bench.report) + "\n"
+    text = report.text()
     (OUT / "keys.md").write_text(text)
-    landing_report.into_report(OUT / "report.md", text)
+    into_report(OUT / "report.md", text)
     print(f"\nreport: {(OUT / 'keys.md').relative_to(REPO)}")
     return 0
 

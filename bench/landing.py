@@ -85,6 +85,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import keys  # noqa: E402
 import landing_report  # noqa: E402
+from report import into_report  # noqa: E402
 from machine import Machine, build_machine, make_tree  # noqa: E402
 from months import MONTHS, START, Change  # noqa: E402
 
@@ -405,7 +406,7 @@ def main(argv) -> int:
     text = "\n".join(lines) + "\n"
     print(text)
     (OUT.parent / "landing.md").write_text(text)
-    landing_report.into_report(OUT.parent / "report.md", text)
+    into_report(OUT.parent / "report.md", text)
     return 0
 
 

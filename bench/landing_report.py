@@ -3,7 +3,6 @@ figures per month and kind of key, the targets beside them, and the pick
 list's keystrokes against cycling."""
 from __future__ import annotations
 
-from pathlib import Path
 
 import keys
 from months import START, key_of
@@ -262,19 +261,3 @@ def pick_list(made, months, kinds, tools, results) -> list[str]:
                              f"{len(by_cycling)} | {means} |")
     lines.append("")
     return lines
-
-
-def into_report(path: Path, text: str) -> None:
-    """Puts the section text into the report at path (when it exists) in
-    place of an earlier one of the same title, or at its end."""
-    if not path.exists():
-        return
-    old = path.read_text()
-    title = text.split("\n", 1)[0].split(":")[0]
-    at = old.find("\n" + title)
-    if at < 0:
-        path.write_text(old.rstrip("\n") + "\n\n" + text)
-        return
-    after = old.find("\n## ", at + 1)
-    rest = old[after:] if after >= 0 else "\n"
-    path.write_text(old[:at] + "\n" + text.rstrip("\n") + "\n" + rest)

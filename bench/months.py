@@ -137,6 +137,40 @@ def events_at(rng: random.Random, machine: Machine, count: int) -> dict[int, str
     return event_at
 
 
+def made_late(machine: Machine, name: str, existing: set[str]) -> list[str]:
+    """The directories that the late event name makes, now added to existing."""
+    make = [d for d in machine.late[name] if d not in existing]
+    existing.update(make)
+    return make
+
+
+def home_place(rng: random.Random, made: str, home_hot: list[str]) -> str:
+    """made (a download unpacked, a notes folder) among the first four of
+    the home places; returns it."""
+    home_hot.insert(rng.randrange(0, 4), made)
+    return made
+
+
+def favourite_places(rng: random.Random, p: Project, wanted, root_from: int,
+                     root_to: int) -> list[str]:
+    """p's favourite places: parts outside the dependency trees weighted
+    1/depth², drawn until there are min(their number, wanted()) of them, in
+    three cases in ten a dependency too, and p's root put at a place drawn
+    from root_from to root_to - 1 (or last)."""
+    inner = [d for d in p.dirs[1:] if not is_dependency(d)]
+    weights = [1.0 / (d.count("/") - p.root.count("/")) ** 2 for d in inner]
+    picked: list[str] = []
+    while len(picked) < min(len(inner), wanted()):
+        d = rng.choices(inner, weights)[0]
+        if d not in picked:
+            picked.append(d)
+    deps = [d for d in p.dirs if is_dependency(d)]
+    if deps and rng.random() < 0.3:
+        picked.append(rng.choice(deps))
+    picked.insert(min(len(picked), rng.randrange(root_from, root_to)), p.root)
+    return picked
+
+
 def drifting_month(machine: Machine, seed: int = DRIFT_SEED,
                    count: int = DRIFT_CHANGES) -> list[Change]:
     """The month whose working set drifts across repositories (see the
@@ -159,18 +193,8 @@ def drifting_month(machine: Machine, seed: int = DRIFT_SEED,
         dependency trees, now and then a dependency."""
         if p.hot:
             return
-        inner = [d for d in p.dirs[1:] if not is_dependency(d)]
-        weights = [1.0 / (d.count("/") - p.root.count("/")) ** 2 for d in inner]
-        picked: list[str] = []
-        while len(picked) < min(len(inner), rng.randrange(4, 9)):
-            d = rng.choices(inner, weights)[0]
-            if d not in picked:
-                picked.append(d)
-        deps = [d for d in p.dirs if is_dependency(d)]
-        if deps and rng.random() < 0.3:
-            picked.append(rng.choice(deps))
-        picked.insert(min(len(picked), rng.randrange(1, 5)), p.root)
-        p.hot = picked
+        # The number wanted is drawn again before every pick.
+        p.hot = favourite_places(rng, p, lambda: rng.randrange(4, 9), 1, 5)
 
     def draw_active(exclude: list[Project]) -> Project:
         pool = [p for p in projects if p not in exclude]
@@ -204,8 +228,7 @@ def drifting_month(machine: Machine, seed: int = DRIFT_SEED,
         here = project_of(stand)
         if index in event_at:
             name = event_at[index]
-            make = [d for d in machine.late[name] if d not in existing]
-            existing.update(make)
+            make = made_late(machine, name, existing)
             if name in machine.late_projects:
                 p = machine.late_projects[name]
                 projects.append(p)
@@ -214,8 +237,7 @@ def drifting_month(machine: Machine, seed: int = DRIFT_SEED,
                 active[rng.randrange(len(active))] = p
                 target = p.root
             else:
-                target = machine.late[name][0]
-                home_hot.insert(rng.randrange(0, 4), target)
+                target = home_place(rng, machine.late[name][0], home_hot)
         elif rng.random() < 0.075:
             # A place never visited before.
             if rng.random() < 0.6:
@@ -270,19 +292,8 @@ def one_repo_month(machine: Machine, seed: int = ONE_REPO_SEED,
 
     def favourites(p: Project) -> list[str]:
         if p.name not in places:
-            inner = [d for d in p.dirs[1:] if not is_dependency(d)]
-            weights = [1.0 / (d.count("/") - p.root.count("/")) ** 2 for d in inner]
-            picked: list[str] = []
-            wanted = min(len(inner), rng.randrange(5, 11))
-            while len(picked) < wanted:
-                d = rng.choices(inner, weights)[0]
-                if d not in picked:
-                    picked.append(d)
-            deps = [d for d in p.dirs if is_dependency(d)]
-            if deps and rng.random() < 0.3:
-                picked.append(rng.choice(deps))
-            picked.insert(min(len(picked), rng.randrange(0, 3)), p.root)
-            places[p.name] = picked
+            wanted = rng.randrange(5, 11)
+            places[p.name] = favourite_places(rng, p, lambda: wanted, 0, 3)
         return places[p.name]
 
     def draw_focus(exclude: Project | None) -> Project:
@@ -316,16 +327,14 @@ def one_repo_month(machine: Machine, seed: int = ONE_REPO_SEED,
         target = None
         if index in event_at:
             name = event_at[index]
-            make = [d for d in machine.late[name] if d not in existing]
-            existing.update(make)
+            make = made_late(machine, name, existing)
             if name in machine.late_projects:
                 focus = machine.late_projects[name]
                 projects.append(focus)
                 favourites(focus)
                 target = focus.root
             else:
-                target = machine.late[name][0]
-                home_hot.insert(rng.randrange(0, 4), target)
+                target = home_place(rng, machine.late[name][0], home_hot)
         elif not inside(stand, focus):
             target = zipf_pick(rng, favourites(focus), avoid=stand)
         else:

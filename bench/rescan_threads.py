@@ -17,76 +17,27 @@ on what else runs on it; nothing here is a test.
 """
 from __future__ import annotations
 
-import hashlib
 import os
 import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from data import REPO, cached, gentree  # noqa: E402
+from proc import timed_runs  # noqa: E402
+from report import Report  # noqa: E402
+from wine_drives import WinePrefix  # noqa: E402
+
 OUT = REPO / "build" / "bench" / "threads"
-GENTREE = REPO / "bench" / "gentree.py"
 WORKERS = [0, 1, 2, 3, 4]
 SIZES = [10_000, 100_000]
 
-ENV = dict(os.environ, WINEPREFIX=str(OUT / "wineprefix"), WINEDEBUG="-all",
-           WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8", LC_ALL="C.UTF-8", DISPLAY="")
-ENV = {k: v for k, v in ENV.items() if k.upper() != "HOPDATADIR"}
-
-report: list[str] = []
-
-
-def say(line: str = "") -> None:
-    print(line, flush=True)
-    report.append(line)
-
-
-def quiet(argv, cwd=None, timeout=900) -> int:
-    return subprocess.run(argv, env=ENV, cwd=cwd, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                          timeout=timeout).returncode
-
-
-def timed(argv, cwd) -> tuple[float, int]:
-    """Wall seconds and peak resident kilobytes of one whole run."""
-    with tempfile.NamedTemporaryFile("r", suffix=".time") as note:
-        quiet(["/usr/bin/time", "-o", note.name, "-f", "%e %M", *argv], cwd=cwd)
-        wall, peak = note.read().split()[-2:]
-    return float(wall), int(peak)
-
 
 def tree(dirs: int) -> Path:
-    stamp = hashlib.sha256(GENTREE.read_bytes()).hexdigest()[:16]
-    path = OUT / f"tree-{dirs}"
-    mark = OUT / f"tree-{dirs}.stamp"
-    if not (mark.exists() and mark.read_text() == stamp):
-        shutil.rmtree(path, ignore_errors=True)
-        subprocess.run([sys.executable, str(GENTREE), "tree", str(dirs), str(path)], check=True)
-        mark.write_text(stamp)
-    return path
-
-
-def map_drive(letter: str, folder: Path) -> None:
-    link = OUT / "wineprefix" / "dosdevices" / f"{letter.lower()}:"
-    if link.is_symlink() or link.exists():
-        link.unlink()
-    link.symlink_to(folder)
-
-
-def start_wine() -> None:
-    ready = OUT / "wineprefix" / ".bench-ready"
-    if not ready.exists():
-        shutil.rmtree(OUT / "wineprefix", ignore_errors=True)
-        quiet(["wineboot", "-i"])
-        quiet(["wineserver", "-w"])
-        ready.touch()
-    # No Z: -> "/": a slip must never scan the host's whole file system.
-    (OUT / "wineprefix" / "dosdevices" / "z:").unlink(missing_ok=True)
-    quiet(["wineserver", "-p60"])
-    quiet(["wine", "cmd", "/c", "exit"])
+    """The generated tree of dirs directories (its own, under OUT)."""
+    return cached(OUT / f"tree-{dirs}", lambda path: gentree("tree", dirs, path))
 
 
 def figure(values: list[float]) -> str:
@@ -108,12 +59,19 @@ def main() -> int:
         folder.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(REPO / exe, folder / "hopi386.exe")
         folders[name] = folder
-    start_wine()
-    map_drive("P", prog)
+    wine = WinePrefix(OUT / "wineprefix")
+    report = Report()
+    say = report.say
+
+    def timed(argv, cwd) -> tuple[float, int]:
+        """Wall seconds and peak resident kilobytes of one whole run."""
+        return timed_runs(argv, 1, env=wine.env, cwd=cwd)[0]
+
+    wine.map("P", prog)
     trees = {dirs: tree(dirs) for dirs in SIZES}
 
     big = trees[max(SIZES)]
-    map_drive("T", big)
+    wine.map("T", big)
     times = {name: [] for name in programs}
     peaks = {name: [] for name in programs}
     dir_times = []
@@ -160,13 +118,13 @@ def main() -> int:
     say("|---|---|")
     folder = folders["default build"]
     for dirs in SIZES:
-        map_drive("T", trees[dirs])
+        wine.map("T", trees[dirs])
         runs = [timed(["wine", f"P:\\{folder.name}\\hopi386.exe", "/r"], trees[dirs])[1]
                 for _ in range(rounds)]
         say(f"| {dirs:,} | {max(runs):,} KB |")
     say()
-    (OUT / "report.md").write_text("\n".join(report) + "\n")
-    quiet(["wineserver", "-k"])
+    (OUT / "report.md").write_text(report.text())
+    wine.stop()
     return 0 if same else 1
 
 

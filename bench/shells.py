@@ -27,14 +27,13 @@ import sys
 import time
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import proc  # noqa: E402
+from data import REPO, cached, gentree  # noqa: E402
+from report import Report  # noqa: E402
+
 OUT = REPO / "build" / "bench" / "shells"
 HOP = REPO / "build" / "hop"
-sys.path.insert(0, str(REPO / "bench"))
-import gentree  # noqa: E402
-
-lines_out: list[str] = []
-say_later: list[str] = []
 KEY = "benchtarget"
 # A link in the tree's root (never followed by the walk) that names the
 # directory holding the target.
@@ -42,32 +41,14 @@ TARGET_PARENT = "target-parent"
 AUTOJUMP_BASH = Path("/usr/share/autojump/autojump.bash")
 
 
-def say(line: str = "") -> None:
-    print(line, flush=True)
-    lines_out.append(line)
-
-
 def fail(message: str) -> None:
-    print(f"shells.py: {message}", file=sys.stderr)
-    sys.exit(1)
+    proc.fail(message, "shells.py")
 
 
 def make_tree(size: int) -> Path:
     """size real directories in gentree's shape, kept until the generator
-    changes."""
-    root = OUT / f"tree-{size}"
-    stamp = OUT / f"tree-{size}.stamp"
-    mark = str(Path(gentree.__file__).stat().st_mtime)
-    if root.is_dir() and stamp.exists() and stamp.read_text() == mark:
-        return root
-    if root.exists():
-        shutil.rmtree(root)
-    started = time.monotonic()
-    for path in gentree.walk(size):
-        (root / "/".join(path)).mkdir(parents=True, exist_ok=True)
-    stamp.write_text(mark)
-    print(f"  made {size} directories in {time.monotonic() - started:.1f} s", flush=True)
-    return root
+    changes (a tree of its own: the target is made inside it)."""
+    return cached(OUT / f"tree-{size}", lambda path: gentree("tree", size, path))
 
 
 class Setup:
@@ -105,7 +86,7 @@ class Setup:
         self.key = KEY
         self.target = str((self.root / TARGET_PARENT).readlink() / KEY)
         at = self.lines.index(self.target)
-        say_later.append(f"{size:,}: the target is line {at + 1:,} of {len(self.lines):,}")
+        self.note = f"{size:,}: the target is line {at + 1:,} of {len(self.lines):,}"
         # zoxide: its import from a list of "path|rank|time" lines.
         now = int(time.time())
         listing = self.work / "z.txt"
@@ -197,6 +178,9 @@ def main(argv) -> int:
         fail("build/hop is missing (make)")
     OUT.mkdir(parents=True, exist_ok=True)
     zoxide_version = run(["zoxide", "--version"], None, None).strip()
+    report = Report()
+    say = report.say
+    notes = []
     say("## Linux shells: hop, zoxide and autojump side by side")
     say()
     autojump_version = subprocess.run(["autojump", "--version"], capture_output=True)
@@ -209,6 +193,7 @@ def main(argv) -> int:
     memory, in_bash = {}, {}
     for size in sizes:
         setup = Setup(size)
+        notes.append(setup.note)
         commands = setup.commands()
         for name, argv in commands.items():
             printed = run(argv, setup.env, setup.root).strip()
@@ -224,7 +209,7 @@ def main(argv) -> int:
         memory[size] = peak_memory(setup)
         say(timing_row(size, times["hop"], times["zoxide query"], times["autojump"]))
     say()
-    say("Key `benchtarget`, a directory of its own; " + "; ".join(say_later) + ".")
+    say("Key `benchtarget`, a directory of its own; " + "; ".join(notes) + ".")
     say()
     say("Target: hop's whole search at 100,000 directories takes at most the time of "
         "`zoxide query` on the same set.")
@@ -247,7 +232,7 @@ def main(argv) -> int:
             f"{peaks['autojump']:,} KiB |")
     say()
     say("Target: hop's peak memory is the same at both sizes (the TreeFile is streamed).")
-    text = "\n".join(lines_out) + "\n"
+    text = report.text()
     (OUT.parent / "shells.md").write_text(text)
     report = OUT.parent / "report.md"
     if report.exists() and "## Linux shells" not in report.read_text():
