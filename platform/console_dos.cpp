@@ -4,6 +4,7 @@
 // the console, else a byte at a time from the file it is redirected from.
 #if defined(HOP_PLATFORM_DOS)
 
+#include "platform/console_keys.h"
 #include "platform/platform.h"
 
 namespace {
@@ -99,28 +100,9 @@ void readConsoleEvent(ConsoleEvent *event)
             return;
         }
     }
-    switch (byte) {
-    case '\r':
-    case '\n':
-        event->key = ConsoleKey::enter;
+    event->key = keyOfByte(byte);
+    if (event->key != ConsoleKey::character)
         return;
-    case 0x1B:
-        event->key = ConsoleKey::escape;
-        return;
-    case 0x03:
-        event->key = ConsoleKey::interrupt;
-        return;
-    case 0x08:
-        event->key = ConsoleKey::backspace;
-        return;
-    default:
-        break;
-    }
-    if (byte < 0x20) {
-        event->key = ConsoleKey::other;
-        return;
-    }
-    event->key = ConsoleKey::character;
     event->text[0] = static_cast<char>(byte);
     event->text[1] = '\0';
 }

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/console_keys.h"
 #include "platform/platform.h"
 
 namespace {
@@ -265,34 +266,13 @@ void readConsoleEvent(ConsoleEvent *event)
             event->key = ConsoleKey::closed;
             return;
         }
-        switch (byte) {
-        case 0x1B:
+        if (byte == 0x1B) {
             event->key = readSequence();
             return;
-        case '\r':
-        case '\n':
-            event->key = ConsoleKey::enter;
-            return;
-        case 0x03:
-            event->key = ConsoleKey::interrupt;
-            return;
-        case 0x7F:
-        case 0x08:
-            event->key = ConsoleKey::backspace;
-            return;
-        case 0x10:  // Ctrl-P and Ctrl-N, as in the shells' own lists
-            event->key = ConsoleKey::up;
-            return;
-        case 0x0E:
-            event->key = ConsoleKey::down;
-            return;
-        default:
-            break;
         }
-        if (byte < 0x20) {
-            event->key = ConsoleKey::other;
+        event->key = keyOfByte(byte);
+        if (event->key != ConsoleKey::character)
             return;
-        }
         // A character: its lead byte says how many bytes follow.
         int count = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
         event->key = ConsoleKey::character;
