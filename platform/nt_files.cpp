@@ -1,0 +1,515 @@
+// The files and locks of the Windows NT build: text files through handles,
+// their replacement beside the old file and the temporary names it uses,
+// the numbered files left in a folder, the UseFile's lock, the clock, and
+// the probe of the program's directory that moves the data files when it
+// refuses writes.
+#if defined(HOP_PLATFORM_NT)
+
+#include "platform/nt_internal.h"
+#include "platform/pathops.h"
+
+namespace nt {
+
+CRITICAL_SECTION fileLock;
+
+} // namespace nt
+
+using namespace nt;
+
+namespace {
+
+// How long a replacement waits for another process to finish its rename
+// onto the same file, or a file written whole for another process to close
+// it, before it counts as failed.
+constexpr int RENAME_PATIENCE_MS = 1000;
+
+struct FileLockHeld {
+    FileLockHeld() { EnterCriticalSection(&fileLock); }
+    ~FileLockHeld() { LeaveCriticalSection(&fileLock); }
+    FileLockHeld(const FileLockHeld &) = delete;
+    FileLockHeld &operator=(const FileLockHeld &) = delete;
+};
+
+// Appends the decimal digits of number to text of size bytes; false when
+// they do not fit.
+bool appendNumber(char *text, int size, DWORD number)
+{
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number);
+    int length = lengthOf(text);
+    if (length + count + 1 > size)
+        return false;
+    for (int i = 0; i < count; i++)
+        text[length + i] = digits[count - 1 - i];
+    text[length + count] = '\0';
+    return true;
+}
+
+// Where the file name in path begins.
+int nameStartOf(const char *path)
+{
+    int nameStart = 0;
+    for (int i = 0; path[i]; i++)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':')
+            nameStart = i + 1;
+    return nameStart;
+}
+
+// The temporary name beside path for this process's replacement of it: the
+// extension's first character becomes '~' ("home.hop" -> "home.~op"), a
+// shorter extension gets '~' in front ("dirtree.C" -> "dirtree.~C"), a name
+// without one gets ".~"; then '-' and the process id ("home.~op-1234"), so
+// that runs at once never share one. false when path has no file name or
+// the result does not fit.
+bool makeTempPath(char *out, const char *path)
+{
+    int length = lengthOf(path);
+    int nameStart = nameStartOf(path);
+    if (nameStart == length)
+        return false;
+    int dot = -1;
+    for (int i = length - 1; i >= nameStart; i--)
+        if (path[i] == '.') {
+            dot = i;
+            break;
+        }
+    if (!copyWhole(out, HOP_PATH_SIZE, path))
+        return false;
+    if (dot < 0) {
+        if (length + 3 > HOP_PATH_SIZE)
+            return false;
+        out[length] = '.';
+        out[length + 1] = '~';
+        out[length + 2] = '\0';
+    } else if (length - dot - 1 >= 3) {
+        out[dot + 1] = path[dot + 1] == '~' ? '$' : '~';
+    } else {
+        if (length + 2 > HOP_PATH_SIZE)
+            return false;
+        for (int i = length; i > dot; i--)
+            out[i + 1] = out[i];
+        out[dot + 1] = '~';
+    }
+    int end = lengthOf(out);
+    if (end + 2 > HOP_PATH_SIZE)
+        return false;
+    out[end] = '-';
+    out[end + 1] = '\0';
+    return appendNumber(out, HOP_PATH_SIZE, GetCurrentProcessId());
+}
+
+// The process id at the end of a temporary file's name ("back.~op-1234"),
+// 0 when the name is not one that makeTempPath gives.
+DWORD tempNameOwner(const wchar_t *name)
+{
+    int length = 0;
+    while (name[length])
+        length++;
+    int digits = length;
+    while (digits > 0 && name[digits - 1] >= L'0' && name[digits - 1] <= L'9')
+        digits--;
+    if (digits == length || digits < 1 || name[digits - 1] != L'-' || length - digits > 10)
+        return 0;
+    bool marked = false;  // ".~" (or ".$", for an extension that began with '~')
+    for (int i = 0; i + 1 < digits - 1; i++)
+        if (name[i] == L'.' && (name[i + 1] == L'~' || name[i + 1] == L'$'))
+            marked = true;
+    if (!marked)
+        return 0;
+    DWORD owner = 0;
+    for (int i = digits; i < length; i++)
+        owner = owner * 10 + static_cast<DWORD>(name[i] - L'0');
+    return owner;
+}
+
+// Whether process id still runs. A process this one may not query counts
+// as running.
+bool processRuns(DWORD id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool runs = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+}
+
+// Deletes, once per run, the temporary files beside path that ended runs
+// (killed before they could put them in place) left behind. One still open
+// for writing, even by a run on another machine, cannot be deleted and stays.
+void removeStaleTemps(const char *path)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    wchar_t pattern[WIDE_PATH_SIZE];
+    char folder[HOP_PATH_SIZE];
+    if (!copyWhole(folder, HOP_PATH_SIZE, path))
+        return;
+    folder[nameStartOf(folder)] = '\0';
+    if (!toWide(folder, pattern, WIDE_PATH_SIZE - 2))
+        return;
+    int folderLength = 0;
+    while (pattern[folderLength])
+        folderLength++;
+    pattern[folderLength] = L'*';
+    pattern[folderLength + 1] = L'\0';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    DWORD self = GetCurrentProcessId();
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        DWORD owner = tempNameOwner(data.cFileName);
+        if (owner == 0 || owner == self || processRuns(owner))
+            continue;
+        wchar_t stale[WIDE_PATH_SIZE];
+        int at = 0;
+        for (; at < folderLength; at++)
+            stale[at] = pattern[at];
+        for (int i = 0; data.cFileName[i] && at < WIDE_PATH_SIZE - 1; i++)
+            stale[at++] = data.cFileName[i];
+        stale[at] = L'\0';
+        if (at < WIDE_PATH_SIZE - 1)
+            DeleteFileW(stale);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+// Another process renaming onto the same file, or one reading it on a
+// system that locks open files, makes a rename fail for a moment.
+bool isPassingConflict(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+// Removes the file at path (UTF-8); false when it stays.
+bool removeFile(const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    return toWide(path, wide, WIDE_PATH_SIZE) && DeleteFileW(wide);
+}
+
+// Puts the file at from in place of the one at to (UTF-8), whole. While
+// another process renames onto the same file, or reads it on a system that
+// locks open files, it tries again for up to RENAME_PATIENCE_MS; the file
+// lock is let go meanwhile, so that an interrupt still finds the
+// replacement unfinished.
+bool replaceFile(const char *from, const char *to)
+{
+    wchar_t wideFrom[WIDE_PATH_SIZE];
+    wchar_t wideTo[WIDE_PATH_SIZE];
+    if (!toWide(from, wideFrom, WIDE_PATH_SIZE) || !toWide(to, wideTo, WIDE_PATH_SIZE))
+        return false;
+    int waited = 0;
+    for (DWORD wait = 1;; wait = wait < 64 ? wait * 2 : 100) {
+        if (MoveFileExW(wideFrom, wideTo, MOVEFILE_REPLACE_EXISTING))
+            return true;
+        if (!isPassingConflict(GetLastError()) || waited >= RENAME_PATIENCE_MS)
+            return false;
+        waited += static_cast<int>(wait);
+        LeaveCriticalSection(&fileLock);
+        Sleep(wait);
+        EnterCriticalSection(&fileLock);
+    }
+}
+
+} // namespace
+
+bool osOpenFile(const char *path, FileMode mode, OsFile *file)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!toWide(path, wide, WIDE_PATH_SIZE))
+        return false;
+    HANDLE handle;
+    if (mode == FileMode::read) {
+        handle = CreateFileW(wide, GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    } else if (mode == FileMode::write) {
+        // Another run writing the same file (dohop.bat, which every run
+        // started without hop.bat empties) holds it for a moment only.
+        int waited = 0;
+        for (DWORD wait = 1;; wait = wait < 64 ? wait * 2 : 100) {
+            handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+                waited >= RENAME_PATIENCE_MS)
+                break;
+            waited += static_cast<int>(wait);
+            Sleep(wait);
+        }
+    } else if (mode == FileMode::create) {
+        // A file that another process is deleting refuses to be created
+        // until it is gone: a few tries.
+        handle = INVALID_HANDLE_VALUE;
+        for (DWORD wait = 1; wait <= 8; wait *= 2) {
+            handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED)
+                break;
+            Sleep(wait);
+        }
+    } else {  // exclusive: a temporary file is this process's alone
+        handle = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    *file = handle;
+    return true;
+}
+
+int osReadFile(OsFile file, char *data, int size)
+{
+    DWORD done = 0;
+    if (!ReadFile(file, data, static_cast<DWORD>(size), &done, nullptr))
+        return -1;
+    return static_cast<int>(done);
+}
+
+bool osWriteFile(OsFile file, const char *data, int length)
+{
+    FileLockHeld held;
+    DWORD done = 0;
+    return WriteFile(file, data, static_cast<DWORD>(length), &done, nullptr) &&
+           done == static_cast<DWORD>(length);
+}
+
+bool osCloseFile(OsFile file) { return CloseHandle(file) != 0; }
+
+bool osRemoveFile(const char *path) { return removeFile(path); }
+
+bool osBeginReplacement(char *temp, const char *path)
+{
+    if (!makeTempPath(temp, path))
+        return false;
+    removeStaleTemps(path);
+    return true;
+}
+
+bool osPutInPlace(const char *temp, const char *path)
+{
+    if (replaceFile(temp, path))
+        return true;
+    removeFile(temp);
+    return false;
+}
+
+void osHoldInterrupts() { EnterCriticalSection(&fileLock); }
+
+void osLetInterruptsIn() { LeaveCriticalSection(&fileLock); }
+
+namespace {
+
+unsigned long long ticksOf(const FILETIME &time)
+{
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+} // namespace
+
+void removeOldFiles(const char *folder, const char *prefix, const char *suffix, long ageSeconds)
+{
+    char pattern[HOP_PATH_SIZE];
+    if (formatText(pattern, HOP_PATH_SIZE, "%s%s*%s", folder, prefix, suffix) >= HOP_PATH_SIZE)
+        return;
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!toWide(pattern, wide, WIDE_PATH_SIZE))
+        return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long limit = static_cast<unsigned long long>(ageSeconds) * 10000000;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(wide, &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        char name[HOP_PATH_SIZE];
+        char path[HOP_PATH_SIZE];
+        // The pattern also matches short names: the long name must fit.
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            !toUtf8(data.cFileName, name, HOP_PATH_SIZE) || !isNumberedName(name, prefix, suffix) ||
+            ticksOf(now) - ticksOf(data.ftLastWriteTime) < limit ||
+            ticksOf(data.ftLastWriteTime) > ticksOf(now))
+            continue;
+        if (formatText(path, HOP_PATH_SIZE, "%s%s", folder, name) < HOP_PATH_SIZE)
+            removeFile(path);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+bool fileExists(const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    return path && path[0] && toWide(path, wide, WIDE_PATH_SIZE) &&
+           GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool directoryExists(const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!path || !path[0] || !toWide(path, wide, WIDE_PATH_SIZE))
+        return false;
+    DWORD attributes = GetFileAttributesW(wide);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// ---- the data directory -------------------------------------------------------------------
+
+namespace {
+
+char defaultDataDirectory[HOP_PATH_SIZE];
+bool defaultDataDirectoryWasMade;
+
+// A probe file of this process's own (hop.~wr-PID) is created in the
+// program's directory and deleted at once. Only a refusal counts; any other
+// failure (or no module name) says nothing against the directory.
+bool probeRefusesWrites()
+{
+    char probe[HOP_PATH_SIZE];
+    int nameStart = nameStartOf(moduleName);
+    if (nameStart == 0 || nameStart + 9 > HOP_PATH_SIZE)
+        return false;
+    for (int i = 0; i < nameStart; i++)
+        probe[i] = moduleName[i];
+    probe[nameStart] = '\0';
+    static const char PROBE_NAME[] = "hop.~wr-";
+    for (int i = 0; PROBE_NAME[i]; i++)
+        probe[nameStart + i] = PROBE_NAME[i];
+    probe[nameStart + 8] = '\0';
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!appendNumber(probe, HOP_PATH_SIZE, GetCurrentProcessId()) ||
+        !toWide(probe, wide, WIDE_PATH_SIZE))
+        return false;
+    HANDLE handle = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+           error == ERROR_NETWORK_ACCESS_DENIED;
+}
+
+} // namespace
+
+bool programDirectoryRefusesWrites()
+{
+    static int refuses = -1;  // not probed yet
+    if (refuses < 0)
+        refuses = probeRefusesWrites() ? 1 : 0;
+    return refuses == 1;
+}
+
+// The program's directory refuses writes: %LOCALAPPDATA%\hop, made when
+// missing. nullptr (the program's directory, as before) when LOCALAPPDATA
+// is not an absolute path on a drive, or the folder can be neither found
+// nor made.
+const char *getDefaultDataDirectory()
+{
+    if (!programDirectoryRefusesWrites())
+        return nullptr;
+    const char *base = getEnvValue("LOCALAPPDATA");
+    if (!base || !isDriveLetter(base[0]) || base[1] != ':' || (base[2] != '\\' && base[2] != '/'))
+        return nullptr;
+    int length = lengthOf(base);
+    while (length > 3 && (base[length - 1] == '\\' || base[length - 1] == '/'))
+        length--;
+    if (length + 5 > HOP_PATH_SIZE)
+        return nullptr;
+    for (int i = 0; i < length; i++)
+        defaultDataDirectory[i] = base[i];
+    if (defaultDataDirectory[length - 1] != '\\' && defaultDataDirectory[length - 1] != '/')
+        defaultDataDirectory[length++] = '\\';
+    static const char FOLDER[] = "hop";
+    for (int i = 0; i <= 3; i++)
+        defaultDataDirectory[length + i] = FOLDER[i];
+    wchar_t wide[WIDE_PATH_SIZE];
+    if (!toWide(defaultDataDirectory, wide, WIDE_PATH_SIZE))
+        return nullptr;
+    if (CreateDirectoryW(wide, nullptr)) {
+        defaultDataDirectoryWasMade = true;
+        return defaultDataDirectory;
+    }
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return nullptr;
+    return defaultDataDirectory;
+}
+
+bool defaultDataDirectoryMade() { return defaultDataDirectoryWasMade; }
+
+// ---- clock and locks ------------------------------------------------------------------------
+
+namespace {
+
+// A FILETIME (100 ns from 1601-01-01) in seconds since 1970; 0 before it.
+unsigned long unixSecondsOf(const FILETIME &time)
+{
+    constexpr unsigned long long UNIX_EPOCH_TICKS = 116444736000000000ULL;
+    unsigned long long ticks = ticksOf(time);
+    if (ticks < UNIX_EPOCH_TICKS)
+        return 0;
+    return static_cast<unsigned long>((ticks - UNIX_EPOCH_TICKS) / 10000000ULL);
+}
+
+} // namespace
+
+unsigned long currentTime()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return unixSecondsOf(now);
+}
+
+unsigned long fileModifiedTime(const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!path || !path[0] || !toWide(path, wide, WIDE_PATH_SIZE) ||
+        !GetFileAttributesExW(wide, GetFileExInfoStandard, &data))
+        return 0;
+    return unixSecondsOf(data.ftLastWriteTime);
+}
+
+// A lock is the lock file opened with no sharing: another process's open
+// fails with a sharing violation until the handle is closed, by unlockFile
+// or by the system when the process ends (Ctrl-C's ExitProcess too).
+bool osOpenLock(const char *path, OsLock *lock)
+{
+    lock->handle = nullptr;
+    return toWide(path, lock->path, WIDE_PATH_SIZE);
+}
+
+LockTry osTryLock(OsLock *lock)
+{
+    HANDLE handle = CreateFileW(lock->path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        lock->handle = handle;
+        return LockTry::taken;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION ? LockTry::busy : LockTry::refused;
+}
+
+void osCloseLock(OsLock *lock)
+{
+    if (lock->handle)
+        CloseHandle(lock->handle);
+    lock->handle = nullptr;
+}
+
+void osPause(unsigned long milliseconds) { Sleep(milliseconds); }
+
+#endif  // HOP_PLATFORM_NT
