@@ -203,6 +203,16 @@ void undoUnfinishedChange()
     selectDrive(runState.startDrive);
 }
 
+// What every run that ends in error still does: the drive and directory
+// put back (undoUnfinishedChange), and a change already handed to the
+// shell function sent.
+void endFailedRun()
+{
+    undoUnfinishedChange();
+    if (!HOP_RESULT_BATCH)
+        finishHandOff();
+}
+
 // l[ist] without a search key: with f[requent first] in effect, the recorded
 // directories, best first; in tree order there is nothing to list, and the
 // run says so.
@@ -229,11 +239,9 @@ void listWithoutKey()
     fatalError("The current directory is too long.", "", STATUS_DIR_TOO_LONG);
 }
 
-} // namespace
-
-int hopMain(int argc, char **argv)
+// The run's requests, in order: the status to end with.
+int runRequests(int argc, char **argv)
 {
-    setFatalCleanup(undoUnfinishedChange);
     searchKey[0] = '\0';
     runState.startDrive = getDriveNumber();
     runState.driveSpec[0] = static_cast<char>(64 + runState.startDrive);
@@ -332,4 +340,15 @@ int hopMain(int argc, char **argv)
     }
     runSearch(searchKey, currentDirectory, changeDirectory);
     return EXIT_SEARCHED;
+}
+
+} // namespace
+
+int hopMain(int argc, char **argv)
+{
+    setFatalCleanup(endFailedRun);
+    int status = runRequests(argc, argv);
+    if (!HOP_RESULT_BATCH && !finishHandOff() && status == 0)
+        status = STATUS_RESULT_BATCH;
+    return status;
 }

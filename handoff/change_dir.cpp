@@ -96,6 +96,15 @@ void selectDriveOf(const char *path)
 
 } // namespace
 
+bool finishHandOff()
+{
+    const char *unsent = sendHandedOffDirectory();
+    if (!unsent)
+        return true;
+    printErr("hop: Unable to hand \"%s\" to the shell.\n", unsent);
+    return false;
+}
+
 int startResultBatch()
 {
     const char *path = dataFiles.runBatchPath;

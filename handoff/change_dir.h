@@ -21,6 +21,13 @@ int startResultBatch();
 // nothing; every other failure ends the program.
 void changeDirectory(const char *path, int fromUser);
 
+// Ends the hand-over to the shell function, where changes reach it through
+// handOffDirectory: the last change handed on is sent. false, said on
+// standard error, when it could not be (the run then ends with
+// STATUS_RESULT_BATCH, as for a ResultBatch that cannot be written, unless
+// it ends with another error).
+bool finishHandOff();
+
 // A path as a batch file names it for cmd.exe.
 struct BatchPath {
     char text[HOP_PATH_SIZE];

@@ -10,7 +10,9 @@ DOS_LD := ld -m elf_i386 --gc-sections --no-warn-rwx-segments -T platform/dos.ld
 # The flat image out of the ELF file that DOS_LD writes.
 DOS_IMAGE := objcopy -O binary
 DOS_PLATFORM_SRCS := platform/format.cpp platform/pathops.cpp platform/text_file.cpp \
-                     platform/messages.cpp platform/byte_names.cpp platform/platform_dos.cpp
+                     platform/messages.cpp platform/byte_names.cpp platform/platform_dos.cpp \
+                     platform/plain_text.cpp platform/run_end.cpp platform/temp_files.cpp \
+                     platform/platform_drives.cpp
 # The DOS build searches a line at a time (HOP_FAST_PASS), so it leaves out
 # the whole-buffer pass.
 DOS_SHARED_SRCS := $(filter-out treedb/fast_pass.cpp,$(SHARED_SRCS))

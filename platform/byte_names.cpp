@@ -8,7 +8,7 @@
 
 bool toBatchText(char *out, int size, const char *text)
 {
-    int length = lengthOfText(text);
+    int length = textLength(text);
     if (length + 1 > size)
         return false;
     __builtin_memcpy(out, text, static_cast<size_t>(length) + 1);

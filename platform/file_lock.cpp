@@ -5,13 +5,12 @@
 #if !defined(HOP_PLATFORM_DOS)
 
 #include "platform/os.h"
+#include "platform/test_hooks.h"
 
 struct FileLock {
     bool held;
     OsLock os;
 };
-
-unsigned long lockWaitLimit = ~0UL;
 
 namespace {
 
@@ -29,7 +28,7 @@ FileLock *lockFile(const char *path, unsigned long waitMilliseconds)
         }
     if (!lock || !path || !path[0] || !osOpenLock(path, &lock->os))
         return nullptr;
-    unsigned long wait = waitMilliseconds < lockWaitLimit ? waitMilliseconds : lockWaitLimit;
+    unsigned long wait = waitMilliseconds < lockWaitLimit() ? waitMilliseconds : lockWaitLimit();
     unsigned long waited = 0;
     for (unsigned long pause = 1;; pause = pause < 8 ? pause * 2 : 10) {
         LockTry got = osTryLock(&lock->os);
@@ -54,6 +53,9 @@ void unlockFile(FileLock *lock)
     lock->held = false;
 }
 
+#if defined(HOP_PLATFORM_HOST)
+unsigned long hostLockWaitLimit = ~0UL;
+
 int heldLockCount()
 {
     int count = 0;
@@ -67,5 +69,6 @@ void releaseAllLocks()
     for (FileLock &lock : heldLocks)
         unlockFile(&lock);
 }
+#endif
 
 #endif  // !HOP_PLATFORM_DOS

@@ -36,6 +36,8 @@ inline constexpr bool HOP_UNIX_WORDS = false;
 // HOPDATADIR is taken as it stands: an empty or relative value is made
 // absolute against the start directory.
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
+// The data files stay beside the program (no default data directory).
+inline constexpr bool HOP_DATA_FILES_MOVE = false;
 // The UseFile held in memory: at most HOP_USE_ENTRIES directories, their
 // paths together in HOP_USE_POOL_SIZE bytes.
 inline constexpr int HOP_USE_ENTRIES = 24;
@@ -101,6 +103,10 @@ inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
 inline constexpr bool HOP_UNIX_WORDS = false;
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
+// Where the program's directory refuses writes, the data files are kept in
+// the default data directory (getDefaultDataDirectory), and those that an
+// earlier build kept beside the program move there.
+inline constexpr bool HOP_DATA_FILES_MOVE = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
@@ -193,6 +199,9 @@ inline constexpr bool HOP_UNIX_WORDS = true;
 // empty XDG_DATA_HOME does), a relative one ends the run before any file is
 // written.
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = true;
+// The data files are found in the XDG data directory from the start: none
+// moves there from beside the program.
+inline constexpr bool HOP_DATA_FILES_MOVE = false;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;

@@ -1,11 +1,10 @@
 // The drives and current directories of the Windows NT build: the current
 // directory with its short names in their long form, each drive's own
 // directory kept as cmd.exe keeps it (the "=D:" entries of the environment),
-// and the absolute form of a path.
+// from which a path on that drive is made absolute.
 #if defined(HOP_PLATFORM_NT)
 
 #include "platform/nt_internal.h"
-#include "platform/pathops.h"
 
 using namespace nt;
 
@@ -186,49 +185,29 @@ char *getWorkingDirectory(char *buf, int size)
 // A directory in use cannot be removed on Windows.
 bool workingDirectoryIsGone() { return false; }
 
-char *absolutePath(char *buf, const char *path, int size)
+bool osDriveDirectory(int drive, char *out)
 {
-    if (!path || size < 4)
-        return nullptr;
     char current[DIR_SIZE];
     if (!readCurrentDirectory(current))
-        return nullptr;
-    const char *rest = path;
+        return false;
     char letter;
-    if (path[0] && path[1] == ':') {
-        if (!isDriveLetter(path[0]))
-            return nullptr;  // no such drive
-        letter = upperAscii(path[0]);
-        rest = path + 2;
-    } else {
+    if (drive == 0) {
         if (!hasDriveLetter(current))
-            return nullptr;  // a directory without a drive letter has no such form
+            return false;  // a directory without a drive letter has no such form
         letter = upperAscii(current[0]);
+    } else {
+        letter = static_cast<char>(64 + drive);
     }
-    char base[DIR_SIZE];
     if (hasDriveLetter(current) && upperAscii(current[0]) == letter) {
-        copyWhole(base, DIR_SIZE, current);
-        base[0] = letter;
-    } else if (!rememberedDirectory(letter, base)) {
-        base[0] = letter;
-        base[1] = ':';
-        base[2] = '\\';
-        base[3] = '\0';
+        copyWhole(out, DIR_SIZE, current);
+        out[0] = letter;
+    } else if (!rememberedDirectory(letter, out)) {
+        out[0] = letter;
+        out[1] = ':';
+        out[2] = '\\';
+        out[3] = '\0';
     }
-    if (buf)
-        return resolvePath(buf, size, base, rest, '\\') == 0 ? buf : nullptr;
-    char *work = static_cast<char *>(allocMemory(static_cast<size_t>(size)));
-    if (!work)
-        return nullptr;
-    char *result = nullptr;
-    if (resolvePath(work, size, base, rest, '\\') == 0) {
-        int length = lengthOf(work);
-        result = static_cast<char *>(allocMemory(static_cast<size_t>(length) + 1));
-        if (result)
-            copyWhole(result, length + 1, work);
-    }
-    freeMemory(work);
-    return result;
+    return true;
 }
 
 #endif  // HOP_PLATFORM_NT

@@ -30,166 +30,46 @@ struct FileLockHeld {
     FileLockHeld &operator=(const FileLockHeld &) = delete;
 };
 
-// Appends the decimal digits of number to text of size bytes; false when
-// they do not fit.
-bool appendNumber(char *text, int size, DWORD number)
-{
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number);
-    int length = lengthOf(text);
-    if (length + count + 1 > size)
-        return false;
-    for (int i = 0; i < count; i++)
-        text[length + i] = digits[count - 1 - i];
-    text[length + count] = '\0';
-    return true;
-}
+// How long a file that another process is deleting may refuse to be
+// created new before the creation counts as failed: four tries, 1, 2 and
+// 4 ms apart.
+constexpr int DELETE_PATIENCE_MS = 7;
 
-// Where the file name in path begins.
-int nameStartOf(const char *path)
-{
-    int nameStart = 0;
-    for (int i = 0; path[i]; i++)
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':')
-            nameStart = i + 1;
-    return nameStart;
-}
+// The errors that pass: another process renaming onto the same file, or one
+// reading it on a system that locks open files, makes a rename fail for a
+// moment; another run writing the same file holds it for a moment; a file
+// being deleted refuses to be created until it is gone. Each list ends in 0.
+constexpr DWORD RENAME_CONFLICTS[] = {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION,
+                                      ERROR_LOCK_VIOLATION, 0};
+constexpr DWORD WRITE_CONFLICTS[] = {ERROR_SHARING_VIOLATION, 0};
+constexpr DWORD DELETE_CONFLICTS[] = {ERROR_ACCESS_DENIED, 0};
 
-// The temporary name beside path for this process's replacement of it: the
-// extension's first character becomes '~' ("home.hop" -> "home.~op"), a
-// shorter extension gets '~' in front ("dirtree.C" -> "dirtree.~C"), a name
-// without one gets ".~"; then '-' and the process id ("home.~op-1234"), so
-// that runs at once never share one. false when path has no file name or
-// the result does not fit.
-bool makeTempPath(char *out, const char *path)
+// Runs attempt (true on success, else with the error for GetLastError)
+// again while it fails with one of the errors in passing, pausing 1, 2, 4 ...
+// 64 ms, then 100 ms at a time, until the pauses add up to patience ms. With
+// leaveFileLock the file lock is left during each pause, so that an
+// interrupt meanwhile finds the operation unfinished. true once attempt
+// succeeds.
+template <typename Attempt>
+bool tryPatiently(Attempt attempt, const DWORD *passing, int patience, bool leaveFileLock)
 {
-    int length = lengthOf(path);
-    int nameStart = nameStartOf(path);
-    if (nameStart == length)
-        return false;
-    int dot = -1;
-    for (int i = length - 1; i >= nameStart; i--)
-        if (path[i] == '.') {
-            dot = i;
-            break;
-        }
-    if (!copyWhole(out, HOP_PATH_SIZE, path))
-        return false;
-    if (dot < 0) {
-        if (length + 3 > HOP_PATH_SIZE)
+    int waited = 0;
+    for (DWORD wait = 1;; wait = wait < 64 ? wait * 2 : 100) {
+        if (attempt())
+            return true;
+        DWORD error = GetLastError();
+        const DWORD *known = passing;
+        while (*known && *known != error)
+            known++;
+        if (!*known || waited >= patience)
             return false;
-        out[length] = '.';
-        out[length + 1] = '~';
-        out[length + 2] = '\0';
-    } else if (length - dot - 1 >= 3) {
-        out[dot + 1] = path[dot + 1] == '~' ? '$' : '~';
-    } else {
-        if (length + 2 > HOP_PATH_SIZE)
-            return false;
-        for (int i = length; i > dot; i--)
-            out[i + 1] = out[i];
-        out[dot + 1] = '~';
+        waited += static_cast<int>(wait);
+        if (leaveFileLock)
+            LeaveCriticalSection(&fileLock);
+        Sleep(wait);
+        if (leaveFileLock)
+            EnterCriticalSection(&fileLock);
     }
-    int end = lengthOf(out);
-    if (end + 2 > HOP_PATH_SIZE)
-        return false;
-    out[end] = '-';
-    out[end + 1] = '\0';
-    return appendNumber(out, HOP_PATH_SIZE, GetCurrentProcessId());
-}
-
-// The process id at the end of a temporary file's name ("back.~op-1234"),
-// 0 when the name is not one that makeTempPath gives.
-DWORD tempNameOwner(const wchar_t *name)
-{
-    int length = 0;
-    while (name[length])
-        length++;
-    int digits = length;
-    while (digits > 0 && name[digits - 1] >= L'0' && name[digits - 1] <= L'9')
-        digits--;
-    if (digits == length || digits < 1 || name[digits - 1] != L'-' || length - digits > 10)
-        return 0;
-    bool marked = false;  // ".~" (or ".$", for an extension that began with '~')
-    for (int i = 0; i + 1 < digits - 1; i++)
-        if (name[i] == L'.' && (name[i + 1] == L'~' || name[i + 1] == L'$'))
-            marked = true;
-    if (!marked)
-        return 0;
-    DWORD owner = 0;
-    for (int i = digits; i < length; i++)
-        owner = owner * 10 + static_cast<DWORD>(name[i] - L'0');
-    return owner;
-}
-
-// Whether process id still runs. A process this one may not query counts
-// as running.
-bool processRuns(DWORD id)
-{
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
-    if (!process)
-        return GetLastError() != ERROR_INVALID_PARAMETER;
-    DWORD code = 0;
-    bool runs = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
-    CloseHandle(process);
-    return runs;
-}
-
-// Deletes, once per run, the temporary files beside path that ended runs
-// (killed before they could put them in place) left behind. One still open
-// for writing, even by a run on another machine, cannot be deleted and stays.
-void removeStaleTemps(const char *path)
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    wchar_t pattern[WIDE_PATH_SIZE];
-    char folder[HOP_PATH_SIZE];
-    if (!copyWhole(folder, HOP_PATH_SIZE, path))
-        return;
-    folder[nameStartOf(folder)] = '\0';
-    if (!toWide(folder, pattern, WIDE_PATH_SIZE - 2))
-        return;
-    int folderLength = 0;
-    while (pattern[folderLength])
-        folderLength++;
-    pattern[folderLength] = L'*';
-    pattern[folderLength + 1] = L'\0';
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(pattern, &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    DWORD self = GetCurrentProcessId();
-    do {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        DWORD owner = tempNameOwner(data.cFileName);
-        if (owner == 0 || owner == self || processRuns(owner))
-            continue;
-        wchar_t stale[WIDE_PATH_SIZE];
-        int at = 0;
-        for (; at < folderLength; at++)
-            stale[at] = pattern[at];
-        for (int i = 0; data.cFileName[i] && at < WIDE_PATH_SIZE - 1; i++)
-            stale[at++] = data.cFileName[i];
-        stale[at] = L'\0';
-        if (at < WIDE_PATH_SIZE - 1)
-            DeleteFileW(stale);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-}
-
-// Another process renaming onto the same file, or one reading it on a
-// system that locks open files, makes a rename fail for a moment.
-bool isPassingConflict(DWORD error)
-{
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-           error == ERROR_LOCK_VIOLATION;
 }
 
 // Removes the file at path (UTF-8); false when it stays.
@@ -210,17 +90,8 @@ bool replaceFile(const char *from, const char *to)
     wchar_t wideTo[WIDE_PATH_SIZE];
     if (!toWide(from, wideFrom, WIDE_PATH_SIZE) || !toWide(to, wideTo, WIDE_PATH_SIZE))
         return false;
-    int waited = 0;
-    for (DWORD wait = 1;; wait = wait < 64 ? wait * 2 : 100) {
-        if (MoveFileExW(wideFrom, wideTo, MOVEFILE_REPLACE_EXISTING))
-            return true;
-        if (!isPassingConflict(GetLastError()) || waited >= RENAME_PATIENCE_MS)
-            return false;
-        waited += static_cast<int>(wait);
-        LeaveCriticalSection(&fileLock);
-        Sleep(wait);
-        EnterCriticalSection(&fileLock);
-    }
+    return tryPatiently([&] { return MoveFileExW(wideFrom, wideTo, MOVEFILE_REPLACE_EXISTING) != 0; },
+                        RENAME_CONFLICTS, RENAME_PATIENCE_MS, true);
 }
 
 } // namespace
@@ -238,27 +109,23 @@ bool osOpenFile(const char *path, FileMode mode, OsFile *file)
     } else if (mode == FileMode::write) {
         // Another run writing the same file (dohop.bat, which every run
         // started without hop.bat empties) holds it for a moment only.
-        int waited = 0;
-        for (DWORD wait = 1;; wait = wait < 64 ? wait * 2 : 100) {
-            handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
-                waited >= RENAME_PATIENCE_MS)
-                break;
-            waited += static_cast<int>(wait);
-            Sleep(wait);
-        }
+        tryPatiently(
+            [&] {
+                handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+                return handle != INVALID_HANDLE_VALUE;
+            },
+            WRITE_CONFLICTS, RENAME_PATIENCE_MS, false);
     } else if (mode == FileMode::create) {
         // A file that another process is deleting refuses to be created
         // until it is gone: a few tries.
-        handle = INVALID_HANDLE_VALUE;
-        for (DWORD wait = 1; wait <= 8; wait *= 2) {
-            handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED)
-                break;
-            Sleep(wait);
-        }
+        tryPatiently(
+            [&] {
+                handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+                return handle != INVALID_HANDLE_VALUE;
+            },
+            DELETE_CONFLICTS, DELETE_PATIENCE_MS, false);
     } else {  // exclusive: a temporary file is this process's alone
         handle = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -289,14 +156,6 @@ bool osCloseFile(OsFile file) { return CloseHandle(file) != 0; }
 
 bool osRemoveFile(const char *path) { return removeFile(path); }
 
-bool osBeginReplacement(char *temp, const char *path)
-{
-    if (!makeTempPath(temp, path))
-        return false;
-    removeStaleTemps(path);
-    return true;
-}
-
 bool osPutInPlace(const char *temp, const char *path)
 {
     if (replaceFile(temp, path))
@@ -308,6 +167,40 @@ bool osPutInPlace(const char *temp, const char *path)
 void osHoldInterrupts() { EnterCriticalSection(&fileLock); }
 
 void osLetInterruptsIn() { LeaveCriticalSection(&fileLock); }
+
+// A process this one may not ask about counts as running.
+bool osProcessRuns(unsigned id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool runs = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+}
+
+void osListFolder(const char *folder, FolderVisit visit, void *context)
+{
+    wchar_t pattern[WIDE_PATH_SIZE];
+    if (!toWide(folder, pattern, WIDE_PATH_SIZE - 2))
+        return;
+    int length = 0;
+    while (pattern[length])
+        length++;
+    pattern[length] = L'*';
+    pattern[length + 1] = L'\0';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        char name[HOP_PATH_SIZE];
+        if (toUtf8(data.cFileName, name, HOP_PATH_SIZE))
+            visit(context, FolderEntry{name, !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)});
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
 
 namespace {
 
@@ -423,7 +316,7 @@ const char *getDefaultDataDirectory()
     const char *base = getEnvValue("LOCALAPPDATA");
     if (!base || !isDriveLetter(base[0]) || base[1] != ':' || (base[2] != '\\' && base[2] != '/'))
         return nullptr;
-    int length = lengthOf(base);
+    int length = textLength(base);
     while (length > 3 && (base[length - 1] == '\\' || base[length - 1] == '/'))
         length--;
     if (length + 5 > HOP_PATH_SIZE)

@@ -1,5 +1,5 @@
 // What the files of the Windows NT build (nt_*.cpp) share inside the
-// platform layer: small text helpers, the crossing between UTF-8 inside the
+// platform layer: two small text helpers, the crossing between UTF-8 inside the
 // program and UTF-16 at the system, the lock that keeps the thread of Ctrl-C
 // out of file operations, and the program's own name.
 #pragma once
@@ -14,24 +14,14 @@
 
 namespace nt {
 
-// ---- small text helpers ------------------------------------------------------
-
-inline int lengthOf(const char *text)
-{
-    int length = 0;
-    while (text[length])
-        length++;
-    return length;
-}
-
-inline char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+// ---- small text helpers (beside those of plain_text.h) ---------------------------
 
 inline bool isDriveLetter(char c) { return upperAscii(c) >= 'A' && upperAscii(c) <= 'Z'; }
 
 // Copies text into out of size bytes; false (out untouched) when it does not fit.
 inline bool copyWhole(char *out, int size, const char *text)
 {
-    int length = lengthOf(text);
+    int length = textLength(text);
     if (length + 1 > size)
         return false;
     for (int i = 0; i <= length; i++)

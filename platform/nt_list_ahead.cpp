@@ -264,7 +264,7 @@ int fillChunk(Slot &slot, DirEntry *entry, int found)
     for (; found == 0; found = liveFindNext(entry)) {
         if (!(entry->attributes & ATTR_DIRECTORY))
             continue;
-        int nameLength = lengthOf(entry->name);
+        int nameLength = textLength(entry->name);
         int size = recordSize(nameLength);
         if (used + size > SLOT_DATA_SIZE) {
             slot.pending = *entry;
@@ -509,8 +509,8 @@ int walkSlotFor(const char *pattern)
         return NO_SLOT;
     int level = listAhead.walkDepth++;
     listAhead.walkStack[level] = LIVE_FRAME;
-    int suffix = lengthOf(HOP_ALL_ENTRIES);
-    int pathLength = lengthOf(pattern) - 1 - suffix;
+    int suffix = textLength(HOP_ALL_ENTRIES);
+    int pathLength = textLength(pattern) - 1 - suffix;
     if (pathLength < 1 || pattern[pathLength] != '\\')
         return LIVE_FRAME;
     for (int i = 0; i < suffix; i++)

@@ -124,7 +124,7 @@ const char *getEnvValue(const char *name)
 {
     if (!name || !name[0])
         return nullptr;
-    for (const char *entry = environmentCopy; *entry; entry += lengthOf(entry) + 1) {
+    for (const char *entry = environmentCopy; *entry; entry += textLength(entry) + 1) {
         // The name ends at the first '=' after its first character ("=C:=C:\X").
         int i = 0;
         while (name[i] && entry[i] && upperAscii(name[i]) == upperAscii(entry[i]))
@@ -141,7 +141,7 @@ unsigned getProcessNumber() { return GetCurrentProcessId(); }
 
 int getDosVersion() { return 0; }
 
-// ---- memory and exit ----------------------------------------------------------------------
+// ---- memory and the end ----------------------------------------------------------------------
 
 void *allocMemory(size_t size) { return LocalAlloc(LMEM_FIXED, size ? size : 1); }
 
@@ -151,13 +151,7 @@ void freeMemory(void *block)
         LocalFree(block);
 }
 
-void exitProgram(int status)
-{
-    flushStandardStreams();
-    EnterCriticalSection(&fileLock);  // kept: an interrupt from now on waits for the exit
-    endTextFiles(false);
-    ExitProcess(static_cast<unsigned>(status));
-}
+void osTerminate(int status, bool) { ExitProcess(static_cast<unsigned>(status)); }
 
 // ---- start-up -------------------------------------------------------------------------------
 
@@ -173,10 +167,8 @@ BOOL WINAPI onConsoleControl(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return 0;
-    EnterCriticalSection(&fileLock);  // kept until the process has ended
-    endOpenOutputLine();
-    endTextFiles(true);
-    ExitProcess(STATUS_INTERRUPTED);
+    osHoldInterrupts();  // kept until the process has ended
+    endInterruptedRun(STATUS_INTERRUPTED);
 }
 
 // The command line in UTF-8 (newly allocated; empty when unreadable).
@@ -195,7 +187,7 @@ const char *commandLine()
 // memory of their own. Returns argc, or -1 when memory runs out.
 int readArguments(const char *line, char ***argvOut)
 {
-    int lineLength = lengthOf(line);
+    int lineLength = textLength(line);
     auto **argv = static_cast<char **>(
         allocMemory(sizeof(char *) * static_cast<size_t>(lineLength / 2 + 3)));
     auto *out = static_cast<char *>(allocMemory(static_cast<size_t>(lineLength) + 2));

@@ -135,7 +135,7 @@ bool textFromAnsi(char *out, int size, const char *text)
     if (size < 1)
         return false;
     out[0] = '\0';
-    if (lengthOf(text) >= ANSI_TEXT_MAX)
+    if (textLength(text) >= ANSI_TEXT_MAX)
         return false;
     if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, ANSI_TEXT_MAX) == 0)
         return false;

@@ -1,22 +1,14 @@
 // Path arithmetic shared by every platform: resolving a path against a
-// drive's directory, splitting a path into its parts and joining them, and
+// drive's directory, finding a path's file name, splitting a path into its
+// parts and joining them, copying a result into a block of its own, and
 // telling the numbered files that removeOldFiles deletes.
 #include "platform/pathops.h"
+#include "platform/plain_text.h"
 #include "platform/platform.h"
 
 namespace {
 
-// '\' and '/' where paths have drive letters; '/' alone elsewhere, where a
-// backslash is an ordinary character of a name.
-bool isSlash(char c) { return c == '/' || c == HOP_SEPARATOR; }
-
-int textLength(const char *text)
-{
-    int length = 0;
-    while (text && text[length])
-        length++;
-    return length;
-}
+bool isSlash(char c) { return isPathSeparator(c); }
 
 // Copies count characters of text into out at *at, keeping room for the
 // terminator; false when they do not fit in size bytes.
@@ -109,6 +101,15 @@ int resolvePath(char *out, int size, const char *base, const char *rest, char sl
     return 0;
 }
 
+char *newCopyOf(const char *text)
+{
+    int length = textLength(text);
+    auto *copy = static_cast<char *>(allocMemory(static_cast<size_t>(length) + 1));
+    if (copy)
+        __builtin_memcpy(copy, text, static_cast<size_t>(length) + 1);
+    return copy;
+}
+
 int splitPath(const char *path, char *drive, char *dir, char *name, char *ext)
 {
     char *outputs[] = {drive, dir, name, ext};
@@ -171,26 +172,21 @@ int makePath(char *out, int size, const char *drive, const char *dir,
     return 0;
 }
 
-// DOS keeps no numbered files, and its linker keeps every function it is
-// given.
-#if !defined(HOP_PLATFORM_DOS)
 bool isNumberedName(const char *name, const char *prefix, const char *suffix)
 {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
     int length = textLength(name);
     int prefixLength = textLength(prefix);
     int suffixLength = textLength(suffix);
     if (length <= prefixLength + suffixLength)
         return false;
     for (int i = 0; i < prefixLength; i++)
-        if (upper(name[i]) != upper(prefix[i]))
+        if (upperAscii(name[i]) != upperAscii(prefix[i]))
             return false;
     for (int i = 0; i < suffixLength; i++)
-        if (upper(name[length - suffixLength + i]) != upper(suffix[i]))
+        if (upperAscii(name[length - suffixLength + i]) != upperAscii(suffix[i]))
             return false;
     for (int i = prefixLength; i < length - suffixLength; i++)
         if ((name[i] < '0' || name[i] > '9') && name[i] != '-')
             return false;
     return true;
 }
-#endif

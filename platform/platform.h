@@ -1,11 +1,12 @@
 // The operating-system operations of hop. The shared sources reach the
 // system only through these; each platform implements what its system
-// dictates in its own file (platform_nt.cpp, platform_dos.cpp,
-// platform_host.cpp, platform_posix.cpp, and unix.cpp for the two Unix
-// builds), as primitives (os.h) under the policy that every build shares:
-// text files in text_file.cpp, the standard streams in messages.cpp, locks
-// in file_lock.cpp. What the drive-letter systems share is in
-// platform_drives.cpp, what the byte-named ones share in byte_names.cpp.
+// dictates in its own files (nt_*.cpp, platform_dos.cpp, platform_host.cpp,
+// platform_posix.cpp, and unix.cpp for the two Unix builds), as primitives
+// (os.h) under the policy that every build shares: text files in
+// text_file.cpp and their temporary names in temp_files.cpp, the standard
+// streams in messages.cpp, locks in file_lock.cpp, the exit and the end of
+// an interrupted run in run_end.cpp. What the drive-letter systems share is
+// in platform_drives.cpp, what the byte-named ones share in byte_names.cpp.
 #pragma once
 
 #include <cstdarg>
@@ -138,10 +139,18 @@ bool defaultDataDirectoryMade();
 bool programDirectoryRefusesWrites();
 
 // Hands the change to the directory absolutePath on to the shell function
-// that started the program (POSIX: written on the descriptor that the
-// function names, when the program ends; the last call wins). 0 = success.
-// The drive-letter systems use the ResultBatch instead and fail here.
+// that started the program (POSIX: kept for sendHandedOffDirectory, when the
+// descriptor that the function names can take it; the last call wins).
+// 0 = success. The drive-letter systems use the ResultBatch instead and fail
+// here.
 int handOffDirectory(const char *absolutePath);
+
+// Sends the change kept by handOffDirectory, once, at the end of the run:
+// one line on the function's descriptor, or on standard output without one
+// (for cd "$(hop -q key)"). From then on nothing from outside ends the run
+// (POSIX holds SIGINT, SIGTERM and SIGHUP off for good). nullptr when it is
+// sent or there is none; else the directory that could not be written.
+const char *sendHandedOffDirectory();
 
 // ---- text files ------------------------------------------------------------
 

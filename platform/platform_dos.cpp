@@ -145,8 +145,6 @@ Byte peekFar(Word segment, Word offset)
     return value;
 }
 
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 // ---- breaks held off ------------------------------------------------------------
 // Ctrl-C and Ctrl-Break (dosBreakEntry, dosBreak) are held off while a file
 // is being opened, closed or put in place, so that the delete and rename of
@@ -405,7 +403,7 @@ bool readDriveDirectory(int drive, char *out, int size)
     if (dosCall(0x4700, r))
         return false;
     int letter = drive ? drive : getDriveNumber();
-    int length = lengthOfText(text);
+    int length = textLength(text);
     if (length + 4 > size)
         return false;
     out[0] = static_cast<char>(64 + letter);
@@ -470,7 +468,7 @@ int enterDirectory(const char *path)
 {
     if (!path)
         return -1;
-    char letter = upperCase(path[0]);
+    char letter = upperAscii(path[0]);
     bool hasDrive = letter >= 'A' && letter <= 'Z' && path[1] == ':';
     recordStartPlace(hasDrive ? letter - 64 : getDriveNumber());
     return dosService(0x3B00, 0, 0, offsetOf(path)) < 0 ? -1 : 0;
@@ -483,33 +481,9 @@ char *getWorkingDirectory(char *buf, int size)
 
 bool workingDirectoryIsGone() { return false; }
 
-char *absolutePath(char *buf, const char *path, int size)
+bool osDriveDirectory(int drive, char *out)
 {
-    constexpr int WORK_SIZE = 256;  // longest result made without a buffer
-    if (!path || size < 1)
-        return nullptr;
-    int drive = 0;
-    const char *rest = path;
-    if (path[0] && path[1] == ':') {
-        char letter = upperCase(path[0]);
-        if (letter < 'A' || letter > 'Z')
-            return nullptr;
-        drive = letter - 64;
-        rest = path + 2;
-    }
-    char base[DIR_TEXT_SIZE + 4];
-    if (!readDriveDirectory(drive, base, sizeof base))
-        return nullptr;
-    if (buf)
-        return resolvePath(buf, size, base, rest, '/') == 0 ? buf : nullptr;
-    char work[WORK_SIZE];
-    if (resolvePath(work, size < WORK_SIZE ? size : WORK_SIZE, base, rest, '/') != 0)
-        return nullptr;
-    int length = lengthOfText(work);
-    auto *result = static_cast<char *>(allocMemory(static_cast<size_t>(length) + 1));
-    if (result)
-        memcpy(result, work, static_cast<size_t>(length) + 1);
-    return result;
+    return readDriveDirectory(drive, out, OS_DIRECTORY_SIZE);
 }
 
 // ---- directory listing --------------------------------------------------------
@@ -558,7 +532,7 @@ const char *getEnvValue(const char *name)
 {
     if (!name || !name[0] || environmentSegment == 0)
         return nullptr;
-    int nameLength = lengthOfText(name);
+    int nameLength = textLength(name);
     int at = 0;
     while (at < ENV_LIMIT && peekFar(environmentSegment, static_cast<Word>(at)) != 0) {
         int i = 0;
@@ -627,39 +601,6 @@ bool osCloseFile(OsFile file) { return dosService(0x3E00, file, 0, 0) >= 0; }
 
 bool osRemoveFile(const char *path) { return dosService(0x4100, 0, 0, offsetOf(path)) >= 0; }
 
-// The temporary name beside target: its extension's last character becomes
-// '~' ("HOP.CFG" gives "HOP.CF~"; one that is '~' already becomes '$'), a
-// name ending in '.' gets '~', a name without an extension ".~". false when
-// target has no name or the result does not fit.
-bool osBeginReplacement(char *temp, const char *target)
-{
-    int length = 0;
-    int nameStart = 0;
-    int dot = -1;  // the last '.' of the name
-    for (char c; (c = target[length]) != '\0'; length++) {
-        if (c == '\\' || c == '/' || c == ':') {
-            nameStart = length + 1;
-            dot = -1;
-        } else if (c == '.') {
-            dot = length;
-        }
-    }
-    int added = dot < 0 ? 2 : dot == length - 1 ? 1 : 0;
-    if (length == nameStart || length + added + 1 > HOP_PATH_SIZE)
-        return false;
-    memcpy(temp, target, static_cast<size_t>(length) + 1);
-    char *end = temp + length;
-    if (added == 0) {
-        end[-1] = end[-1] == '~' ? '$' : '~';
-        return true;
-    }
-    if (added == 2)
-        *end++ = '.';
-    end[0] = '~';
-    end[1] = '\0';
-    return true;
-}
-
 // The old file goes first (DOS renames onto no existing file). When the new
 // one cannot take its name, the temporary file is deleted too, unless the
 // old file is already gone and it holds the only copy.
@@ -689,7 +630,7 @@ bool directoryExists(const char *path)
     DosRegs r{};
     if (!path || !path[0])
         return false;
-    char letter = path[0] >= 'a' && path[0] <= 'z' ? static_cast<char>(path[0] - 32) : path[0];
+    char letter = upperAscii(path[0]);
     if (path[1] == ':' && (path[2] == '\\' || path[2] == '/') && !path[3] && letter >= 'A' &&
         letter <= 'Z') {
         r.ax = 0x3600;
@@ -832,13 +773,6 @@ Byte startBreakCheck;  // DOS's extended break checking (BREAK) as the run found
 // every service call, so a rescan can be stopped while it lists the drive.
 void setBreakCheck(Byte on) { dosService(0x3301, 0, 0, on); }
 
-[[noreturn]] void terminate(int status)
-{
-    Word ax = static_cast<Word>(0x4C00 | (status & 0xFF));
-    asm volatile("int $0x21" : "+a"(ax) : : "memory");
-    __builtin_unreachable();
-}
-
 // Notes where the run starts, turns break checking on for the run and
 // installs dosBreakEntry as the break handler (DOS puts the old one back
 // from our PSP when the program ends).
@@ -859,24 +793,18 @@ void initBreak()
 // temporary file is closed and deleted (the old file stays), every other
 // open file is closed as it stands, the drive and directories the run
 // started from are put back, and the program ends with STATUS_INTERRUPTED.
-extern "C" void dosBreak()
-{
-    endOpenOutputLine();
-    endTextFiles(true);
-    restoreStartPlaces();
-    setBreakCheck(startBreakCheck);
-    terminate(STATUS_INTERRUPTED);
-}
+extern "C" void dosBreak() { endInterruptedRun(STATUS_INTERRUPTED); }
 
-// ---- exit ----------------------------------------------------------------------
+// ---- the end ---------------------------------------------------------------------
 
-void exitProgram(int status)
+void osTerminate(int status, bool interrupted)
 {
-    osHoldInterrupts();  // never let in again: a break now is too late to matter
-    flushStandardStreams();
-    endTextFiles(false);
+    if (interrupted)
+        restoreStartPlaces();
     setBreakCheck(startBreakCheck);
-    terminate(status);
+    Word ax = static_cast<Word>(0x4C00 | (status & 0xFF));
+    asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    __builtin_unreachable();
 }
 
 #endif  // HOP_PLATFORM_DOS

@@ -24,6 +24,7 @@
 
 #include "platform/os.h"
 #include "platform/pathops.h"
+#include "platform/test_hooks.h"
 #include "platform/unix.h"
 
 extern char **environ;
@@ -64,7 +65,6 @@ struct HostState {
 
 HostState host;
 
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool equalIgnoringCase(const std::string &a, const std::string &b)
@@ -140,18 +140,13 @@ const char *unixPathOf(const char *path, char *scratch)
 // The host build makes no directories: a missing one fails, as on NT.
 bool makeParentDirectories(const char *) { return true; }
 
-// The new file is written beside the old one as its name and ".hop-new";
-// a path that is not on a drive, or names a directory, is refused at once.
-bool osBeginReplacement(char *temp, const char *path)
+// The new file is written beside the old one as its name and ".hop-new"
+// (OS_TEMP_SUFFIX); a path that is not on a drive, or names a directory, is
+// refused at once.
+bool osReadyReplacement(const char *path)
 {
     std::string unixPath = hostUnixPath(path);
-    if (unixPath.empty() || isDirectory(unixPath))
-        return false;
-    std::string name = std::string(path) + ".hop-new";
-    if (name.size() + 1 > static_cast<size_t>(HOP_TEMP_PATH_SIZE))
-        return false;
-    memcpy(temp, name.c_str(), name.size() + 1);
-    return true;
+    return !unixPath.empty() && !isDirectory(unixPath);
 }
 
 // Nothing ends a run from outside here.
@@ -315,29 +310,13 @@ char *getWorkingDirectory(char *buf, int size)
 
 bool workingDirectoryIsGone() { return false; }
 
-char *absolutePath(char *buf, const char *path, int size)
+bool osDriveDirectory(int drive, char *out)
 {
-    if (!path || size <= 0)
-        return nullptr;
-    int drive = host.currentDrive;
-    const char *rest = path;
-    if (path[0] && path[1] == ':') {
-        if (!isLetter(path[0]))
-            return nullptr;
-        drive = upperAscii(path[0]) - 'A' + 1;
-        rest = path + 2;
-    }
-    std::vector<char> out(static_cast<size_t>(size));
-    if (resolvePath(out.data(), size, host.drives[drive].current.c_str(), rest, '\\') != 0)
-        return nullptr;
-    size_t length = strlen(out.data());
-    if (!buf) {
-        buf = static_cast<char *>(allocMemory(length + 1));
-        if (!buf)
-            return nullptr;
-    }
-    memcpy(buf, out.data(), length + 1);
-    return buf;
+    const std::string &current = host.drives[drive ? drive : host.currentDrive].current;
+    if (current.size() + 1 > static_cast<size_t>(OS_DIRECTORY_SIZE))
+        return false;
+    memcpy(out, current.c_str(), current.size() + 1);
+    return true;
 }
 
 // ---- directory listing ------------------------------------------------------------------
@@ -549,11 +528,11 @@ unsigned long currentTime() { return fixedTime ? fixedTime : unixSeconds(); }
 
 void hostSetTime(unsigned long seconds) { fixedTime = seconds; }
 
-void hostLimitLockWait(unsigned long milliseconds) { lockWaitLimit = milliseconds; }
+void hostLimitLockWait(unsigned long milliseconds) { hostLockWaitLimit = milliseconds; }
 
 int hostHeldLocks() { return heldLockCount(); }
 
-// ---- memory and exit ----------------------------------------------------------------------
+// ---- memory and the end ----------------------------------------------------------------------
 
 void *allocMemory(size_t size)
 {
@@ -571,10 +550,8 @@ void freeMemory(void *block)
     free(block);
 }
 
-void exitProgram(int status)
+void osTerminate(int status, bool)
 {
-    flushStandardStreams();
-    endTextFiles(false);
     if (host.exitHook)
         host.exitHook(status);
     _exit(status);
@@ -700,7 +677,7 @@ void hostReset()
     host.shortPaths.clear();
     releaseAllLocks();
     fixedTime = 0;
-    lockWaitLimit = ~0UL;
+    hostLockWaitLimit = ~0UL;
     hostResetConsole();
 }
 

@@ -25,6 +25,7 @@
 #endif
 
 #include "platform/os.h"
+#include "platform/pathops.h"
 #include "platform/unix.h"
 
 namespace {
@@ -94,69 +95,27 @@ bool makeParentDirectories(const char *path)
     return mkdir(dir, 0700) == 0 || errno == EEXIST;
 }
 
-namespace {
+bool osReadyReplacement(const char *path) { return makeParentDirectories(path); }
 
-// The temporary file that replaces path in this process: path, ".~" and
-// the process id, so that no two running processes share one.
-bool temporaryName(char *out, size_t size, const char *path)
+// A process of another user answers EPERM: it counts as running.
+bool osProcessRuns(unsigned id)
 {
-    char digits[24];
-    int at = static_cast<int>(sizeof digits) - 1;
-    digits[at] = '\0';
-    unsigned long pid = static_cast<unsigned long>(getpid());
-    do
-        digits[--at] = static_cast<char>('0' + pid % 10);
-    while ((pid /= 10) != 0 && at > 2);
-    digits[--at] = '~';
-    digits[--at] = '.';
-    return joinInto(out, size, path, digits + at);
+    return !(kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH);
 }
 
-// Removes the temporary files of path that processes which have ended left
-// behind (killed before they could clean up): path, ".~" and the id of a
-// process that no longer exists. A process of another user answers EPERM
-// and keeps its file.
-void removeStaleTemporaries(const char *path)
+void osListFolder(const char *folder, FolderVisit visit, void *context)
 {
-    char dir[HOP_PATH_SIZE];
-    if (!copyInto(dir, sizeof dir, path))
-        return;
-    char *slash = strrchr(dir, '/');
-    const char *base = slash ? slash + 1 : dir;
-    if (slash == dir)
-        base = path + 1;
-    if (slash)
-        *slash = '\0';
-    DIR *handle = opendir(slash ? (dir[0] ? dir : "/") : ".");
+    DIR *handle = opendir(folder[0] ? folder : ".");
     if (!handle)
         return;
-    size_t baseLength = strlen(base);
-    pid_t self = getpid();
     while (dirent *item = readdir(handle)) {
-        const char *name = item->d_name;
-        if (strncmp(name, base, baseLength) != 0 || name[baseLength] != '.' ||
-            name[baseLength + 1] != '~' || !name[baseLength + 2])
-            continue;
-        unsigned long pid = 0;
-        const char *p = name + baseLength + 2;
-        for (; *p >= '0' && *p <= '9' && pid < 100000000UL; p++)
-            pid = pid * 10 + static_cast<unsigned long>(*p - '0');
-        if (*p || static_cast<pid_t>(pid) == self)
-            continue;
-        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            unlinkat(dirfd(handle), name, 0);
+        bool file = true;
+#if defined(DT_DIR)
+        file = item->d_type != DT_DIR;
+#endif
+        visit(context, FolderEntry{item->d_name, file});
     }
     closedir(handle);
-}
-
-} // namespace
-
-bool osBeginReplacement(char *temp, const char *path)
-{
-    if (!makeParentDirectories(path) || !temporaryName(temp, HOP_TEMP_PATH_SIZE, path))
-        return false;
-    removeStaleTemporaries(path);
-    return true;
 }
 
 // Names are bytes here, compared as they are (HOP_UTF8_NAMES is off:
@@ -230,11 +189,8 @@ char *absolutePath(char *buf, const char *path, int size)
     out[at] = '\0';
     if (static_cast<int>(at + 1) > size)
         return nullptr;
-    if (!buf) {
-        buf = static_cast<char *>(allocMemory(at + 1));
-        if (!buf)
-            return nullptr;
-    }
+    if (!buf)
+        return newCopyOf(out);
     memcpy(buf, out, at + 1);
     return buf;
 }
@@ -614,6 +570,23 @@ int handOffDirectory(const char *path)
     return 0;
 }
 
+const char *sendHandedOffDirectory()
+{
+    if (!changeHandedOff)
+        return nullptr;
+    changeHandedOff = false;
+    // From here the run ends as it stands: an interrupt no longer changes
+    // what reaches the shell.
+    blockEndingSignals(nullptr);
+    // One line: the function reads it whole (no name of the tree holds a
+    // line end). Without the function's descriptor the directory goes to
+    // standard output, for cd "$(hop -q key)".
+    int fd = resultDescriptor();
+    bool written = writeAll(fd >= 0 ? fd : 1, handedOff, strlen(handedOff)) &&
+                   writeAll(fd >= 0 ? fd : 1, "\n", 1);
+    return written ? nullptr : handedOff;
+}
+
 // ---- clock and locks ------------------------------------------------------------------------
 
 unsigned long currentTime() { return unixSeconds(); }
@@ -658,35 +631,12 @@ namespace {
 // status 130 (128 and the signal's number for the others).
 void onInterrupt(int signal)
 {
-    endOpenOutputLine();
-    endTextFiles(true);
-    _exit(signal == SIGINT ? STATUS_INTERRUPTED : 128 + signal);
+    endInterruptedRun(signal == SIGINT ? STATUS_INTERRUPTED : 128 + signal);
 }
 
 } // namespace
 
-void exitProgram(int status)
-{
-    // From here the run ends as it stands: an interrupt no longer changes
-    // what reaches the shell.
-    blockEndingSignals(nullptr);
-    flushStandardStreams();
-    endTextFiles(false);
-    if (changeHandedOff) {
-        // One line: the function reads it whole (no name of the tree holds a
-        // line end). Without the function's descriptor the directory goes to
-        // standard output, for cd "$(hop -q key)".
-        int fd = resultDescriptor();
-        bool written = writeAll(fd >= 0 ? fd : 1, handedOff, strlen(handedOff)) &&
-                       writeAll(fd >= 0 ? fd : 1, "\n", 1);
-        if (!written) {
-            printErr("hop: Unable to hand \"%s\" to the shell.\n", handedOff);
-            if (status == 0)
-                status = 5;  // as for a ResultBatch that cannot be written
-        }
-    }
-    _exit(status);
-}
+void osTerminate(int status, bool) { _exit(status); }
 
 int main(int argc, char **argv)
 {

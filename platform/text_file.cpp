@@ -2,8 +2,9 @@
 // line reader and the line view, buffered writing in text mode, and the
 // close that puts a replacement in place, over the file primitives of os.h.
 #include "platform/os.h"
+#include "platform/test_hooks.h"
 
-#if defined(__SSE2__) && !defined(HOP_PLATFORM_DOS)
+#if defined(__SSE2__)
 #include "platform/byte_vector.h"
 #endif
 
@@ -19,14 +20,6 @@ struct TextFile {
     char path[HOP_PATH_SIZE];          // replace: the file put in place at the close
     char tempPath[HOP_TEMP_PATH_SIZE];  // replace: the file written meanwhile
 };
-
-int lengthOfText(const char *text)
-{
-    int length = 0;
-    while (text[length])
-        length++;
-    return length;
-}
 
 namespace {
 
@@ -74,7 +67,7 @@ bool endsRun(char c)
     return c == '\n' || c == '\r' || (HOP_CTRL_Z_ENDS_TEXT && c == static_cast<char>(END_OF_TEXT));
 }
 
-#if defined(__SSE2__) && !defined(HOP_PLATFORM_DOS)
+#if defined(__SSE2__)
 // Copies the count bytes at text into out up to the first '\n' or '\r' and
 // returns how many came before it (count when there is none), sixteen bytes
 // at a time. out may receive up to count bytes.
@@ -96,7 +89,6 @@ int copyToLineEnd(char *out, const char *text, int count)
 }
 #endif
 
-#if !defined(HOP_PLATFORM_DOS)
 // Where the whole lines of the length bytes at data end: just after the last
 // line end, where a CR at the very end counts only at the end of the file
 // (an LF may follow it). 0 when no line ends there.
@@ -109,7 +101,6 @@ int wholeLinesEnd(const char *data, int length, bool atEnd)
         end--;
     return end;
 }
-#endif
 
 // ---- writing ----------------------------------------------------------------------
 
@@ -144,8 +135,8 @@ bool openHeld(TextFile *file, const char *path, FileMode mode)
 {
     const char *name = path;
     if (mode == FileMode::replace) {
-        int length = lengthOfText(path);
-        if (length + 1 > HOP_PATH_SIZE || !osBeginReplacement(file->tempPath, path))
+        int length = textLength(path);
+        if (length + 1 > HOP_PATH_SIZE || !beginReplacement(file->tempPath, path))
             return false;
         __builtin_memcpy(file->path, path, static_cast<size_t>(length) + 1);
         name = file->tempPath;
@@ -221,7 +212,7 @@ char *readTextLine(TextFile *file, char *buf, int size, int *length)
         const char *data = file->data;
         int at = file->position;
         int stop = file->length - at > room - count ? at + (room - count) : file->length;
-#if defined(__SSE2__) && !defined(HOP_PLATFORM_DOS)
+#if defined(__SSE2__)
         int span = copyToLineEnd(buf + count, data + at, stop - at);
         count += span;
         at += span;
@@ -247,9 +238,6 @@ char *readTextLine(TextFile *file, char *buf, int size, int *length)
     return buf;
 }
 
-// DOS reads a line at a time (HOP_FAST_PASS), and its linker keeps every
-// function it is given.
-#if !defined(HOP_PLATFORM_DOS)
 int viewTextLines(TextFile *file, const char **text, bool *cut)
 {
     *cut = false;
@@ -285,13 +273,12 @@ int viewTextLines(TextFile *file, const char **text, bool *cut)
     *text = data;
     return end;
 }
-#endif
 
 int writeText(TextFile *file, const char *text)
 {
     if (!isWriting(file))
         return -1;
-    sinkToFile(file, text, static_cast<size_t>(lengthOfText(text)));
+    sinkToFile(file, text, static_cast<size_t>(textLength(text)));
     return file->failed ? -1 : 0;
 }
 

@@ -161,7 +161,7 @@ void buildDataFilePaths(const char *programWord)
     bool moved = false;  // from the program's directory, where an earlier build kept them
     if (!value) {
         value = getDefaultDataDirectory();
-        if constexpr (HOP_DRIVE_LETTERS && !HOP_DOS_BUILD) {  // DOS keeps them beside it
+        if constexpr (HOP_DATA_FILES_MOVE) {
             moved = value != nullptr;
             if (moved && defaultDataDirectoryMade())
                 copyText(files.madeDataDirectory, HOP_PATH_SIZE, value);
@@ -188,7 +188,7 @@ void buildDataFilePaths(const char *programWord)
             static_cast<char>(64 + runState.startDrive);
     if (batchMoves)
         makePath(files.runBatchPath, HOP_PATH_SIZE, drive, dir, "dohop", "bat");
-    if constexpr (HOP_DRIVE_LETTERS && !HOP_DOS_BUILD)
+    if constexpr (HOP_DATA_FILES_MOVE)
         if (moved)
             adoptEarlierFiles();
 }

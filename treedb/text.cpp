@@ -5,15 +5,6 @@
 #include "platform/hopconf.h"
 #include "treedb/utf8.h"
 
-int textLength(const char *text)
-{
-    int length = 0;
-    if (text)
-        while (text[length])
-            length++;
-    return length;
-}
-
 int copyText(char *dst, int size, const char *src)
 {
     int length = textLength(src);
