@@ -18,17 +18,17 @@ using namespace nt;
 
 namespace {
 
-// How long a replacement waits for another process to finish its rename
-// onto the same file, or a file written whole for another process to close
-// it, before it counts as failed.
-constexpr int RENAME_PATIENCE_MS = 1000;
-
 struct FileLockHeld {
     FileLockHeld() { EnterCriticalSection(&fileLock); }
     ~FileLockHeld() { LeaveCriticalSection(&fileLock); }
     FileLockHeld(const FileLockHeld &) = delete;
     FileLockHeld &operator=(const FileLockHeld &) = delete;
 };
+
+// How long a replacement waits for another process to finish its rename
+// onto the same file, or a file written whole for another process to close
+// it, before it counts as failed.
+constexpr int RENAME_PATIENCE_MS = 1000;
 
 // How long a file that another process is deleting may refuse to be
 // created new before the creation counts as failed: four tries, 1, 2 and
@@ -72,6 +72,22 @@ bool tryPatiently(Attempt attempt, const DWORD *passing, int patience, bool leav
     }
 }
 
+// The file wide opened for writing (others may read it), created as
+// disposition asks, tried again while it fails with one of passing for up
+// to patience ms; INVALID_HANDLE_VALUE when it cannot be.
+HANDLE createPatiently(const wchar_t *wide, DWORD disposition, const DWORD *passing, int patience)
+{
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    tryPatiently(
+        [&] {
+            handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            return handle != INVALID_HANDLE_VALUE;
+        },
+        passing, patience, false);
+    return handle;
+}
+
 // Removes the file at path (UTF-8); false when it stays.
 bool removeFile(const char *path)
 {
@@ -109,23 +125,11 @@ bool osOpenFile(const char *path, FileMode mode, OsFile *file)
     } else if (mode == FileMode::write) {
         // Another run writing the same file (dohop.bat, which every run
         // started without hop.bat empties) holds it for a moment only.
-        tryPatiently(
-            [&] {
-                handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-                return handle != INVALID_HANDLE_VALUE;
-            },
-            WRITE_CONFLICTS, RENAME_PATIENCE_MS, false);
+        handle = createPatiently(wide, CREATE_ALWAYS, WRITE_CONFLICTS, RENAME_PATIENCE_MS);
     } else if (mode == FileMode::create) {
         // A file that another process is deleting refuses to be created
         // until it is gone: a few tries.
-        tryPatiently(
-            [&] {
-                handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-                return handle != INVALID_HANDLE_VALUE;
-            },
-            DELETE_CONFLICTS, DELETE_PATIENCE_MS, false);
+        handle = createPatiently(wide, CREATE_NEW, DELETE_CONFLICTS, DELETE_PATIENCE_MS);
     } else {  // exclusive: a temporary file is this process's alone
         handle = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
