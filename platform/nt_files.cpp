@@ -88,6 +88,21 @@ HANDLE createPatiently(const wchar_t *wide, DWORD disposition, const DWORD *pass
     return handle;
 }
 
+// Calls visit with each entry that the wide pattern lists, in the system's
+// order.
+template <typename Visit>
+void forEachFound(const wchar_t *pattern, Visit visit)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+        visit(data);
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
 // Removes the file at path (UTF-8); false when it stays.
 bool removeFile(const char *path)
 {
@@ -194,16 +209,11 @@ void osListFolder(const char *folder, FolderVisit visit, void *context)
         length++;
     pattern[length] = L'*';
     pattern[length + 1] = L'\0';
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(pattern, &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
+    forEachFound(pattern, [&](const WIN32_FIND_DATAW &data) {
         char name[HOP_PATH_SIZE];
         if (toUtf8(data.cFileName, name, HOP_PATH_SIZE))
             visit(context, FolderEntry{name, !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)});
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    });
 }
 
 namespace {
@@ -226,11 +236,7 @@ void removeOldFiles(const char *folder, const char *prefix, const char *suffix, 
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     const unsigned long long limit = static_cast<unsigned long long>(ageSeconds) * 10000000;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(wide, &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
+    forEachFound(wide, [&](const WIN32_FIND_DATAW &data) {
         char name[HOP_PATH_SIZE];
         char path[HOP_PATH_SIZE];
         // The pattern also matches short names: the long name must fit.
@@ -238,11 +244,10 @@ void removeOldFiles(const char *folder, const char *prefix, const char *suffix, 
             !toUtf8(data.cFileName, name, HOP_PATH_SIZE) || !isNumberedName(name, prefix, suffix) ||
             ticksOf(now) - ticksOf(data.ftLastWriteTime) < limit ||
             ticksOf(data.ftLastWriteTime) > ticksOf(now))
-            continue;
+            return;
         if (formatText(path, HOP_PATH_SIZE, "%s%s", folder, name) < HOP_PATH_SIZE)
             removeFile(path);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    });
 }
 
 bool fileExists(const char *path)
