@@ -286,11 +286,7 @@ bool mayRescanForMiss()
 void recordRankedLanding(const char *landingKey, const char *path, const char *currentDirectory)
 {
     RankedRun &r = ranked;
-    UseUpdate update{};
-    update.visit = path;
-    update.landingKey = landingKey;
-    update.withdrawKey = landingKey;
-    update.withdrawPath = currentDirectory;
+    UseUpdate update = landingUpdate(landingKey, path, currentDirectory);
     update.origin = r.anchor;
     for (int o = 0; o < RANK_ORDERS; o++)
         update.firstChoice[o] = r.firstChoice[o];

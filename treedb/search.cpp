@@ -209,12 +209,7 @@ void landingKeyOf(char *out, const char *searchKey)
 // is withdrawn: the user only passed through it.
 void recordLanding(const char *landingKey, const char *path, const char *currentDirectory)
 {
-    UseUpdate update{};
-    update.visit = path;
-    update.landingKey = landingKey;
-    update.withdrawKey = landingKey;
-    update.withdrawPath = currentDirectory;
-    updateUseFile(update);
+    updateUseFile(landingUpdate(landingKey, path, currentDirectory));
 }
 
 // Whether landings are recorded: while the matches are ranked, and where a
@@ -235,11 +230,6 @@ bool isPathKey(const char *searchKey)
         if (*p == KEY_WORD_BREAK)
             return false;
     return true;
-}
-
-bool sinkRanked(const RankedMatch &match, void *context)
-{
-    return emitRanked(match, context);
 }
 
 // The tree-order search, which lands on or lists the cycle of the pass's
@@ -324,7 +314,7 @@ void runSearch(const char *searchKey, const char *currentDirectory, LandingHook 
         return;
     }
     if (runState.listOnly) {
-        visitRankedMatches(searchKey, landingKey, currentDirectory, sinkRanked, nullptr,
+        visitRankedMatches(searchKey, landingKey, currentDirectory, emitRanked, nullptr,
                            listQuietMiss);
         if (runState.requestedVerbosity == 0 && !listSink)
             printOut("hop: Ranked by %s, learned from %d stays.\n", rankedOrderName(),

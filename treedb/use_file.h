@@ -111,6 +111,19 @@ struct UseUpdate {
     unsigned long firstChoice[RANK_ORDERS];   // with landingKey: see UseLanding
 };
 
+// The update of one search landing on path: a visit held as the landing of
+// key, and the landing of key on from (where the search started) withdrawn,
+// the user having only passed through it.
+inline UseUpdate landingUpdate(const char *key, const char *path, const char *from)
+{
+    UseUpdate update{};
+    update.visit = path;
+    update.landingKey = key;
+    update.withdrawKey = key;
+    update.withdrawPath = from;
+    return update;
+}
+
 // Applies update under the lock: reads the file afresh (another run may have
 // written it since), withdraws the held landing when it is still the one
 // named (a landing that is ended otherwise, by a visit elsewhere or a new
