@@ -24,6 +24,7 @@ inline constexpr char HOP_SEPARATOR = '\\';       // '/' is taken as one too
 inline constexpr char HOP_SWITCH_CHAR = '/';      // '-' begins an option word too
 inline constexpr bool HOP_NAMES_IGNORE_CASE = true;  // the file system's names ignore case
 inline constexpr bool HOP_FAST_PASS = false;      // the search reads a line at a time
+inline constexpr bool HOP_QUICK_NEAR_MISSES = false;  // no room: its trees are small
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM code page
 // The status of a run that made no search (help, install, back, home, ...):
 // 127, as the callers of the drive-letter builds expect.
@@ -96,6 +97,9 @@ inline constexpr bool HOP_NAMES_IGNORE_CASE = true;
 // The search looks at whole read buffers, sixteen bytes at a time, and
 // copies only the lines that can matter (treedb/fast_pass.cpp).
 inline constexpr bool HOP_FAST_PASS = true;
+// A key that nothing holds: most names of the TreeFile are told to be no
+// near miss before the distance table (treedb/word_match.cpp).
+inline constexpr bool HOP_QUICK_NEAR_MISSES = true;
 // Names, keys and data files are UTF-8; a byte from 128 up begins a
 // character of its own, compared with the system's case rule.
 inline constexpr bool HOP_UTF8_NAMES = true;
@@ -183,6 +187,7 @@ inline constexpr bool HOP_NAMES_IGNORE_CASE = false;
 inline constexpr int HOP_MAX_WALK_DEPTH = 256;
 // The search looks at whole read buffers, as on NT (treedb/fast_pass.cpp).
 inline constexpr bool HOP_FAST_PASS = true;
+inline constexpr bool HOP_QUICK_NEAR_MISSES = true;  // as on NT
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared as they are
 // A run that succeeds without a search (back, home, help, install, a rescan
 // alone) ends with 0, as shells expect of every success: hop -b && make.

@@ -467,3 +467,25 @@ bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
     return true;
 }
 
+void fastNameLengthPass(TextFile *file, int shortest, int longest, WordLineVisitor visit,
+                        void *context)
+{
+    LineLanes lanes = lineLanesFor(runState.separator);
+    char line[HOP_LINE_SIZE];
+    LineRuns runs{file, false};
+    const char *p, *end;
+    while (nextLineRun(&runs, &p, &end)) {
+        while (p < end) {
+            const char *separator = nullptr;
+            const char *stop = lineEndAfter(lanes, p, end, &separator);
+            const char *name = separator && separator > p ? separator + 1 : p;
+            int nameLength = static_cast<int>(stop - name);
+            if (nameLength >= shortest && nameLength <= longest) {
+                int lineLength = copyLine(line, p, stop);
+                if (lineLength >= 0)
+                    visit(line, lineLength, context);
+            }
+            p = stop < end ? stop + 1 : end;
+        }
+    }
+}

@@ -169,6 +169,8 @@ NearMisses nearMisses;
 bool noteNearMiss(const char *line, int length, void *)
 {
     NearMisses &n = nearMisses;
+    if (textLength(line) != length)
+        return true;  // a line that holds a NUL byte names no directory
     const char *name = lastComponent(line);
     int nameLength = length - static_cast<int>(name - line);
     // A name that is the word itself stands where the other words do not:
@@ -216,11 +218,9 @@ void reportNearMisses()
     TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
     if (!file)
         return;
-    char line[HOP_LINE_SIZE];
-    int length;
-    while ((length = readTreeLine(file, line)) >= 0)
-        if (textLength(line) == length)
-            noteNearMiss(line, length, nullptr);
+    int allowed = nearMissAllowance(n.wordLength);
+    nameLengthPass(file, n.wordLength > allowed ? n.wordLength - allowed : 1,
+                   n.wordLength + allowed, noteNearMiss, nullptr);
     closeTextFile(file);
     if (n.count == 0)
         return;

@@ -55,3 +55,17 @@ bool wordTreePass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
 // HOP_FAST_PASS), for a last word that is ASCII and not empty: only the lines
 // where the whole word stands in the last name are copied and handed on.
 bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, void *context);
+
+// Hands visit, in file order, every line of file (as wordTreePass does)
+// whose own name, after the last separator that is not the line's first
+// byte (as lastComponent finds it, bytes after a NUL included), is shortest
+// to longest bytes long, the names that may come close to a word of about
+// that length; the plain reading hands on the other lines too. shortest is
+// at least 1.
+void nameLengthPass(TextFile *file, int shortest, int longest, WordLineVisitor visit,
+                    void *context);
+
+// nameLengthPass over whole runs of the file's read buffer (the builds with
+// HOP_FAST_PASS): only the lines of such names are copied and handed on.
+void fastNameLengthPass(TextFile *file, int shortest, int longest, WordLineVisitor visit,
+                        void *context);

@@ -207,13 +207,47 @@ MatchClass classifyWords(const char *path, int length, const WordKey &key)
 }
 
 
+namespace {
+
+// Whether more than allowed bytes of name stand nowhere in word under the
+// case rule. Each such byte costs a step of its own (a change or a
+// removal; a swap moves two bytes that the word holds), so the distance
+// is then beyond allowed too.
+bool strangersExceed(const char *name, int length, const char *word, int wordLength, int allowed)
+{
+    bool caseless = runState.caseInsensitive;
+    unsigned held[8] = {};
+    for (int j = 0; j < wordLength; j++) {
+        unsigned char c = static_cast<unsigned char>(caseless ? upperAscii(word[j]) : word[j]);
+        held[c >> 5] |= 1u << (c & 31);
+    }
+    int strangers = 0;
+    for (int i = 0; i < length; i++) {
+        unsigned char c = static_cast<unsigned char>(caseless ? upperAscii(name[i]) : name[i]);
+        if (!(held[c >> 5] & (1u << (c & 31))) && ++strangers > allowed)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int nearMissAllowance(int wordLength)
+{
+    return wordLength / 3 > 0 ? wordLength / 3 : 1;
+}
+
 int nearMissDistance(const char *name, int length, const char *word, int wordLength)
 {
     constexpr int MOST = 32;
-    int allowed = wordLength / 3 > 0 ? wordLength / 3 : 1;
+    int allowed = nearMissAllowance(wordLength);
     if (wordLength == 0 || wordLength > MOST || length > MOST ||
         length - wordLength > allowed || wordLength - length > allowed)
         return -1;
+    if constexpr (HOP_QUICK_NEAR_MISSES) {
+        if (strangersExceed(name, length, word, wordLength, allowed))
+            return -1;
+    }
     // Three rows of the optimal string alignment distance.
     int rows[3][MOST + 1];
     int *before = rows[0], *previous = rows[1], *current = rows[2];

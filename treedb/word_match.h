@@ -48,3 +48,7 @@ MatchClass classifyWords(const char *path, int length, const WordKey &key);
 // rule, or -1 when that is more than a third of the word's length (at least
 // one). Counted by bytes.
 int nearMissDistance(const char *name, int length, const char *word, int wordLength);
+
+// The most steps nearMissDistance allows from a word of wordLength bytes;
+// names whose length differs from the word's by more come close to nothing.
+int nearMissAllowance(int wordLength);

@@ -39,3 +39,16 @@ bool wordTreePass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
             return false;
     return true;
 }
+
+void nameLengthPass(TextFile *file, int shortest, int longest, WordLineVisitor visit,
+                    void *context)
+{
+    if constexpr (HOP_FAST_PASS) {
+        fastNameLengthPass(file, shortest, longest, visit, context);
+        return;
+    }
+    char line[HOP_LINE_SIZE];
+    int length;
+    while ((length = readTreeLine(file, line)) >= 0)
+        visit(line, length, context);
+}

@@ -493,4 +493,43 @@ TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
     EXPECT_LT(passed, plain);
 }
 
+// The near-miss reading hands on exactly the lines whose own name has a
+// length in the range asked, in file order, over the same generated texts.
+TEST_F(WordPassTest, NameLengthPassHandsOnTheLinesOfNamesOfThoseLengths)
+{
+    const size_t readAheads[] = {65536, 260, 261, 263, 300, 517, 1024};
+    const char *const endings[] = {"\r\n", "\r\n", "\n", "\r"};
+    std::mt19937 rng(24);
+    int handedTotal = 0;
+    for (int tree = 0; tree < 120; tree++) {
+        std::string text;
+        int lines = 1 + static_cast<int>(rng() % 300);
+        for (int i = 0; i < lines; i++)
+            text += wordTreeLine(rng) + (i + 1 < lines || rng() % 3 ? endings[rng() % 4] : "");
+        writeRawFile("dirtree.C", text);
+        hostSetReadAhead(readAheads[rng() % 7]);
+        const std::vector<std::string> all = plainLines();
+        int shortest = 1 + static_cast<int>(rng() % 6);
+        int longest = shortest + static_cast<int>(rng() % 4);
+        std::vector<std::string> expected;
+        for (const std::string &line : all) {
+            size_t separator = line.rfind('\\');
+            size_t name = separator == std::string::npos || separator == 0 ? 0 : separator + 1;
+            int length = static_cast<int>(line.size() - name);
+            if (length >= shortest && length <= longest)
+                expected.push_back(line);
+        }
+        std::vector<std::string> handed;
+        TextFile *file = openTextFile("C:\\dirtree.C", FileMode::read);
+        ASSERT_NE(file, nullptr);
+        fastNameLengthPass(file, shortest, longest, collect, &handed);
+        EXPECT_EQ(closeTextFile(file), 0);
+        ASSERT_EQ(handed, expected) << "tree " << tree << ", names of " << shortest << " to "
+                                    << longest << " bytes, TreeFile:\n"
+                                    << shown(text);
+        handedTotal += static_cast<int>(handed.size());
+    }
+    EXPECT_GT(handedTotal, 0);
+}
+
 } // namespace

@@ -4,12 +4,15 @@
 // trailing wildcard and ex[act match], the case rule in several scripts,
 // lines of earlier builds' ANSI TreeFiles; and the near misses named when
 // nothing matches.
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/run_state.h"
 #include "harness.h"
+#include "treedb/text.h"
 #include "treedb/word_match.h"
 
 using namespace std::string_literals;
@@ -319,6 +322,58 @@ TEST(NearMiss, CountsTyposWithinAThirdOfTheWord)
             << c.name << " for " << c.word;
     runState.caseInsensitive = 0;
     EXPECT_EQ(nearMissDistance("HOP", 3, "hop", 3), -1);
+}
+
+// The optimal string alignment distance, the whole table, for comparison.
+int alignmentDistance(const std::string &a, const std::string &b, bool caseless)
+{
+    auto same = [caseless](char c, char d) {
+        return caseless ? upperAscii(c) == upperAscii(d) : c == d;
+    };
+    std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); i++)
+        d[i][0] = static_cast<int>(i);
+    for (size_t j = 0; j <= b.size(); j++)
+        d[0][j] = static_cast<int>(j);
+    for (size_t i = 1; i <= a.size(); i++)
+        for (size_t j = 1; j <= b.size(); j++) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// Whatever shortcut settles a name early, the distance is the alignment's
+// own within the allowance and -1 beyond it, for random short texts of a
+// few letters of both cases and bytes from 128 up, under both case rules.
+TEST(NearMiss, AgreesWithTheWholeAlignmentTable)
+{
+    resetCore();
+    const char letters[] = {'a', 'b', 'c', 'A', 'B', 'x', '\xe9', '\xc9', '-'};
+    std::mt19937 rng(7);
+    auto text = [&](int most) {
+        std::string t(1 + rng() % static_cast<unsigned>(most), 'a');
+        for (char &c : t)
+            c = letters[rng() % sizeof letters];
+        return t;
+    };
+    int near = 0;
+    for (int i = 0; i < 20000; i++) {
+        runState.caseInsensitive = i % 2;
+        const std::string word = text(9), name = text(11);
+        int whole = alignmentDistance(name, word, runState.caseInsensitive != 0);
+        int expected = whole <= nearMissAllowance(static_cast<int>(word.size())) ? whole : -1;
+        ASSERT_EQ(nearMissDistance(name.c_str(), static_cast<int>(name.size()), word.c_str(),
+                                   static_cast<int>(word.size())),
+                  expected)
+            << testing::PrintToString(name) << " for " << testing::PrintToString(word)
+            << ", case rule "
+            << runState.caseInsensitive;
+        near += expected > 0;
+    }
+    EXPECT_GT(near, 100);
 }
 
 } // namespace
