@@ -467,25 +467,65 @@ bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
     return true;
 }
 
-void fastNameLengthPass(TextFile *file, int shortest, int longest, WordLineVisitor visit,
+void fastNameLengthPass(TextFile *file, int shortest, int longest, NameVisitor visit,
                         void *context)
 {
-    LineLanes lanes = lineLanesFor(runState.separator);
-    char line[HOP_LINE_SIZE];
+    // The separators of the NAME_WINDOW bytes before and the sixteen of
+    // the chunk in hand, a bit each (bit NAME_WINDOW + i: the chunk's byte
+    // i), tell each line end where its name begins; a name longer than the
+    // window is longer than any asked for.
+    constexpr int NAME_WINDOW = 48;
+    static_assert(NAME_WINDOW + BYTE_VECTOR_SIZE == 64, "the window fills a 64-bit word");
+    if (longest >= NAME_WINDOW)
+        longest = NAME_WINDOW - 1;
+    char separator = runState.separator;
+    LineLanes lanes = lineLanesFor(separator);
     LineRuns runs{file, false};
-    const char *p, *end;
-    while (nextLineRun(&runs, &p, &end)) {
-        while (p < end) {
-            const char *separator = nullptr;
-            const char *stop = lineEndAfter(lanes, p, end, &separator);
-            const char *name = separator && separator > p ? separator + 1 : p;
-            int nameLength = static_cast<int>(stop - name);
-            if (nameLength >= shortest && nameLength <= longest) {
-                int lineLength = copyLine(line, p, stop);
-                if (lineLength >= 0)
-                    visit(line, lineLength, context);
+    const char *from, *end;
+    while (nextLineRun(&runs, &from, &end)) {
+        int size = static_cast<int>(end - from);
+        int lineStart = 0;
+        unsigned long long separators = 0;
+        // The line that ends at stop (an offset from the run's start).
+        auto offer = [&](int stop, int nameStart) {
+            int nameLength = stop - nameStart;
+            if (nameLength >= shortest && nameLength <= longest &&
+                stop - lineStart <= LONGEST_LINE && !holdsNul(from + nameStart, nameLength))
+                visit(from + nameStart, nameLength, context);
+            lineStart = stop + 1;
+        };
+        for (int chunk = 0; chunk < size; chunk += BYTE_VECTOR_SIZE) {
+            unsigned ends = 0, seps = 0;
+            if (size - chunk >= BYTE_VECTOR_SIZE) {
+                ByteVector bytes = loadBytes(from + chunk);
+                ends = lineEndBits(lanes, bytes);
+                seps = laneBits(lanesEqual(bytes, lanes.separators));
+            } else {
+                for (int i = 0; chunk + i < size; i++) {
+                    ends |= static_cast<unsigned>(isLineEnd(from[chunk + i])) << i;
+                    seps |= static_cast<unsigned>(from[chunk + i] == separator) << i;
+                }
             }
-            p = stop < end ? stop + 1 : end;
+            separators = (separators >> BYTE_VECTOR_SIZE) |
+                         (static_cast<unsigned long long>(seps) << NAME_WINDOW);
+            while (ends) {
+                int i = __builtin_ctz(ends);
+                ends &= ends - 1;
+                unsigned long long before = separators & ((1ull << (NAME_WINDOW + i)) - 1);
+                int nameStart = lineStart;
+                if (before) {
+                    int at = chunk - NAME_WINDOW + 63 - __builtin_clzll(before);
+                    if (at > lineStart)
+                        nameStart = at + 1;
+                }
+                offer(chunk + i, nameStart);
+            }
+        }
+        if (lineStart < size) {  // the file's last line, which nothing ends
+            int at = size - 1;
+            while (at > lineStart && from[at] != separator)
+                at--;
+            offer(size, at > lineStart ? at + 1 : lineStart);
         }
     }
 }

@@ -157,8 +157,7 @@ void startPages(const char *currentDirectory, bool listing, bool withChoices)
 // ---- a key that nothing holds ---------------------------------------------------------
 
 struct NearMisses {
-    const char *word;
-    int wordLength;
+    NearMissWord word;
     char names[NEAR_MISSES][NEAR_MISS_NAME];
     int distances[NEAR_MISSES];
     int count;
@@ -166,28 +165,24 @@ struct NearMisses {
 
 NearMisses nearMisses;
 
-bool noteNearMiss(const char *line, int length, void *)
+void noteNearMiss(const char *name, int nameLength, void *)
 {
     NearMisses &n = nearMisses;
-    if (textLength(line) != length)
-        return true;  // a line that holds a NUL byte names no directory
-    const char *name = lastComponent(line);
-    int nameLength = length - static_cast<int>(name - line);
     // A name that is the word itself stands where the other words do not:
     // it is no typo of the word.
-    int distance = nearMissDistance(name, nameLength, n.word, n.wordLength);
+    int distance = nameLength < NEAR_MISS_NAME ? nearMissDistance(name, nameLength, n.word) : -1;
     if (distance <= 0)
-        return true;
+        return;
     for (int i = 0; i < n.count; i++)
         if (textLength(n.names[i]) == nameLength &&
             comparePrefixByCase(n.names[i], name, nameLength) == 0)
-            return true;  // named already
+            return;  // named already
     int at;
     if (n.count < NEAR_MISSES) {
         at = n.count++;
     } else {
         if (n.distances[NEAR_MISSES - 1] <= distance)
-            return true;
+            return;
         at = NEAR_MISSES - 1;
     }
     while (at > 0 && n.distances[at - 1] > distance) {
@@ -195,10 +190,10 @@ bool noteNearMiss(const char *line, int length, void *)
         n.distances[at] = n.distances[at - 1];
         at--;
     }
-    if (copyText(n.names[at], NEAR_MISS_NAME, name) != 0)
-        n.names[at][0] = '\0';
+    for (int i = 0; i < nameLength; i++)
+        n.names[at][i] = name[i];
+    n.names[at][nameLength] = '\0';
     n.distances[at] = distance;
-    return true;
 }
 
 // Names, on standard error, up to three directory names that come close to
@@ -209,18 +204,19 @@ void reportNearMisses()
     const WordKey &key = ranked.key;
     if (key.wordCount == 0)
         return;  // a key of no word (only word breaks) comes close to nothing
-    n.word = key.text + key.tailStart;
-    n.wordLength = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1] -
-                   key.tailStart;
+    int wordLength = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1] -
+                     key.tailStart;
+    prepareNearMissWord(&n.word, key.text + key.tailStart, wordLength);
     n.count = 0;
     for (int i = 0; i < NEAR_MISSES; i++)
         n.names[i][0] = '\0';
     TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
     if (!file)
         return;
-    int allowed = nearMissAllowance(n.wordLength);
-    nameLengthPass(file, n.wordLength > allowed ? n.wordLength - allowed : 1,
-                   n.wordLength + allowed, noteNearMiss, nullptr);
+    int allowed = n.word.allowed;
+    int longest = wordLength + allowed < NEAR_MISS_NAME ? wordLength + allowed : NEAR_MISS_NAME - 1;
+    nameLengthPass(file, wordLength > allowed ? wordLength - allowed : 1, longest, noteNearMiss,
+                   nullptr);
     closeTextFile(file);
     if (n.count == 0)
         return;

@@ -56,16 +56,24 @@ bool wordTreePass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
 // where the whole word stands in the last name are copied and handed on.
 bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, void *context);
 
-// Hands visit, in file order, every line of file (as wordTreePass does)
-// whose own name, after the last separator that is not the line's first
-// byte (as lastComponent finds it, bytes after a NUL included), is shortest
-// to longest bytes long, the names that may come close to a word of about
-// that length; the plain reading hands on the other lines too. shortest is
-// at least 1.
-void nameLengthPass(TextFile *file, int shortest, int longest, WordLineVisitor visit,
-                    void *context);
+// The near-miss reading of a ranked search that nothing matched: hands
+// visit, in file order, the own name of every line of file (after the last
+// separator that is not the line's first byte, as lastComponent finds it)
+// that is shortest to longest bytes long: in place, length bytes, not
+// terminated, good for the call alone. Names that hold a NUL byte, and
+// lines longer than HOP_LINE_SIZE - 2 (as the line reader passes them), are
+// passed over. shortest is at least 1; longest at most 32.
+inline bool holdsNul(const char *text, int length)
+{
+    for (int i = 0; i < length; i++)
+        if (text[i] == '\0')
+            return true;
+    return false;
+}
+using NameVisitor = void (*)(const char *name, int length, void *context);
+void nameLengthPass(TextFile *file, int shortest, int longest, NameVisitor visit, void *context);
 
 // nameLengthPass over whole runs of the file's read buffer (the builds with
-// HOP_FAST_PASS): only the lines of such names are copied and handed on.
-void fastNameLengthPass(TextFile *file, int shortest, int longest, WordLineVisitor visit,
+// HOP_FAST_PASS), the names seen where they stand.
+void fastNameLengthPass(TextFile *file, int shortest, int longest, NameVisitor visit,
                         void *context);

@@ -209,22 +209,22 @@ MatchClass classifyWords(const char *path, int length, const WordKey &key)
 
 namespace {
 
-// Whether more than allowed bytes of name stand nowhere in word under the
-// case rule. Each such byte costs a step of its own (a change or a
-// removal; a swap moves two bytes that the word holds), so the distance
-// is then beyond allowed too.
-bool strangersExceed(const char *name, int length, const char *word, int wordLength, int allowed)
+unsigned char foldedByte(char c, bool caseless)
+{
+    return static_cast<unsigned char>(caseless ? upperAscii(c) : c);
+}
+
+// Whether more than word.allowed bytes of name stand nowhere in the word
+// under the case rule. Each such byte costs a step of its own (a change or
+// a removal; a swap moves two bytes that the word holds), so the distance
+// is then beyond the allowance too.
+bool strangersExceed(const char *name, int length, const NearMissWord &word)
 {
     bool caseless = runState.caseInsensitive;
-    unsigned held[8] = {};
-    for (int j = 0; j < wordLength; j++) {
-        unsigned char c = static_cast<unsigned char>(caseless ? upperAscii(word[j]) : word[j]);
-        held[c >> 5] |= 1u << (c & 31);
-    }
     int strangers = 0;
     for (int i = 0; i < length; i++) {
-        unsigned char c = static_cast<unsigned char>(caseless ? upperAscii(name[i]) : name[i]);
-        if (!(held[c >> 5] & (1u << (c & 31))) && ++strangers > allowed)
+        unsigned char c = foldedByte(name[i], caseless);
+        if (!(word.held[c >> 5] & (1u << (c & 31))) && ++strangers > word.allowed)
             return true;
     }
     return false;
@@ -237,15 +237,40 @@ int nearMissAllowance(int wordLength)
     return wordLength / 3 > 0 ? wordLength / 3 : 1;
 }
 
+void prepareNearMissWord(NearMissWord *word, const char *text, int length)
+{
+    word->text = text;
+    word->length = length;
+    word->allowed = nearMissAllowance(length);
+    for (unsigned &bits : word->held)
+        bits = 0;
+    if constexpr (HOP_QUICK_NEAR_MISSES) {
+        bool caseless = runState.caseInsensitive;
+        for (int j = 0; j < length; j++) {
+            unsigned char c = foldedByte(text[j], caseless);
+            word->held[c >> 5] |= 1u << (c & 31);
+        }
+    }
+}
+
 int nearMissDistance(const char *name, int length, const char *word, int wordLength)
 {
+    NearMissWord prepared;
+    prepareNearMissWord(&prepared, word, wordLength);
+    return nearMissDistance(name, length, prepared);
+}
+
+int nearMissDistance(const char *name, int length, const NearMissWord &prepared)
+{
     constexpr int MOST = 32;
-    int allowed = nearMissAllowance(wordLength);
+    const char *word = prepared.text;
+    int wordLength = prepared.length;
+    int allowed = prepared.allowed;
     if (wordLength == 0 || wordLength > MOST || length > MOST ||
         length - wordLength > allowed || wordLength - length > allowed)
         return -1;
     if constexpr (HOP_QUICK_NEAR_MISSES) {
-        if (strangersExceed(name, length, word, wordLength, allowed))
+        if (strangersExceed(name, length, prepared))
             return -1;
     }
     // Three rows of the optimal string alignment distance.

@@ -52,3 +52,15 @@ int nearMissDistance(const char *name, int length, const char *word, int wordLen
 // The most steps nearMissDistance allows from a word of wordLength bytes;
 // names whose length differs from the word's by more come close to nothing.
 int nearMissAllowance(int wordLength);
+
+// A word made ready once for nearMissDistance over many names: its text
+// (not copied), length, allowance, and the bytes it holds under the case
+// rule of the time it was made.
+struct NearMissWord {
+    const char *text;
+    int length;
+    int allowed;
+    unsigned held[8];  // a bit a byte value
+};
+void prepareNearMissWord(NearMissWord *word, const char *text, int length);
+int nearMissDistance(const char *name, int length, const NearMissWord &word);

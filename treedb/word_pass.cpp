@@ -40,8 +40,7 @@ bool wordTreePass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
     return true;
 }
 
-void nameLengthPass(TextFile *file, int shortest, int longest, WordLineVisitor visit,
-                    void *context)
+void nameLengthPass(TextFile *file, int shortest, int longest, NameVisitor visit, void *context)
 {
     if constexpr (HOP_FAST_PASS) {
         fastNameLengthPass(file, shortest, longest, visit, context);
@@ -49,6 +48,13 @@ void nameLengthPass(TextFile *file, int shortest, int longest, WordLineVisitor v
     }
     char line[HOP_LINE_SIZE];
     int length;
-    while ((length = readTreeLine(file, line)) >= 0)
-        visit(line, length, context);
+    while ((length = readTreeLine(file, line)) >= 0) {
+        int at = length - 1;
+        while (at > 0 && line[at] != runState.separator)
+            at--;
+        const char *name = at > 0 ? line + at + 1 : line;
+        int nameLength = length - static_cast<int>(name - line);
+        if (nameLength >= shortest && nameLength <= longest && !holdsNul(name, nameLength))
+            visit(name, nameLength, context);
+    }
 }

@@ -493,12 +493,17 @@ TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
     EXPECT_LT(passed, plain);
 }
 
-// The near-miss reading hands on exactly the lines whose own name has a
-// length in the range asked, in file order, over the same generated texts.
-TEST_F(WordPassTest, NameLengthPassHandsOnTheLinesOfNamesOfThoseLengths)
+// The near-miss reading hands on exactly the own names of the lines whose
+// name has a length in the range asked, in file order, over the same
+// generated texts; names with a NUL byte, and lines too long for the line
+// reader, are passed over.
+TEST_F(WordPassTest, NameLengthPassHandsOnTheNamesOfThoseLengths)
 {
     const size_t readAheads[] = {65536, 260, 261, 263, 300, 517, 1024};
     const char *const endings[] = {"\r\n", "\r\n", "\n", "\r"};
+    auto collectName = [](const char *name, int length, void *context) {
+        static_cast<std::vector<std::string> *>(context)->emplace_back(name, length);
+    };
     std::mt19937 rng(24);
     int handedTotal = 0;
     for (int tree = 0; tree < 120; tree++) {
@@ -508,21 +513,21 @@ TEST_F(WordPassTest, NameLengthPassHandsOnTheLinesOfNamesOfThoseLengths)
             text += wordTreeLine(rng) + (i + 1 < lines || rng() % 3 ? endings[rng() % 4] : "");
         writeRawFile("dirtree.C", text);
         hostSetReadAhead(readAheads[rng() % 7]);
-        const std::vector<std::string> all = plainLines();
         int shortest = 1 + static_cast<int>(rng() % 6);
-        int longest = shortest + static_cast<int>(rng() % 4);
+        int longest = rng() % 5 ? shortest + static_cast<int>(rng() % 4) : 32;
         std::vector<std::string> expected;
-        for (const std::string &line : all) {
+        for (const std::string &line : plainLines()) {
             size_t separator = line.rfind('\\');
             size_t name = separator == std::string::npos || separator == 0 ? 0 : separator + 1;
             int length = static_cast<int>(line.size() - name);
-            if (length >= shortest && length <= longest)
-                expected.push_back(line);
+            if (length >= shortest && length <= longest &&
+                line.find('\0', name) == std::string::npos)
+                expected.push_back(line.substr(name));
         }
         std::vector<std::string> handed;
         TextFile *file = openTextFile("C:\\dirtree.C", FileMode::read);
         ASSERT_NE(file, nullptr);
-        fastNameLengthPass(file, shortest, longest, collect, &handed);
+        fastNameLengthPass(file, shortest, longest, collectName, &handed);
         EXPECT_EQ(closeTextFile(file), 0);
         ASSERT_EQ(handed, expected) << "tree " << tree << ", names of " << shortest << " to "
                                     << longest << " bytes, TreeFile:\n"
