@@ -17,7 +17,9 @@ import os
 import re
 import sys
 
-REPORTS = ("report.md", "shells.md", "landing.md", "keys.md")
+# report.md takes in the sections of the others: those are compared once,
+# from their own files.
+REPORTS = ("shells.md", "landing.md", "keys.md", "report.md")
 NUMBER = r"-?[\d,]*\.?\d+"
 RANGED = re.compile(rf"^({NUMBER}) ?(ms|s|KB|KiB)? \(({NUMBER})(?: ms| s)?(?:–| to )"
                     rf"({NUMBER})(?: ms| s)?\)")
@@ -65,13 +67,14 @@ def judge(before, after):
         return None
     b, a = RANGED.match(before), RANGED.match(after)
     if b and a and b.group(2) == a.group(2):
+        more, less = ("larger", "smaller") if b.group(2) in ("KB", "KiB") else ("slower", "faster")
         median_b, high_b = number(b.group(1)), number(b.group(4))
-        median_a, low_a = number(a.group(1)), number(a.group(3))
+        median_a = number(a.group(1))
         if median_a > high_b:
-            return "slower beyond the spread"
+            return f"{more} beyond the spread"
         if median_a > median_b:
-            return "slower, within the spread"
-        return "faster" if number(b.group(3)) > median_a else "faster, within the spread"
+            return f"{more}, within the spread"
+        return less if number(b.group(3)) > median_a else f"{less}, within the spread"
     b, a = PLAIN.match(before), PLAIN.match(after)
     if b and a:
         return f"{number(a.group(1)) - number(b.group(1)):+g}"
@@ -90,12 +93,17 @@ def main(before_dir, after_dir):
     print("| report | section | row | column | before | after | change |")
     print("|---|---|---|---|---|---|---|")
     changed_targets = []
+    compared = set()
     for name in REPORTS:
         paths = [os.path.join(d, name) for d in (before_dir, after_dir)]
         if not all(os.path.exists(p) for p in paths):
             print(f"| {name} | – | – | – | – | – | missing in one run |")
             continue
         (before, prose_b), (after, prose_a) = tables(paths[0]), tables(paths[1])
+        sections = {key[0] for key in before} | {section for section, _ in prose_b}
+        before = {k: v for k, v in before.items() if k[0] not in compared}
+        prose_b = [(section, line) for section, line in prose_b if section not in compared]
+        compared |= sections
         for key in before:
             if key in after:
                 change = judge(before[key], after[key])
@@ -106,7 +114,7 @@ def main(before_dir, after_dir):
         vb, va = verdicts(prose_b), verdicts(prose_a)
         changed_targets += [(name, k, vb[k], va[k]) for k in vb if k in va and vb[k] != va[k]]
     print()
-    print("Targets whose verdict changed:", "none" if not changed_targets else "")
+    print("Targets whose verdict changed:" + ("" if changed_targets else " none"))
     for name, (section, what), b, a in changed_targets:
         print(f"- {name}, {section}: {what}: {b} -> {a}")
     data = [os.path.join(d, "data") for d in (before_dir, after_dir)]
