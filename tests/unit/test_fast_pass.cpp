@@ -369,6 +369,8 @@ TEST_F(FastPassTest, LineViewsCoverTheFileInWholeLines)
 // every line handed on must be a line of the file.
 class WordPassTest : public HopTest {
 protected:
+    std::string writeWordTree(std::mt19937 &rng);
+
     static bool collect(const char *line, int length, void *context)
     {
         static_cast<std::vector<std::string> *>(context)->emplace_back(line, length);
@@ -441,22 +443,31 @@ std::string wordTreeLine(std::mt19937 &rng)
     }
 }
 
+// Writes a generated TreeFile of 1 to 300 such lines, in every line ending,
+// the last one now and then without, as drive C's, and picks a read buffer
+// size for it; its text.
+std::string WordPassTest::writeWordTree(std::mt19937 &rng)
+{
+    const size_t readAheads[] = {65536, 260, 261, 263, 300, 517, 1024};
+    const char *const endings[] = {"\r\n", "\r\n", "\n", "\r"};
+    std::string text;
+    int lines = 1 + static_cast<int>(rng() % 300);
+    for (int i = 0; i < lines; i++)
+        text += wordTreeLine(rng) + (i + 1 < lines || rng() % 3 ? endings[rng() % 4] : "");
+    writeRawFile("dirtree.C", text);
+    hostSetReadAhead(readAheads[rng() % 7]);
+    return text;
+}
+
 TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
 {
     const char *const words[] = {"hop", "ho", "op", "HOP", "p", "h", "src", "rc", "api\\src",
                                  "server\\sr", "src\\", "x\\hop", "hop*", "a b", "pp", "hh",
                                  "\u00e9", "h\u00e9", "sk", "hopper", "shop", "p*"};
-    const size_t readAheads[] = {65536, 260, 261, 263, 300, 517, 1024};
-    const char *const endings[] = {"\r\n", "\r\n", "\n", "\r"};
     std::mt19937 rng(20);
     int matched = 0, passed = 0, plain = 0;
     for (int tree = 0; tree < 120; tree++) {
-        std::string text;
-        int lines = 1 + static_cast<int>(rng() % 300);
-        for (int i = 0; i < lines; i++)
-            text += wordTreeLine(rng) + (i + 1 < lines || rng() % 3 ? endings[rng() % 4] : "");
-        writeRawFile("dirtree.C", text);
-        hostSetReadAhead(readAheads[rng() % 7]);
+        const std::string text = writeWordTree(rng);
         const std::vector<std::string> all = plainLines();
         for (int k = 0; k < 10; k++) {
             resetRunState();
@@ -499,20 +510,13 @@ TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
 // reader, are passed over.
 TEST_F(WordPassTest, NameLengthPassHandsOnTheNamesOfThoseLengths)
 {
-    const size_t readAheads[] = {65536, 260, 261, 263, 300, 517, 1024};
-    const char *const endings[] = {"\r\n", "\r\n", "\n", "\r"};
     auto collectName = [](const char *name, int length, void *context) {
         static_cast<std::vector<std::string> *>(context)->emplace_back(name, length);
     };
     std::mt19937 rng(24);
     int handedTotal = 0;
     for (int tree = 0; tree < 120; tree++) {
-        std::string text;
-        int lines = 1 + static_cast<int>(rng() % 300);
-        for (int i = 0; i < lines; i++)
-            text += wordTreeLine(rng) + (i + 1 < lines || rng() % 3 ? endings[rng() % 4] : "");
-        writeRawFile("dirtree.C", text);
-        hostSetReadAhead(readAheads[rng() % 7]);
+        const std::string text = writeWordTree(rng);
         int shortest = 1 + static_cast<int>(rng() % 6);
         int longest = rng() % 5 ? shortest + static_cast<int>(rng() % 4) : 32;
         std::vector<std::string> expected;
