@@ -521,11 +521,8 @@ void fastNameLengthPass(TextFile *file, int shortest, int longest, NameVisitor v
                 offer(chunk + i, nameStart);
             }
         }
-        if (lineStart < size) {  // the file's last line, which nothing ends
-            int at = size - 1;
-            while (at > lineStart && from[at] != separator)
-                at--;
-            offer(size, at > lineStart ? at + 1 : lineStart);
-        }
+        if (lineStart < size)  // the file's last line, which nothing ends
+            offer(size, static_cast<int>(
+                            lastComponentOf(from + lineStart, size - lineStart) - from));
     }
 }

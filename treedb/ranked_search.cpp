@@ -21,8 +21,7 @@ namespace {
 constexpr unsigned long STALE_TREE_SECONDS = 3600;
 // Near misses named when nothing matches.
 constexpr int NEAR_MISSES = 3;
-// nearMissDistance takes names of at most 32 bytes.
-constexpr int NEAR_MISS_NAME = 33;
+constexpr int NEAR_MISS_NAME = NEAR_MISS_LONGEST + 1;  // with its terminator
 
 constexpr RankOrder ORDERS[RANK_ORDERS] = {RankOrder::byUse, RankOrder::byNearness,
                                            RankOrder::blend};

@@ -130,9 +130,8 @@ int compareNames(const char *a, const char *b)
     }
 }
 
-const char *lastComponent(const char *path)
+const char *lastComponentOf(const char *path, int length)
 {
-    int length = textLength(path);
     for (int i = length - 1; i > 0; i--)
         if (path[i] == runState.separator)
             return path + i + 1;

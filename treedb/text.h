@@ -53,4 +53,9 @@ int compareNames(const char *a, const char *b);
 // The part of path after its last separator, searched from the end without
 // examining the first character: C:\SRC\HOP gives HOP, C:\ gives "", HOP
 // gives HOP.
-const char *lastComponent(const char *path);
+// lastComponentOf takes the first length bytes of path, NUL bytes and all.
+const char *lastComponentOf(const char *path, int length);
+inline const char *lastComponent(const char *path)
+{
+    return lastComponentOf(path, textLength(path));
+}

@@ -262,7 +262,7 @@ int nearMissDistance(const char *name, int length, const char *word, int wordLen
 
 int nearMissDistance(const char *name, int length, const NearMissWord &prepared)
 {
-    constexpr int MOST = 32;
+    constexpr int MOST = NEAR_MISS_LONGEST;
     const char *word = prepared.text;
     int wordLength = prepared.length;
     int allowed = prepared.allowed;

@@ -49,6 +49,9 @@ MatchClass classifyWords(const char *path, int length, const WordKey &key);
 // one). Counted by bytes.
 int nearMissDistance(const char *name, int length, const char *word, int wordLength);
 
+// The longest name and word nearMissDistance compares.
+inline constexpr int NEAR_MISS_LONGEST = 32;
+
 // The most steps nearMissDistance allows from a word of wordLength bytes;
 // names whose length differs from the word's by more come close to nothing.
 int nearMissAllowance(int wordLength);

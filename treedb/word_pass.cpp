@@ -49,10 +49,7 @@ void nameLengthPass(TextFile *file, int shortest, int longest, NameVisitor visit
     char line[HOP_LINE_SIZE];
     int length;
     while ((length = readTreeLine(file, line)) >= 0) {
-        int at = length - 1;
-        while (at > 0 && line[at] != runState.separator)
-            at--;
-        const char *name = at > 0 ? line + at + 1 : line;
+        const char *name = lastComponentOf(line, length);
         int nameLength = length - static_cast<int>(name - line);
         if (nameLength >= shortest && nameLength <= longest && !holdsNul(name, nameLength))
             visit(name, nameLength, context);

@@ -135,10 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case 3:  // a new landing of a ranked search, from where the key was typed
     case 4:  // the next step of the cycle: the held landing withdrawn
-        update.visit = options & 1 ? "C:\\SRC\\TOOLS\\HOP" : firstPath.c_str();
-        update.landingKey = heldKey.c_str();
-        update.withdrawKey = heldKey.c_str();
-        update.withdrawPath = heldPath.c_str();
+        update = landingUpdate(heldKey.c_str(),
+                               options & 1 ? "C:\\SRC\\TOOLS\\HOP" : firstPath.c_str(),
+                               heldPath.c_str());
         update.origin = options & 1 ? "C:\\SRC" : heldPath.c_str();
         update.firstChoice[0] = usePathHash(heldPath.c_str());
         update.firstChoice[1] = usePathHash(update.visit);

@@ -48,12 +48,7 @@ protected:
     // the landing of the same key on the directory it started from.
     static void land(const char *key, const char *path, const char *from)
     {
-        UseUpdate update{};
-        update.visit = path;
-        update.landingKey = key;
-        update.withdrawKey = key;
-        update.withdrawPath = from;
-        updateUseFile(update);
+        updateUseFile(landingUpdate(key, path, from));
     }
 
     std::string file() const { return readRawFile("use.hop"); }
