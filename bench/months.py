@@ -151,6 +151,21 @@ def home_place(rng: random.Random, made: str, home_hot: list[str]) -> str:
     return made
 
 
+def late_event(rng: random.Random, machine: Machine, name: str, existing: set[str],
+               home_hot: list[str], projects: list[Project],
+               adopt) -> tuple[list[str], str, Project | None]:
+    """What the late event name makes, the place the user goes to, and the
+    project cloned by it (None for a home place): a clone joins projects and
+    is handed to adopt, which draws its favourite places."""
+    make = made_late(machine, name, existing)
+    if name in machine.late_projects:
+        p = machine.late_projects[name]
+        projects.append(p)
+        adopt(p)
+        return make, p.root, p
+    return make, home_place(rng, machine.late[name][0], home_hot), None
+
+
 def favourite_places(rng: random.Random, p: Project, wanted, root_from: int,
                      root_to: int) -> list[str]:
     """p's favourite places: parts outside the dependency trees weighted
@@ -177,7 +192,6 @@ def drifting_month(machine: Machine, seed: int = DRIFT_SEED,
     module's text)."""
     rng = random.Random(seed)
     projects = list(machine.projects)
-    by_root = {p.root: p for p in projects}
     existing = set(machine.dirs)
     visited: set[str] = set()
 
@@ -227,17 +241,11 @@ def drifting_month(machine: Machine, seed: int = DRIFT_SEED,
         target = None
         here = project_of(stand)
         if index in event_at:
-            name = event_at[index]
-            make = made_late(machine, name, existing)
-            if name in machine.late_projects:
-                p = machine.late_projects[name]
-                projects.append(p)
-                by_root[p.root] = p
+            def adopt(p: Project) -> None:
                 choose_hot(p)
                 active[rng.randrange(len(active))] = p
-                target = p.root
-            else:
-                target = home_place(rng, machine.late[name][0], home_hot)
+            make, target, _ = late_event(rng, machine, event_at[index], existing, home_hot,
+                                         projects, adopt)
         elif rng.random() < 0.075:
             # A place never visited before.
             if rng.random() < 0.6:
@@ -326,15 +334,9 @@ def one_repo_month(machine: Machine, seed: int = ONE_REPO_SEED,
         make: list[str] = []
         target = None
         if index in event_at:
-            name = event_at[index]
-            make = made_late(machine, name, existing)
-            if name in machine.late_projects:
-                focus = machine.late_projects[name]
-                projects.append(focus)
-                favourites(focus)
-                target = focus.root
-            else:
-                target = home_place(rng, machine.late[name][0], home_hot)
+            make, target, cloned = late_event(rng, machine, event_at[index], existing,
+                                              home_hot, projects, favourites)
+            focus = cloned or focus
         elif not inside(stand, focus):
             target = zipf_pick(rng, favourites(focus), avoid=stand)
         else:

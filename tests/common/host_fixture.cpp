@@ -8,10 +8,12 @@
 
 #include "base/run_state.h"
 #include "frontend/options.h"
+#include "frontend/pick_list.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 #include "treedb/matcher.h"
 #include "treedb/skip_list.h"
+#include "treedb/utf8.h"
 #include "treedb/tree_pass.h"
 
 namespace fixture {
@@ -131,6 +133,18 @@ PassOutcome runTreePass(bool fast, const PassSetup &setup, const std::string &dr
     o.resultBatch = readBytes(driveRoot + "/dohop.bat");
     o.backFile = readBytes(driveRoot + "/back.hop");
     return o;
+}
+
+int columnsOf(const std::string &text)
+{
+    int columns = 0;
+    for (size_t at = 0; at < text.size();) {
+        unsigned c;
+        at += static_cast<size_t>(
+            decodeUtf8(text.data() + at, static_cast<int>(text.size() - at), &c));
+        columns += characterColumns(c);
+    }
+    return columns;
 }
 
 } // namespace fixture

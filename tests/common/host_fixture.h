@@ -76,6 +76,9 @@ bool isSubsequence(const std::vector<std::string> &part, const std::vector<std::
 // The bytes of a file, "" when it cannot be read.
 std::string readBytes(const std::string &unixPath);
 
+// The columns that a pick list row's text takes, as characterColumns counts them.
+int columnsOf(const std::string &text);
+
 } // namespace fixture
 
 // Runs fn with the exit path caught; returns the status that exitProgram was

@@ -80,18 +80,6 @@ HostConsoleStep eventOf(uint8_t b)
     return step;
 }
 
-int columnsOf(const char *text)
-{
-    int length = static_cast<int>(std::strlen(text));
-    int columns = 0;
-    for (int at = 0; at < length;) {
-        unsigned c;
-        at += decodeUtf8(text + at, length - at, &c);
-        columns += characterColumns(c);
-    }
-    return columns;
-}
-
 void checkView(const PickList &list)
 {
     FUZZ_CHECK(list.count >= 0 && list.count <= HOP_PICK_MATCHES);
@@ -102,7 +90,7 @@ void checkView(const PickList &list)
     for (int r = 0; r < list.rows + 2; r++) {
         bool marked = pickRowText(list, r, row, sizeof row);
         FUZZ_CHECK(!marked || r == list.mark - list.top + 1);
-        FUZZ_CHECK(columnsOf(row) == list.width);
+        FUZZ_CHECK(fixture::columnsOf(row) == list.width);
         for (const char *p = row; *p; p++)
             FUZZ_CHECK(static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7F);
     }

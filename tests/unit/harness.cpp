@@ -19,14 +19,18 @@ std::string sampleTreeFile() { return treeFileOf(SAMPLE_DIRS); }
 std::string treeFileOf(const std::vector<std::string> &relatives, const std::string &ending)
 {
     std::string text;
-    for (const std::string &dir : relatives) {
-        std::string line = "C:\\" + dir;
-        for (char &c : line)
-            if (c == '/')
-                c = '\\';
-        text += line + ending;
-    }
+    for (const std::string &dir : relatives)
+        text += dosPathOf(dir) + ending;
     return text;
+}
+
+std::string dosPathOf(const std::string &relative)
+{
+    std::string path = "C:\\" + relative;
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
 }
 
 std::string crlf(const std::string &text)

@@ -78,3 +78,5 @@ inline constexpr const char *RANK_NOTES = "C:\\NOTES\\DOCS";
 // The TreeFile text of directories of drive C given as "SRC/HOP", in order,
 // each line ended by ending.
 std::string treeFileOf(const std::vector<std::string> &relatives, const std::string &ending = "\n");
+// C:\ and relative, its slashes turned into backslashes.
+std::string dosPathOf(const std::string &relative);

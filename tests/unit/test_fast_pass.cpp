@@ -270,15 +270,6 @@ private:
     std::mt19937 rng_;
 };
 
-std::string dosPath(const std::string &relative)
-{
-    std::string path = "C:\\" + relative;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 TEST_F(FastPassTest, AgreesOnGeneratedTreeFiles)
 {
     const char *keys[] = {"hop", "ho", "HOP", "hopx", "h", "hopper2", "src\\", "tools\\hop",
@@ -295,17 +286,17 @@ TEST_F(FastPassTest, AgreesOnGeneratedTreeFiles)
         for (const std::string &dir : dirs) {
             if (maker.pick(8) == 0)
                 lines.push_back(maker.strayLine());
-            lines.push_back(dosPath(dir));
+            lines.push_back(dosPathOf(dir));
         }
         for (const std::string &line : lines)
             tree += line + maker.ending();
         if (maker.pick(3) == 0)  // a last line without its end
-            tree += dosPath(dirs[maker.pick(static_cast<int>(dirs.size()))]);
+            tree += dosPathOf(dirs[maker.pick(static_cast<int>(dirs.size()))]);
         for (int i = 0; i < 12; i++) {
             PassSetup setup;
             setup.key = keys[maker.pick(sizeof keys / sizeof keys[0])];
             int which = maker.pick(static_cast<int>(dirs.size()) + 3);
-            setup.current = which < static_cast<int>(dirs.size()) ? dosPath(dirs[which])
+            setup.current = which < static_cast<int>(dirs.size()) ? dosPathOf(dirs[which])
                             : which == static_cast<int>(dirs.size()) ? "C:\\"
                                                                      : "C:\\NEW";
             setup.options = maker.pick(32);

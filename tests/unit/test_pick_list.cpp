@@ -31,19 +31,6 @@ std::vector<HostConsoleStep> script(const std::vector<ConsoleEvent> &events)
     return steps;
 }
 
-// The columns that a row's text takes, as characterColumns counts them.
-int columnsOf(const std::string &text)
-{
-    int columns = 0;
-    for (size_t at = 0; at < text.size();) {
-        unsigned c;
-        at += static_cast<size_t>(
-            decodeUtf8(text.data() + at, static_cast<int>(text.size() - at), &c));
-        columns += characterColumns(c);
-    }
-    return columns;
-}
-
 class PickStateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -231,7 +218,7 @@ TEST(PickFitTest, AShortenedPathNeverPassesItsWidthNorItsBuffer)
         char out[512];
         int columns = fitToWidth(path.c_str(), width, out, sizeof out);
         EXPECT_LE(columns, width);
-        EXPECT_EQ(columnsOf(out), columns);
+        EXPECT_EQ(fixture::columnsOf(out), columns);
         EXPECT_TRUE(isValidUtf8(out, static_cast<int>(std::strlen(out))));
     }
     char small[8];
