@@ -36,7 +36,6 @@ from __future__ import annotations
 
 import argparse
 import hashlib
-import json
 import os
 import pty
 import re
@@ -56,7 +55,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from data import (DATA, GENTREE, HOP_POSIX, HOPI386, HOST_HOP, LARGEST, OUT, REPO,  # noqa: E402
                   SEARCH_PASS_NT, DataDirs, posix_file, spaced, tree_file, use_file_text,
                   zoxide_store)
-from proc import MEMORY_RUNS, fail, paired, peak_rss_kb, prepared_rounds, quiet, to_files  # noqa: E402
+from proc import (MEMORY_RUNS, fail, grep_and_pairs, peak_rss_kb, prepared_rounds,  # noqa: E402
+                  quiet, to_files)
 from report import Report, into_report, memory_table  # noqa: E402
 from stats import figure, median, ms, pass_of, pass_verdict, spread, verdict  # noqa: E402
 from wine_drives import SearchDrives, Wine  # noqa: E402
@@ -222,21 +222,6 @@ class Data:
 
 # ---- the search with a piece and with two words -----------------------------------------
 
-def grep_runs(greps: list[tuple[str, list[str]]], env: dict, warm: bool) -> dict[str, list[float]]:
-    """GREP_RUNS runs of each grep by hyperfine, its output through a pipe:
-    GNU grep stops at the first match when its output is /dev/null, as
-    hyperfine's is by default. The times of every run, by name."""
-    export = OUT / "keys-grep.json"
-    argv = ["hyperfine", "-N", "-i", "--style", "basic", "--output", "pipe", "--runs",
-            str(GREP_RUNS), "--warmup", "1" if warm else "0", "--export-json", str(export)]
-    for name, command in greps:
-        argv += ["-n", name, shlex.join(command)]
-    status, _, err = to_files(argv, "hyperfine-keys-grep", env=env)
-    if status != 0:
-        fail(f"hyperfine of grep failed ({status}): {err[-400:]!r}")
-    return {r["command"]: r["times"] for r in json.loads(export.read_text())["results"]}
-
-
 def bench_search(data: Data) -> None:
     say = data.report.say
     keys = {"piece": [PIECE], "two words": [PIECE, LAST]}
@@ -259,16 +244,11 @@ def bench_search(data: Data) -> None:
         for word in (PIECE, LAST):
             greps.append((f"grep {word} {file_label}", ["grep", "-c", "-F", "-i", word,
                                                         str(file)]))
-    grep_times: dict[str, list[float]] = {}
-    hops: dict[str, dict[str, list[float]]] = {}
-    for round_ in range(ROUNDS):
-        for name, values in grep_runs(greps, grep_env, warm=round_ == 0).items():
-            grep_times.setdefault(name, []).extend(values)
-        done = paired(pairs, rounds=PAIRS, env=data.env, cwd=data.cwd, warm=round_ == 0,
-                      seed=300 + round_)
-        for name, runs in done.items():
-            for part, values in runs.items():
-                hops.setdefault(name, {}).setdefault(part, []).extend(values)
+    # grep's output through a pipe: the keys match, and to /dev/null GNU grep
+    # stops at the first match.
+    grep_times, hops = grep_and_pairs("keys-grep", greps, GREP_RUNS, pairs, ROUNDS, PAIRS,
+                                      env=data.env, cwd=data.cwd,
+                                      seed=lambda round_: 300 + round_, output="pipe")
     changed = [str(folder.relative_to(REPO)) for folder in data.dirs.changed()]
     grep_counts = {}
     for name, argv in greps:

@@ -43,12 +43,17 @@ def to_files(argv, name: str, env=None, cwd=None, timeout=600) -> tuple[int, str
 
 
 def hyperfine(name: str, commands: list[list[str]], runs: int, warmup: int = 0,
-              env=None, cwd=None, names: list[str] | None = None) -> list[dict]:
+              env=None, cwd=None, names: list[str] | None = None,
+              output: str | None = None) -> list[dict]:
     """Times each command (argv lists, run without a shell) with hyperfine;
-    one result per command: median, min, max, mean in seconds."""
+    one result per command: median, min, max, mean in seconds. output is
+    hyperfine's --output (its default sends the output to /dev/null, where
+    GNU grep stops at the first match; "pipe" makes it read on)."""
     export = LOGS.parent / f"{name}.json"
     argv = ["hyperfine", "-N", "-i", "--style", "basic", "--runs", str(runs),
             "--warmup", str(warmup), "--export-json", str(export)]
+    if output:
+        argv += ["--output", output]
     for i, command in enumerate(commands):
         if names:
             argv += ["-n", names[i]]
@@ -60,7 +65,7 @@ def hyperfine(name: str, commands: list[list[str]], runs: int, warmup: int = 0,
 
 
 def sampled(name: str, groups: list[tuple[dict, list[tuple[str, list[str]]]]], rounds: int,
-            runs: int, cwd=None) -> dict[str, list[float]]:
+            runs: int, cwd=None, output: str | None = None) -> dict[str, list[float]]:
     """Times the commands of every group (env, [(name, argv)]) with hyperfine,
     runs at a time, over rounds rounds that take the groups in turn, so that
     a slow moment of the machine falls on all of them alike. For each name:
@@ -70,7 +75,7 @@ def sampled(name: str, groups: list[tuple[dict, list[tuple[str, list[str]]]]], r
         for index, (env, commands) in enumerate(groups):
             results = hyperfine(f"{name}-{index}", [argv for _, argv in commands], runs=runs,
                                 warmup=1 if round_ == 0 else 0, env=env, cwd=cwd,
-                                names=[label for label, _ in commands])
+                                names=[label for label, _ in commands], output=output)
             for (label, _), result in zip(commands, results):
                 times.setdefault(label, []).extend(result["times"])
     return times
@@ -119,17 +124,19 @@ def merge(into: dict[str, dict[str, list[float]]], done: dict[str, dict[str, lis
 
 def grep_and_pairs(name: str, greps: list[tuple[str, list[str]]], runs: int,
                    pairs: list[tuple[str, list[str], list[str]]], rounds: int, per_round: int,
-                   env=None, cwd=None, seed=lambda round_: round_):
+                   env=None, cwd=None, seed=lambda round_: round_, output: str | None = None):
     """rounds rounds of grep's runs (runs at a time by hyperfine, in the C
     locale, grep's fastest: bytes, ASCII letters folded, as hop folds them)
     and per_round of hop's pairs, in turn, so that a slow moment of the
     shared machine falls on both alike. Returns grep's times by name and the
-    pairs' runs by name (as paired gives them)."""
+    pairs' runs by name (as paired gives them). output: grep's, as hyperfine
+    takes it."""
     grep_env = dict(os.environ, LC_ALL="C", LANG="C")
     times: dict[str, list[float]] = {}
     hops: dict[str, dict[str, list[float]]] = {}
     for round_ in range(rounds):
-        for label, values in sampled(name, [(grep_env, greps)], rounds=1, runs=runs).items():
+        for label, values in sampled(name, [(grep_env, greps)], rounds=1, runs=runs,
+                                     output=output).items():
             times.setdefault(label, []).extend(values)
         merge(hops, paired(pairs, rounds=per_round, env=env, cwd=cwd, warm=round_ == 0,
                            seed=seed(round_)))
