@@ -19,13 +19,6 @@ bool shortPathOf(char *out, int size, const char *path) { return toBatchText(out
 
 unsigned caseFoldOf(unsigned codePoint) { return codePoint; }
 
-bool textFromAnsi(char *out, int size, const char *text)
-{
-    if (toBatchText(out, size, text))
-        return true;
-    if (size > 0)
-        out[0] = '\0';
-    return false;
-}
+bool textFromAnsi(char *out, int size, const char *text) { return copyText(out, size, text) == 0; }
 
 #endif  // HOP_PLATFORM_DOS || HOP_PLATFORM_POSIX

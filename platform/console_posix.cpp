@@ -16,6 +16,7 @@
 
 #include "platform/console_keys.h"
 #include "platform/platform.h"
+#include "platform/unix.h"
 
 namespace {
 
@@ -42,18 +43,8 @@ struct sigaction savedActions[SIGNAL_COUNT];
 char frame[16384];
 size_t frameUsed = 0;
 
-void writeTty(const char *text, size_t length)
-{
-    while (length > 0) {
-        ssize_t done = write(tty, text, length);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return;
-        text += done;
-        length -= static_cast<size_t>(done);
-    }
-}
+// What the terminal takes of text (writeAll is async-signal-safe).
+void writeTty(const char *text, size_t length) { writeAll(tty, text, length); }
 
 // Puts the terminal back: async-signal-safe, so that the handlers can.
 void restoreTerminal()
@@ -275,7 +266,6 @@ void readConsoleEvent(ConsoleEvent *event)
             return;
         // A character: its lead byte says how many bytes follow.
         int count = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
-        event->key = ConsoleKey::character;
         event->text[0] = static_cast<char>(byte);
         for (int i = 1; i < count; i++) {
             int next = readByte(SEQUENCE_WAIT_MS);
@@ -285,7 +275,7 @@ void readConsoleEvent(ConsoleEvent *event)
             }
             event->text[i] = static_cast<char>(next);
         }
-        if (count == 0 || count > 4) {
+        if (count == 0) {
             event->key = ConsoleKey::other;
             event->text[0] = '\0';
             return;
@@ -298,22 +288,8 @@ void readConsoleEvent(ConsoleEvent *event)
 void drawConsoleLine(int row, const char *text, bool marked)
 {
     char place[24];
-    int length = 0;
-    place[length++] = '\033';
-    place[length++] = '[';
-    char digits[12];
-    int count = 0;
-    for (unsigned value = static_cast<unsigned>(row + 1); count < 11; value /= 10) {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        if (value < 10)
-            break;
-    }
-    while (count > 0)
-        place[length++] = digits[--count];
-    place[length++] = ';';
-    place[length++] = '1';
-    place[length++] = 'H';
-    appendFrame(place, static_cast<size_t>(length));
+    formatText(place, static_cast<int>(sizeof place), "\033[%d;1H", row + 1);
+    appendFrame(place);
     if (marked)
         appendFrame("\033[7m");
     appendFrame(text);

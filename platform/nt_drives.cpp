@@ -199,7 +199,7 @@ bool osDriveDirectory(int drive, char *out)
         letter = static_cast<char>(64 + drive);
     }
     if (hasDriveLetter(current) && upperAscii(current[0]) == letter) {
-        copyWhole(out, DIR_SIZE, current);
+        copyText(out, DIR_SIZE, current);
         out[0] = letter;
     } else if (!rememberedDirectory(letter, out)) {
         out[0] = letter;

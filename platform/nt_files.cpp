@@ -103,13 +103,6 @@ void forEachFound(const wchar_t *pattern, Visit visit)
     FindClose(find);
 }
 
-// Removes the file at path (UTF-8); false when it stays.
-bool removeFile(const char *path)
-{
-    wchar_t wide[WIDE_PATH_SIZE];
-    return toWide(path, wide, WIDE_PATH_SIZE) && DeleteFileW(wide);
-}
-
 // Puts the file at from in place of the one at to (UTF-8), whole. While
 // another process renames onto the same file, or reads it on a system that
 // locks open files, it tries again for up to RENAME_PATIENCE_MS; the file
@@ -173,13 +166,17 @@ bool osWriteFile(OsFile file, const char *data, int length)
 
 bool osCloseFile(OsFile file) { return CloseHandle(file) != 0; }
 
-bool osRemoveFile(const char *path) { return removeFile(path); }
+bool osRemoveFile(const char *path)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    return toWide(path, wide, WIDE_PATH_SIZE) && DeleteFileW(wide);
+}
 
 bool osPutInPlace(const char *temp, const char *path)
 {
     if (replaceFile(temp, path))
         return true;
-    removeFile(temp);
+    osRemoveFile(temp);
     return false;
 }
 
@@ -246,7 +243,7 @@ void removeOldFiles(const char *folder, const char *prefix, const char *suffix, 
             ticksOf(data.ftLastWriteTime) > ticksOf(now))
             return;
         if (formatText(path, HOP_PATH_SIZE, "%s%s", folder, name) < HOP_PATH_SIZE)
-            removeFile(path);
+            osRemoveFile(path);
     });
 }
 

@@ -18,17 +18,6 @@ namespace nt {
 
 inline bool isDriveLetter(char c) { return upperAscii(c) >= 'A' && upperAscii(c) <= 'Z'; }
 
-// Copies text into out of size bytes; false (out untouched) when it does not fit.
-inline bool copyWhole(char *out, int size, const char *text)
-{
-    int length = textLength(text);
-    if (length + 1 > size)
-        return false;
-    for (int i = 0; i <= length; i++)
-        out[i] = text[i];
-    return true;
-}
-
 // ---- UTF-8 inside, UTF-16 at the system (nt_text.cpp) ---------------------------
 
 // Longest name or path, in UTF-16 units, that crosses to the system. A UTF-8

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool isSlash(char c) { return isPathSeparator(c); }
-
 // Copies count characters of text into out at *at, keeping room for the
 // terminator; false when they do not fit in size bytes.
 bool appendChars(char *out, int size, int *at, const char *text, int count)
@@ -47,13 +45,13 @@ bool addComponents(Resolution &r, const char *text)
     const char *p = text;
     char before = '\\';  // separator written in front of the next component
     while (*p) {
-        if (isSlash(*p)) {
+        if (isPathSeparator(*p)) {
             before = r.slash == '/' ? *p : '\\';
             p++;
             continue;
         }
         const char *start = p;
-        while (*p && !isSlash(*p))
+        while (*p && !isPathSeparator(*p))
             p++;
         int length = static_cast<int>(p - start);
         if (length == 1 && start[0] == '.')
@@ -65,7 +63,7 @@ bool addComponents(Resolution &r, const char *text)
             }
             if (r.at <= 2)
                 return false;  // above the root
-            while (r.at > 2 && !isSlash(r.out[r.at - 1]))
+            while (r.at > 2 && !isPathSeparator(r.out[r.at - 1]))
                 r.at--;
             r.at--;  // the separator itself
             r.out[r.at] = '\0';
@@ -92,7 +90,7 @@ int resolvePath(char *out, int size, const char *base, const char *rest, char sl
     appendChars(out, size, &at, base, 2);
     Resolution r{out, size, at, 0, slash};
     // Relative: start from the drive's current directory.
-    if (!isSlash(rest[0]) && !addComponents(r, base + 2))
+    if (!isPathSeparator(rest[0]) && !addComponents(r, base + 2))
         return failWith(out, size);
     if (!addComponents(r, rest) || r.hidden > 0)
         return failWith(out, size);
@@ -120,7 +118,7 @@ int splitPath(const char *path, char *drive, char *dir, char *name, char *ext)
     int driveLength = HOP_DRIVE_LETTERS && length >= 2 && path[1] == ':' ? 2 : 0;
     int dirEnd = driveLength;  // one past the last separator
     for (int i = driveLength; i < length; i++)
-        if (isSlash(path[i]))
+        if (isPathSeparator(path[i]))
             dirEnd = i + 1;
     int extStart = length;
     for (int i = length - 1; i >= dirEnd; i--)
@@ -157,7 +155,7 @@ int makePath(char *out, int size, const char *drive, const char *dir,
         if (!appendChars(out, size, &at, dir, dirLength))
             return failWith(out, size);
         const char separator = HOP_SEPARATOR;
-        if (!isSlash(dir[dirLength - 1]) && !appendChars(out, size, &at, &separator, 1))
+        if (!isPathSeparator(dir[dirLength - 1]) && !appendChars(out, size, &at, &separator, 1))
             return failWith(out, size);
     }
     if (!appendChars(out, size, &at, name ? name : "", textLength(name)))

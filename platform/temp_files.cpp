@@ -10,12 +10,7 @@ namespace {
 // Appends text to temp (HOP_TEMP_PATH_SIZE bytes); false when it does not fit.
 bool appendToTemp(char *temp, const char *text)
 {
-    int at = textLength(temp);
-    int length = textLength(text);
-    if (at + length + 1 > HOP_TEMP_PATH_SIZE)
-        return false;
-    __builtin_memcpy(temp + at, text, static_cast<size_t>(length) + 1);
-    return true;
+    return appendText(temp, HOP_TEMP_PATH_SIZE, text) == 0;
 }
 
 // The temporary name of path (see TempMark) into temp, without its owner's
@@ -24,11 +19,7 @@ bool appendToTemp(char *temp, const char *text)
 bool markTemporaryName(char *temp, const char *path)
 {
     if constexpr (OS_TEMP_MARK == TempMark::suffix) {
-        int length = textLength(path);
-        if (length + 1 > HOP_TEMP_PATH_SIZE)
-            return false;
-        __builtin_memcpy(temp, path, static_cast<size_t>(length) + 1);
-        return appendToTemp(temp, OS_TEMP_SUFFIX);
+        return copyText(temp, HOP_TEMP_PATH_SIZE, path) == 0 && appendToTemp(temp, OS_TEMP_SUFFIX);
     } else {
         constexpr bool first = OS_TEMP_MARK == TempMark::extensionFirst;
         NameParts parts = namePartsOf(path);

@@ -5,33 +5,6 @@
 #include "platform/hopconf.h"
 #include "treedb/utf8.h"
 
-int copyText(char *dst, int size, const char *src)
-{
-    int length = textLength(src);
-    if (size <= 0)
-        return -1;
-    if (length + 1 > size) {
-        dst[0] = '\0';
-        return -1;
-    }
-    for (int i = 0; i < length; i++)
-        dst[i] = src[i];
-    dst[length] = '\0';
-    return 0;
-}
-
-int appendText(char *dst, int size, const char *src)
-{
-    int at = textLength(dst);
-    int length = textLength(src);
-    if (at + length + 1 > size)
-        return -1;
-    for (int i = 0; i < length; i++)
-        dst[at + i] = src[i];
-    dst[at + length] = '\0';
-    return 0;
-}
-
 bool startsWithIgnoringCase(const char *text, const char *pattern, int count)
 {
     for (int i = 0; i < count; i++)

@@ -2,15 +2,7 @@
 // comparisons that matching and the search run use.
 #pragma once
 
-#include "platform/plain_text.h"  // textLength, upperAscii
-
-// Copies src into dst of size bytes. Returns 0, or -1 when src does not
-// fit (dst is then empty): a text is never cut silently.
-int copyText(char *dst, int size, const char *src);
-
-// Appends src to the text in dst of size bytes; 0, or -1 when it does not
-// fit (dst is then unchanged).
-int appendText(char *dst, int size, const char *src);
+#include "platform/plain_text.h"  // textLength, copyText, appendText, upperAscii
 
 // True when the first count characters of text equal those of pattern,
 // ASCII letters compared without case (a text that ends first differs).
