@@ -51,7 +51,8 @@ void readModuleName()
 
 struct StreamTarget {
     HANDLE handle;
-    bool console;  // a console takes UTF-16 whole; a file or pipe takes bytes
+    bool console;       // a console takes UTF-16 whole; a file or pipe takes bytes
+    UINT codePage;      // of those bytes: the console's output code page at start
 };
 
 StreamTarget streamTargets[3];  // [1] standard output, [2] standard error
@@ -63,6 +64,7 @@ void openStream(int stream, DWORD which)
     DWORD mode;
     target.console = target.handle && target.handle != INVALID_HANDLE_VALUE &&
                      GetConsoleMode(target.handle, &mode);
+    target.codePage = GetConsoleOutputCP();  // 0, the ANSI code page, without a console
 }
 
 wchar_t streamWide[HOP_STREAM_BUFFER_SIZE];
@@ -88,7 +90,7 @@ void osWriteStream(int stream, const char *text, int length)
         WriteConsoleW(target.handle, streamWide, static_cast<DWORD>(units), &done, nullptr);
         return;
     }
-    int count = WideCharToMultiByte(GetConsoleOutputCP(), 0, streamWide, units, streamBytes,
+    int count = WideCharToMultiByte(target.codePage, 0, streamWide, units, streamBytes,
                                     static_cast<int>(sizeof streamBytes), nullptr, nullptr);
     if (count > 0)
         WriteFile(target.handle, streamBytes, static_cast<DWORD>(count), &done, nullptr);
