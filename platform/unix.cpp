@@ -123,30 +123,36 @@ bool osPutInPlace(const char *temp, const char *path)
     return false;
 }
 
-bool fileExists(const char *path)
+namespace {
+
+// stat of the system's own form of path; false for no path or none there.
+bool statOf(const char *path, struct stat *info)
 {
     char scratch[UNIX_PATH_SIZE];
     const char *name = path && path[0] ? unixPathOf(path, scratch) : nullptr;
+    return name && stat(name, info) == 0;
+}
+
+} // namespace
+
+bool fileExists(const char *path)
+{
     struct stat info;
-    return name && stat(name, &info) == 0;
+    return statOf(path, &info);
 }
 
 unsigned long fileModifiedTime(const char *path)
 {
-    char scratch[UNIX_PATH_SIZE];
-    const char *name = path && path[0] ? unixPathOf(path, scratch) : nullptr;
     struct stat info;
-    if (!name || stat(name, &info) != 0 || info.st_mtime < 0)
+    if (!statOf(path, &info) || info.st_mtime < 0)
         return 0;
     return static_cast<unsigned long>(info.st_mtime);
 }
 
 bool directoryExists(const char *path)
 {
-    char scratch[UNIX_PATH_SIZE];
-    const char *name = path && path[0] ? unixPathOf(path, scratch) : nullptr;
     struct stat info;
-    return name && stat(name, &info) == 0 && S_ISDIR(info.st_mode);
+    return statOf(path, &info) && S_ISDIR(info.st_mode);
 }
 
 // ---- locks, pauses and the process ---------------------------------------------------------
