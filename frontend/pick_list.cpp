@@ -6,6 +6,7 @@
 #include "base/fatal.h"
 #include "base/run_state.h"
 #include "platform/platform.h"
+#include "treedb/search.h"
 #include "treedb/text.h"
 #include "treedb/tree_file.h"
 #include "treedb/use_file.h"
@@ -455,11 +456,7 @@ void runPickList(const char *searchKey, const char *currentDirectory, LandingHoo
     // The key as the user repeats it, with its wildcard: the landing that a
     // search of it left on the current directory is withdrawn.
     char landingKey[HOP_PATH_SIZE];
-    copyText(landingKey, HOP_PATH_SIZE - 1, searchKey);
-    if (runState.trailingWildcard) {
-        const char wildcard[] = {runState.wildcard, '\0'};
-        appendText(landingKey, HOP_PATH_SIZE, wildcard);
-    }
+    landingKeyOf(landingKey, searchKey);
     copyText(list.key, HOP_PATH_SIZE, landingKey);
     list.keyLength = textLength(list.key);
     list.rows = 1;

@@ -17,7 +17,6 @@ void resetMatchState()
     matchState.candidateIsWholeName = 0;
     matchState.candidateIsAfterCurrent = 0;
     matchState.candidateIsFinal = 0;
-    matchState.excluded = nullptr;
 }
 
 namespace {
@@ -180,8 +179,6 @@ bool classifyLine(const Unit *line, int lineLength, int nameStart, const Unit *k
 int takeMatch(const char *line, MatchKind kind, int prefixLength, int pastCurrent)
 {
     MatchState &m = matchState;
-    if (m.excluded && m.excluded(line))
-        return 0;
     if (pastCurrent) {
         if (kind == MatchKind::wholeName) {
             storeCandidate(line, kind, 0);

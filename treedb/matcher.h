@@ -4,10 +4,6 @@
 
 #include "platform/hopconf.h"
 
-// Whether a matching line is to be passed over as if it did not match (the
-// directories that a ranking by use places apart).
-using MatchExclusion = bool (*)(const char *path);
-
 struct MatchState {
     char candidatePath[HOP_PATH_SIZE];  // best directory so far; "" = none
     int candidateIsPartial;             // shares only a leading part of the key
@@ -15,7 +11,6 @@ struct MatchState {
     int candidateIsWholeName;           // name equals the key (found before the current dir)
     int candidateIsAfterCurrent;        // found after the current directory
     int candidateIsFinal;               // a whole-name match after it: the pass ended there
-    MatchExclusion excluded;            // nullptr: every match counts
 };
 
 extern MatchState matchState;

@@ -194,16 +194,6 @@ void listPath(const char *searchKey)
 
 // ---- recording -------------------------------------------------------------------
 
-// The key as the user repeats it: with its trailing wildcard.
-void landingKeyOf(char *out, const char *searchKey)
-{
-    copyText(out, HOP_PATH_SIZE - 1, searchKey);
-    if (runState.trailingWildcard) {
-        const char wildcard[] = {runState.wildcard, '\0'};
-        appendText(out, HOP_PATH_SIZE, wildcard);
-    }
-}
-
 // One visit of the directory just landed on, held as the landing of key;
 // the current directory's landing of the same key, if the UseFile holds it,
 // is withdrawn: the user only passed through it.
@@ -337,4 +327,13 @@ void listMatches(const char *searchKey, const char *currentDirectory, MatchSink 
     runState.listOnly = listing;
     listSink = nullptr;
     listQuietMiss = false;
+}
+
+void landingKeyOf(char *out, const char *searchKey)
+{
+    copyText(out, HOP_PATH_SIZE - 1, searchKey);
+    if (runState.trailingWildcard) {
+        const char wildcard[] = {runState.wildcard, '\0'};
+        appendText(out, HOP_PATH_SIZE, wildcard);
+    }
 }

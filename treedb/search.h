@@ -20,6 +20,10 @@ using LandingHook = void (*)(const char *path, int fromUser);
 // alone; a match then ends the run as no match would.
 void runSearch(const char *searchKey, const char *currentDirectory, LandingHook land = nullptr);
 
+// The key as the user repeats it, with its trailing wildcard, into out
+// (HOP_PATH_SIZE bytes): what the UseFile holds a landing by.
+void landingKeyOf(char *out, const char *searchKey);
+
 // Receives the matches one by one; false: send no more.
 using MatchSink = bool (*)(const char *path, void *context);
 

@@ -7,14 +7,12 @@
 
 namespace {
 
-// Whether entry a of useFile is listed before entry b at time now: higher
-// frecency, then the earlier place in the file (which is written best
-// first, and holds each path once): a total order.
-bool listedBefore(int a, int b, unsigned long now)
+// Whether entry a of useFile is listed before entry b, by their frecencies:
+// higher frecency, then the earlier place in the file (which is written
+// best first, and holds each path once): a total order.
+bool listedBefore(int a, int b, const unsigned long *frecency)
 {
-    unsigned long fa = frecencyOf(useFile.entries[a], now);
-    unsigned long fb = frecencyOf(useFile.entries[b], now);
-    return fa != fb ? fa > fb : a < b;
+    return frecency[a] != frecency[b] ? frecency[a] > frecency[b] : a < b;
 }
 
 } // namespace
@@ -23,13 +21,17 @@ void listRecordedDirectories(MatchSink sink, void *context)
 {
     loadUseFile();
     unsigned long now = currentTime();
+    unsigned long frecency[HOP_USE_ENTRIES];
+    for (int i = 0; i < useFile.count; i++)
+        frecency[i] = frecencyOf(useFile.entries[i], now);
     // Each round prints the best entry that comes after the one printed
     // last: no room is needed for the order.
     int last = -1;
     for (int round = 0; round < useFile.count; round++) {
         int best = -1;
         for (int i = 0; i < useFile.count; i++)
-            if ((last < 0 || listedBefore(last, i, now)) && (best < 0 || listedBefore(i, best, now)))
+            if ((last < 0 || listedBefore(last, i, frecency)) &&
+                (best < 0 || listedBefore(i, best, frecency)))
                 best = i;
         last = best;
         const char *path = useFile.entries[best].path;
