@@ -50,16 +50,19 @@ RankSlots<1> landingSlots;
 RankPage choicePages[RANK_ORDERS];
 RankSlots<1> choiceSlots[RANK_ORDERS];
 
-int entryIndexOf(const char *path)
+// Offers a match to every page of the pass, weighed once: the pages share
+// the pass's time and anchor.
+void offerToPages(const char *path, MatchClass matchClass, const UseEntry *entry)
 {
-    const UseEntry *entry = rankedEntryOf(path);
-    return entry ? static_cast<int>(entry - useFile.entries) : -1;
-}
-
-void offerToPages(const char *path, MatchClass matchClass)
-{
-    for (int p = 0; p < ranked.pageCount; p++)
-        rankPageOffer(ranked.pages[p], path, matchClass);
+    RankedRun &r = ranked;
+    bool taken = false;
+    for (int p = 0; p < r.pageCount && !taken; p++)
+        taken = rankPageTakesClass(*r.pages[p], matchClass);
+    if (!taken)
+        return;
+    RankedMatch m = rankMatch(path, matchClass, entry, r.pages[0]->context);
+    for (int p = 0; p < r.pageCount; p++)
+        rankPageOfferRanked(r.pages[p], m);
 }
 
 bool offerLine(const char *line, int length, void *)
@@ -67,13 +70,14 @@ bool offerLine(const char *line, int length, void *)
     MatchClass found = classifyWords(line, length, ranked.key);
     if (found.kind == MatchKind::none)
         return true;
-    int entry = entryIndexOf(line);
-    if (entry >= 0) {
-        if (!ranked.recordedMatch[entry])
+    const UseEntry *entry = rankedEntryOf(line);
+    if (entry) {
+        int index = static_cast<int>(entry - useFile.entries);
+        if (!ranked.recordedMatch[index])
             return true;  // recorded, and gone
-        ranked.seen[entry] = true;
+        ranked.seen[index] = true;
     }
-    offerToPages(line, found);
+    offerToPages(line, found, entry);
     return true;
 }
 
@@ -88,7 +92,8 @@ void offerMatches()
     for (int i = 0; i < useFile.count; i++)
         if (ranked.recordedMatch[i] && !ranked.seen[i]) {
             const UseEntry &entry = useFile.entries[i];
-            offerToPages(entry.path, classifyWords(entry.path, textLength(entry.path), ranked.key));
+            offerToPages(entry.path, classifyWords(entry.path, textLength(entry.path), ranked.key),
+                         &entry);
         }
 }
 
@@ -126,9 +131,9 @@ void prepareRun(const char *searchKey, const char *landingKey, const char *curre
     }
 }
 
-RankContext contextFor(RankOrder order)
+RankContext contextFor(RankOrder order, unsigned long now)
 {
-    return RankContext{currentTime(), ranked.anchor, order};
+    return RankContext{now, ranked.anchor, order};
 }
 
 // The pages for a pass from currentDirectory: the order in use, a page of
@@ -138,17 +143,18 @@ void startPages(const char *currentDirectory, bool listing, bool withChoices)
 {
     RankedRun &r = ranked;
     MatchClass own = classifyWords(currentDirectory, textLength(currentDirectory), r.key);
+    unsigned long now = currentTime();  // one for the pass's pages, which share their weighing
     if (listing)
-        rankPageStart(&landingPage, &listSlots, contextFor(r.order), currentDirectory, own);
+        rankPageStart(&landingPage, &listSlots, contextFor(r.order, now), currentDirectory, own);
     else
-        rankPageStart(&landingPage, &landingSlots, contextFor(r.order), currentDirectory, own);
+        rankPageStart(&landingPage, &landingSlots, contextFor(r.order, now), currentDirectory, own);
     r.pages[0] = &landingPage;
     r.pageCount = 1;
     if (!withChoices)
         return;
     for (int o = 0; o < RANK_ORDERS; o++) {
-        rankPageStart(&choicePages[o], &choiceSlots[o], contextFor(ORDERS[o]), currentDirectory,
-                      own);
+        rankPageStart(&choicePages[o], &choiceSlots[o], contextFor(ORDERS[o], now),
+                      currentDirectory, own);
         r.pages[r.pageCount++] = &choicePages[o];
     }
 }

@@ -165,10 +165,11 @@ const UseEntry *rankedEntryOf(const char *path)
     return nullptr;
 }
 
-RankedMatch rankMatch(const char *path, MatchClass matchClass, const RankContext &context)
+RankedMatch rankMatch(const char *path, MatchClass matchClass, const UseEntry *entry,
+                      const RankContext &context)
 {
     RankedMatch m{path, matchClass, 0, 0, 0, 0};
-    if (const UseEntry *entry = rankedEntryOf(path)) {
+    if (entry) {
         m.score = entry->score;
         m.frecency = frecencyOf(*entry, context.now);
         m.lastVisit = entry->lastVisit;
@@ -234,18 +235,25 @@ bool rankPageNext(RankPage *page)
     return true;
 }
 
+bool rankPageTakesClass(const RankPage &page, MatchClass matchClass)
+{
+    return matchClass.kind != MatchKind::none && compareMatchClass(matchClass, page.best) >= 0;
+}
+
 void rankPageOffer(RankPage *page, const char *path, MatchClass matchClass)
 {
-    if (matchClass.kind == MatchKind::none || textLength(path) >= HOP_PATH_SIZE)
+    if (rankPageTakesClass(*page, matchClass))
+        rankPageOfferRanked(page, rankMatch(path, matchClass, page->context));
+}
+
+void rankPageOfferRanked(RankPage *page, const RankedMatch &m)
+{
+    if (!rankPageTakesClass(*page, m.matchClass) || textLength(m.path) >= HOP_PATH_SIZE)
         return;
-    int byClass = compareMatchClass(matchClass, page->best);
-    if (byClass < 0)
-        return;
-    if (byClass > 0) {
-        page->best = matchClass;
+    if (compareMatchClass(m.matchClass, page->best) > 0) {
+        page->best = m.matchClass;
         page->count = 0;
     }
-    RankedMatch m = rankMatch(path, matchClass, page->context);
     if (page->hasThreshold && compareInCycle(*page, m, page->threshold) <= 0)
         return;
     // Where it goes among the page's matches, kept in cycle order.
@@ -268,9 +276,9 @@ void rankPageOffer(RankPage *page, const char *path, MatchClass matchClass)
     }
     for (int i = page->count - 1; i > at; i--)
         page->slotOf[i] = page->slotOf[i - 1];
-    copyText(page->paths[slot], HOP_PATH_SIZE, path);
-    m.path = page->paths[slot];
+    copyText(page->paths[slot], HOP_PATH_SIZE, m.path);
     page->items[slot] = m;
+    page->items[slot].path = page->paths[slot];
     page->slotOf[at] = slot;
 }
 

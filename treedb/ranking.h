@@ -38,8 +38,14 @@ void indexUseFile();
 // The UseFile entry of path, found through the index, or nullptr.
 const UseEntry *rankedEntryOf(const char *path);
 
-// path (kept by the caller) weighed in context.
-RankedMatch rankMatch(const char *path, MatchClass matchClass, const RankContext &context);
+// path (kept by the caller) weighed in context; entry is its UseFile entry
+// (rankedEntryOf(path)), nullptr for none.
+RankedMatch rankMatch(const char *path, MatchClass matchClass, const UseEntry *entry,
+                      const RankContext &context);
+inline RankedMatch rankMatch(const char *path, MatchClass matchClass, const RankContext &context)
+{
+    return rankMatch(path, matchClass, rankedEntryOf(path), context);
+}
 
 // Negative when a is landed on before b in context, positive when after, 0
 // for the same directory: the better class first; then by the order in use
@@ -102,6 +108,14 @@ bool rankPageNext(RankPage *page);
 // Offers one match (path copied if kept); a match of a better class than
 // any before empties the page first.
 void rankPageOffer(RankPage *page, const char *path, MatchClass matchClass);
+
+// Whether the page takes a match of matchClass at all (none of a weaker
+// class than the best it holds).
+bool rankPageTakesClass(const RankPage &page, MatchClass matchClass);
+
+// rankPageOffer of a match weighed already in a context of the page's time
+// and anchor (the pages of one pass share one weighing).
+void rankPageOfferRanked(RankPage *page, const RankedMatch &m);
 
 // The page's i-th match in cycle order.
 const RankedMatch &rankPageItem(const RankPage &page, int i);
