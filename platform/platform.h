@@ -99,6 +99,13 @@ using DescentTest = bool (*)(const char *parentPath, const char *name, unsigned 
 void beginListAhead(DescentTest descends);
 void endListAhead();
 
+// The modification time of the directory being listed, as its listing read
+// it (the one fstat of its open directory, when it was opened), for entry
+// from findFirstEntry (whatever it returned) until endFind: seconds since
+// 1970 and nanoseconds. false when it is not known (the directory could
+// not be opened). POSIX only.
+bool listingModifiedTime(const DirEntry *entry, long long *seconds, long *nanoseconds);
+
 // ---- environment and own name --------------------------------------------
 
 // The value of an environment variable, or nullptr. NT compares the name

@@ -48,7 +48,7 @@ for g in "$@"; do
     shells) need bash bash; need zsh zsh; need fish fish; need groff groff-base; need tmux tmux
             /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || pkgs="$pkgs python3-pytest" ;;
     bench)  need hyperfine hyperfine; need /usr/bin/time time; need zoxide zoxide
-            need autojump autojump; needpkg libfaketime
+            need autojump autojump; needpkg libfaketime; need fdfind fd-find; need bfs bfs
             /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || pkgs="$pkgs python3-matplotlib" ;;
     fuzz)   need clang clang; needpkg libclang-rt-14-dev ;;
     *)      echo "ensure-deps.sh: unknown group $g" >&2; exit 2 ;;
