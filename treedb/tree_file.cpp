@@ -16,18 +16,30 @@ namespace {
 // fit the search run's line buffer.
 constexpr int TREE_PATH_MAX = HOP_LINE_SIZE - 2;
 
-// Whether a listed entry gets a TreeFile line below the parent of
-// parentLength characters: a directory whose name does not begin with '.',
-// holds no line end (possible on POSIX), and whose full path fits a line.
-bool entryHasLine(int parentLength, const char *name, unsigned attributes)
+// Whether a listed entry gets a TreeFile line below the parent parentPath
+// of parentLength characters: a directory, not "." or "..", whose name
+// holds no line end (possible on POSIX) and does not begin with '.' unless
+// the hidden list names it, and whose full path fits a line.
+bool entryHasLine(const char *parentPath, int parentLength, const char *name,
+                  unsigned attributes)
 {
-    if (name[0] == '.' || !(attributes & ATTR_DIRECTORY))
+    if (!(attributes & ATTR_DIRECTORY))
         return false;
     int length = 0;
     for (; name[length]; length++)
         if (name[length] == '\n' || name[length] == '\r')
             return false;
-    return parentLength + 1 + length <= TREE_PATH_MAX;
+    if (parentLength + 1 + length > TREE_PATH_MAX)
+        return false;
+    if (name[0] != '.')
+        return true;
+    if (length <= 2 && name[length - 1] == '.')
+        return false;  // "." or ".."
+    if (HOP_DOS_BUILD || hiddenList.count == 0)
+        return false;
+    char path[HOP_PATH_SIZE];
+    formatText(path, HOP_PATH_SIZE, "%s%c%s", parentPath, runState.separator, name);
+    return isSkipped(hiddenList, path, runState.separator);
 }
 
 // The progress line of a rescan on the console: the drive (or the tree's
@@ -68,7 +80,8 @@ void countDirectory()
 bool scanDescendsInto(const char *parentPath, const char *name, unsigned attributes)
 {
     int parentLength = textLength(parentPath);
-    if (!entryHasLine(parentLength, name, attributes) || (attributes & ATTR_REPARSE_POINT))
+    if (!entryHasLine(parentPath, parentLength, name, attributes) ||
+        (attributes & ATTR_REPARSE_POINT))
         return false;
     // The path must leave room for the listing's pattern below it.
     char path[HOP_PATH_SIZE];
@@ -91,7 +104,7 @@ bool scanDirectory(TextFile *out, char *runningPath)
     DirEntry entry;
     if (findFirstEntry(pattern, &entry) == 0) {
         do {
-            if (!entryHasLine(length, entry.name, entry.attributes))
+            if (!entryHasLine(runningPath, length, entry.name, entry.attributes))
                 continue;
             bool descend = scanDescendsInto(runningPath, entry.name, entry.attributes);
             int nameLength = textLength(entry.name);

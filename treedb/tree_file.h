@@ -21,7 +21,8 @@ TextFile *openTreeFile();
 // Writes to out a line for every directory below runningPath (a drive
 // designator such as "C:", a directory's full path, or "" for "/"), subtrees
 // right after their parent's line, and leaves runningPath as it found it.
-// Names starting with '.' are left out with their subtree; so is a directory
+// Names starting with '.' are left out with their subtree, unless the hidden
+// list names them (option /hidden); so is a directory
 // whose line would not fit a TreeFile line or whose name holds a line end. A
 // directory that scanDescendsInto refuses, or that cannot be listed, keeps
 // its line but is not descended. Returns false when a write failed.
@@ -31,6 +32,6 @@ bool scanDirectory(TextFile *out, char *runningPath);
 // attributes, found in the directory at parentPath: a directory that gets a
 // TreeFile line, is no link (reparse point), whose listing pattern fits a
 // path buffer, and that the skip list does not name. Pure and reentrant: it
-// reads only what is fixed while a scan runs (the skip list, the
-// separator), so it may be asked from any thread.
+// reads only what is fixed while a scan runs (the skip and hidden lists,
+// the separator), so it may be asked from any thread.
 bool scanDescendsInto(const char *parentPath, const char *name, unsigned attributes);

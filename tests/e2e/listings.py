@@ -1,8 +1,10 @@
 """What both programs print byte for byte, shared by the end-to-end tests
 of hopi386.exe and hop.exe."""
 
-# The help listing, CR LF line ends as on the console.
-HELP = "".join(line + "\r\n" for line in [
+# The help listing, CR LF line ends as on the console: hopi386.exe's, and
+# hop.exe's, which has no /hidden (DOS names never begin with '.').
+HIDDEN_ROW = "    /hidden name          Scan the hidden directories called name too"
+DOS_HELP_LINES = [
     "",
     "hop enables you to change directories quickly.",
     "",
@@ -30,4 +32,9 @@ HELP = "".join(line + "\r\n" for line in [
     "    /forget path          Forget a recorded directory",
     "",
     'The data directory may be defined in an environment variable "HOPDATADIR".',
-]).encode()
+]
+_SKIP_AT = DOS_HELP_LINES.index(
+    "    /skip name            Do not scan below directories called name") + 1
+DOS_HELP = "".join(line + "\r\n" for line in DOS_HELP_LINES).encode()
+HELP = "".join(line + "\r\n" for line in
+               DOS_HELP_LINES[:_SKIP_AT] + [HIDDEN_ROW] + DOS_HELP_LINES[_SKIP_AT:]).encode()

@@ -10,7 +10,7 @@ PATH_MAX = 79      # every path buffer holds 80 characters with the terminator
 JOINED_MAX = 399   # hop.cfg and command line joined, without the terminator
 CONFIG_CHUNK = 159  # a hop.cfg line is read in pieces of this many characters
 
-from listings import HELP  # noqa: E402
+from listings import DOS_HELP as HELP  # noqa: E402
 
 # Prints dohop.bat without touching the directories of drives C and D.
 SHOW_RESULT_BATCH = DosCase.shell(r"type C:\TOOLS\DOHOP.BAT", cwd="Y:\\")

@@ -290,6 +290,49 @@ def test_skip_leaves_out_the_subtrees_it_names(bed, words, kept, left_out):
     assert ("src/hop/inner" in rel) == ("src/hop*" not in words)
 
 
+HIDDEN_TREE = [".config/nvim/lua", ".config/.private", ".cache/thumbs", "src/.git/objects",
+               "tools/.venv/bin"]
+
+
+@pytest.mark.parametrize("words, walked", [
+    ([], []),  # the default: no hidden directory, nor anything below one
+    (["-hidden", ".config"], [".config", ".config/nvim", ".config/nvim/lua"]),
+    (["-hidden", ".c*", "-hidden", ".git"],
+     [".config", ".config/nvim", ".config/nvim/lua", ".cache", ".cache/thumbs",
+      "src/.git", "src/.git/objects"]),
+    (["-hidden", "*"], [".config", ".config/nvim", ".config/nvim/lua", ".config/.private",
+                        ".cache", ".cache/thumbs", "src/.git", "src/.git/objects",
+                        "tools/.venv", "tools/.venv/bin"]),
+    (["-hidden", "*", "-skip", "nvim"], [".config", ".config/nvim", ".config/.private",
+                                          ".cache", ".cache/thumbs", "src/.git",
+                                          "src/.git/objects", "tools/.venv", "tools/.venv/bin"]),
+])
+def test_hidden_walks_the_hidden_directories_it_names(bed, words, walked):
+    for d in HIDDEN_TREE:
+        (bed.root / d).mkdir(parents=True)
+    assert bed.hop("-q", "-r", *words).returncode == 0
+    rel = [line[len(str(bed.root)) + 1:] for line in bed.tree_lines()]
+    assert sorted(x for x in rel if "/." in "/" + x) == sorted(walked)
+    for d in TREE:
+        assert d in rel
+
+
+def test_hidden_in_hop_cfg_reaches_an_unvisited_directory_below_dot_config(bed, shell):
+    (bed.root / ".config" / "nvim").mkdir(parents=True)
+    with open(bed.data / "hop.cfg", "a") as cfg:
+        cfg.write("-hidden .config\n")
+    assert bed.hop("-q", "-r").returncode == 0
+    status, out, err = bed.shell(shell, f"hop -q nvim; {show_pwd(shell)}")
+    assert out.splitlines() == [f"{bed.root}/.config/nvim"], err
+
+
+def test_hidden_without_a_name_ends_with_109(bed):
+    for words in (["-hidden"], ["-hidden", "-r"], ["-hidden", "/"]):
+        result = bed.hop("-q", *words)
+        assert result.returncode == 109, words
+        assert b"-hidden" in result.stdout + result.stderr
+
+
 def test_started_outside_the_tree_the_search_starts_at_its_first_line(bed, shell):
     first = bed.whole_name_matches("hop")[0]
     status, out, err = bed.shell(shell, f"hop -q -t hop; {show_pwd(shell)}", cwd=bed.home)
