@@ -214,22 +214,6 @@ unsigned char foldedByte(char c, bool caseless)
     return static_cast<unsigned char>(caseless ? upperAscii(c) : c);
 }
 
-// Whether more than word.allowed bytes of name stand nowhere in the word
-// under the case rule. Each such byte costs a step of its own (a change or
-// a removal; a swap moves two bytes that the word holds), so the distance
-// is then beyond the allowance too.
-bool strangersExceed(const char *name, int length, const NearMissWord &word)
-{
-    bool caseless = runState.caseInsensitive;
-    int strangers = 0;
-    for (int i = 0; i < length; i++) {
-        unsigned char c = foldedByte(name[i], caseless);
-        if (!(word.held[c >> 5] & (1u << (c & 31))) && ++strangers > word.allowed)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int nearMissAllowance(int wordLength)
@@ -242,13 +226,16 @@ void prepareNearMissWord(NearMissWord *word, const char *text, int length)
     word->text = text;
     word->length = length;
     word->allowed = nearMissAllowance(length);
-    for (unsigned &bits : word->held)
-        bits = 0;
     if constexpr (HOP_QUICK_NEAR_MISSES) {
+        for (unsigned &bits : word->places)
+            bits = 0;
+        // Under the case rule both cases of a letter take its places.
         bool caseless = runState.caseInsensitive;
-        for (int j = 0; j < length; j++) {
+        for (int j = 0; j < length && j < NEAR_MISS_LONGEST; j++) {
             unsigned char c = foldedByte(text[j], caseless);
-            word->held[c >> 5] |= 1u << (c & 31);
+            word->places[c] |= 1u << j;
+            if (caseless && c >= 'A' && c <= 'Z')
+                word->places[c + ('a' - 'A')] |= 1u << j;
         }
     }
 }
@@ -270,8 +257,32 @@ int nearMissDistance(const char *name, int length, const NearMissWord &prepared)
         length - wordLength > allowed || wordLength - length > allowed)
         return -1;
     if constexpr (HOP_QUICK_NEAR_MISSES) {
-        if (strangersExceed(name, length, prepared))
-            return -1;
+        // The same distance bit-parallel (Hyyro's form of Myers's algorithm,
+        // with swaps): the table's column for each byte of the name as bit
+        // vectors over the word's places (vp, vn: the differences down the
+        // column are +1, -1; d0: the diagonal's is 0), its last cell in score.
+        unsigned last = 1u << (wordLength - 1);
+        unsigned vp = last | (last - 1), vn = 0, d0 = 0, previousEq = 0;
+        int score = wordLength;
+        int strangers = 0;  // bytes that the word does not hold: a step each at least
+        for (int i = 0; i < length; i++) {
+            unsigned eq = prepared.places[static_cast<unsigned char>(name[i])];
+            if (eq == 0 && ++strangers > allowed)
+                return -1;
+            unsigned swapped = ((~d0 & eq) << 1) & previousEq;
+            d0 = (((eq & vp) + vp) ^ vp) | eq | vn | swapped;
+            unsigned hp = vn | ~(d0 | vp);
+            unsigned hn = d0 & vp;
+            if (hp & last)
+                score++;
+            else if (hn & last)
+                score--;
+            unsigned x = (hp << 1) | 1u;
+            vn = x & d0;
+            vp = (hn << 1) | ~(x | d0);
+            previousEq = eq;
+        }
+        return score <= allowed ? score : -1;
     }
     // Three rows of the optimal string alignment distance.
     int rows[3][MOST + 1];

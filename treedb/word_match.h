@@ -57,13 +57,15 @@ inline constexpr int NEAR_MISS_LONGEST = 32;
 int nearMissAllowance(int wordLength);
 
 // A word made ready once for nearMissDistance over many names: its text
-// (not copied), length, allowance, and the bytes it holds under the case
-// rule of the time it was made.
+// (not copied), length, allowance, and where HOP_QUICK_NEAR_MISSES
+// (hopconf.h) for each byte value under the case rule of the time it was
+// made the places of the word that it matches, a bit a place (none: a byte
+// the word does not hold).
 struct NearMissWord {
     const char *text;
     int length;
     int allowed;
-    unsigned held[8];  // a bit a byte value
+    unsigned places[HOP_QUICK_NEAR_MISSES ? 256 : 1];
 };
 void prepareNearMissWord(NearMissWord *word, const char *text, int length);
 int nearMissDistance(const char *name, int length, const NearMissWord &word);

@@ -362,7 +362,24 @@ TEST(NearMiss, AgreesWithTheWholeAlignmentTable)
     int near = 0;
     for (int i = 0; i < 20000; i++) {
         runState.caseInsensitive = i % 2;
-        const std::string word = text(9), name = text(11);
+        // Every eighth time a word up to the longest compared, and a name
+        // a few random edits from it.
+        const bool longest = i % 8 == 0;
+        const std::string word = text(longest ? NEAR_MISS_LONGEST : 9);
+        std::string name = longest ? word : text(11);
+        for (unsigned edits = longest ? rng() % 12 : 0; edits > 0 && !name.empty(); edits--) {
+            size_t at = rng() % name.size();
+            switch (rng() % 4) {
+            case 0: name[at] = letters[rng() % sizeof letters]; break;
+            case 1: name.erase(at, 1); break;
+            case 2: name.insert(at, 1, letters[rng() % sizeof letters]); break;
+            default:
+                if (at + 1 < name.size())
+                    std::swap(name[at], name[at + 1]);
+            }
+        }
+        if (name.size() > static_cast<size_t>(NEAR_MISS_LONGEST) || name.empty())
+            name = word;
         int whole = alignmentDistance(name, word, runState.caseInsensitive != 0);
         int expected = whole <= nearMissAllowance(static_cast<int>(word.size())) ? whole : -1;
         ASSERT_EQ(nearMissDistance(name.c_str(), static_cast<int>(name.size()), word.c_str(),
