@@ -88,7 +88,24 @@ bool makeParentDirectories(const char *path)
     return mkdir(dir, 0700) == 0 || errno == EEXIST;
 }
 
-bool osReadyReplacement(const char *path) { return makeParentDirectories(path); }
+// The folder readied last: the data files share one, which a run then
+// asks the system about once.
+static char readiedFolder[HOP_PATH_SIZE];
+
+bool osReadyReplacement(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    size_t length = slash ? static_cast<size_t>(slash - path) : 0;
+    if (length > 0 && strlen(readiedFolder) == length && strncmp(readiedFolder, path, length) == 0)
+        return true;
+    if (!makeParentDirectories(path))
+        return false;
+    if (length > 0 && length < sizeof readiedFolder) {
+        memcpy(readiedFolder, path, length);
+        readiedFolder[length] = '\0';
+    }
+    return true;
+}
 
 // A process of another user answers EPERM: it counts as running.
 bool osProcessRuns(unsigned id)
@@ -200,6 +217,29 @@ char dataDirectory[HOP_PATH_SIZE];
 char handedOff[HOP_PATH_SIZE];  // the last change handed on, written at the exit
 bool changeHandedOff = false;
 
+// The path of the existing file or directory path without links, in out
+// of size bytes: on Linux as the system keeps it for a descriptor opened on
+// it (a few calls, however many components the path has), elsewhere by
+// realpath (a call at each component). false when it cannot be had.
+bool resolvedPath(const char *path, char *out, size_t size)
+{
+#if defined(__linux__)
+    int fd = open(path, O_PATH | O_CLOEXEC);
+    if (fd >= 0) {
+        char link[32];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t length = readlink(link, out, size - 1);
+        close(fd);
+        if (length > 0 && static_cast<size_t>(length) < size - 1 && out[0] == '/') {
+            out[length] = '\0';
+            return true;
+        }
+    }
+#endif
+    char found[PATH_MAX];
+    return realpath(path, found) && copyInto(out, size, found);
+}
+
 // The program's own file: argv[0] when it names a path, else the first
 // match in PATH, as the shell found it; made absolute without links.
 void findInvocationName(const char *word)
@@ -207,9 +247,8 @@ void findInvocationName(const char *word)
     invocationName[0] = '\0';
     if (!word || !word[0])
         return;
-    char found[PATH_MAX];
     if (strchr(word, '/')) {
-        if (!realpath(word, found) || !copyInto(invocationName, sizeof invocationName, found))
+        if (!resolvedPath(word, invocationName, sizeof invocationName))
             copyInto(invocationName, sizeof invocationName, word);
         return;
     }
@@ -222,8 +261,8 @@ void findInvocationName(const char *word)
             memcpy(candidate, p, length);
             candidate[length] = '/';
             strcpy(candidate + length + 1, word);
-            if (access(candidate, X_OK) == 0 && realpath(candidate, found) &&
-                copyInto(invocationName, sizeof invocationName, found))
+            if (access(candidate, X_OK) == 0 &&
+                resolvedPath(candidate, invocationName, sizeof invocationName))
                 return;
         }
         p += length;
@@ -238,11 +277,10 @@ void findInvocationName(const char *word)
 void findTreeRoot()
 {
     const char *value = getenv("HOPROOT");
-    char found[PATH_MAX];
     treeRoot[0] = '\0';
     if (!value || !value[0])
         return;
-    if (!realpath(value, found) || !copyInto(treeRoot, sizeof treeRoot, found))
+    if (!resolvedPath(value, treeRoot, sizeof treeRoot))
         copyInto(treeRoot, sizeof treeRoot, value);
     size_t length = strlen(treeRoot);
     while (length > 0 && treeRoot[length - 1] == '/')

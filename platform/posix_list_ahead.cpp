@@ -108,7 +108,7 @@ struct ListAhead {
     bool walkWaiting;  // the walk waits on slotListed
     int threadCount;
     pthread_t threads[THREADS_MAX > 0 ? THREADS_MAX : 1];
-    Slot slots[SLOT_COUNT];
+    Slot *slots;  // slotTable
     int ahead;      // slots held but not walked: listed ahead, or draining
     int freeSlots[SLOT_COUNT];
     int freeCount;
@@ -123,6 +123,10 @@ struct ListAhead {
     char *walkBuffer;  // the walk thread's read buffer
 };
 
+// The slots, apart from the lock's record, which starts with values of its
+// own: all zero, they take no room in the program's file.
+Slot slotTable[SLOT_COUNT];
+
 // The lock is held for short steps at a time by many threads: where the
 // system has it, one that spins a little before it sleeps.
 #if defined(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP)
@@ -132,7 +136,7 @@ struct ListAhead {
 #endif
 
 ListAhead listAhead = {false, false, nullptr, LIST_LOCK_INITIALIZER, PTHREAD_COND_INITIALIZER,
-                       PTHREAD_COND_INITIALIZER, 0, false, 0, {}, {}, 0, {}, 0, false, nullptr, 0, 0, 0, {}, nullptr};
+                       PTHREAD_COND_INITIALIZER, 0, false, 0, {}, slotTable, 0, {}, 0, false, nullptr, 0, 0, 0, {}, nullptr};
 
 // Lock held. Wakes a waiting lister where there is room ahead: a woken one
 // lists until it finds no more work or room, waking another as it starts,

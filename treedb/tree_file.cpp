@@ -147,6 +147,15 @@ void rescanTree()
     runState.rescanned = 1;
     finishDataFile(out, !written, "Can't create \"%s\".", dataFiles.treeFilePath,
                    STATUS_TREE_CREATE);
+    // What runs that were killed left of the data files' replacements goes
+    // with a rescan, so that a search lists no folder for them (DOS runs one
+    // program at a time and names them for none).
+    if constexpr (!HOP_DOS_BUILD) {
+        const char *const replaced[] = {dataFiles.treeFilePath, dataFiles.backFilePath,
+                                        dataFiles.useFilePath, dataFiles.homeFilePath,
+                                        dataFiles.configFilePath};
+        removeStaleReplacements(replaced, sizeof replaced / sizeof replaced[0]);
+    }
 }
 
 TextFile *openTreeFile()

@@ -362,17 +362,24 @@ def test_started_by_name_through_path_install_names_the_program_by_its_full_path
     assert f"command '{HOP}' " in (b.inst / "hop.sh").read_text()
 
 
-def test_temporary_files_of_ended_runs_are_removed_and_live_ones_kept(bed):
-    stale = bed.data / "back.hop.~4194305"  # above every pid_max: no such process
+def test_temporary_files_of_ended_runs_are_removed_by_a_rescan_and_live_ones_kept(bed):
+    assert bed.hop("-q", "-r").returncode == 0  # the search below does not rescan
+    names = ("back.hop", "use.hop", "dirtree")
+    stale = [bed.data / f"{name}.~4194305" for name in names]  # above every pid_max
     live = bed.data / "back.hop.~1"         # init runs as long as the machine
     other = bed.data / "back.hop.~12x"      # not a temporary name of hop's
-    for path in (stale, live, other):
+    foreign = bed.data / "notes.~4194305"   # not one of hop's files
+    for path in (*stale, live, other, foreign):
         path.write_text("half\n")
+    # A search lists no folder for them: they wait for the next rescan.
     assert bed.hop("-q", "hop").returncode == 0
-    assert not stale.exists() and live.exists() and other.exists()
     assert (bed.data / "back.hop").read_text() == f"{bed.root}\n"
-    assert not [p for p in bed.data.iterdir() if p.name.startswith(f"back.hop.~") and
-                p not in (live, other)]
+    assert all(path.exists() for path in stale)
+    assert bed.hop("-q", "-r").returncode == 0
+    assert not [path for path in stale if path.exists()]
+    assert live.exists() and other.exists() and foreign.exists()
+    assert not [p for p in bed.data.iterdir() if ".~" in p.name and
+                p not in (live, other, foreign)]
 
 
 def test_a_path_holding_a_line_end_is_refused_and_the_shell_stays(bed):
