@@ -54,6 +54,13 @@ int printVersion(const OptionSpec *, const char *)
 int checkKeyWords(Request *)
 {
     const OptionSpec *key = &optionTable[0];
+    // Where import reads standard input, a lone "-" is a word of its own
+    // (its file), and otherwise still the unknown option it always was.
+    for (int i = 0; HOP_STANDARD_INPUT_PATH[0] && i < requestList.count && !findRequest(OPT_IMPORT); i++) {
+        const Request &word = requestList.items[i];
+        if (word.option == key && word.arg[0] == '-' && !word.arg[1])
+            fatalError("Unknown option \"%s\"", word.arg, STATUS_UNKNOWN_OPTION);
+    }
     if (key->count > (rankingRequested() ? HOP_KEY_WORDS : 1))
         fatalError("Too many occurences of option \"%s\".",
                    optionDisplayText(key, runState.switchChar), STATUS_TOO_MANY_OCCURRENCES);
@@ -64,6 +71,15 @@ int checkKeyWords(Request *)
 int shellOptionHere(const OptionSpec *, const char *)
 {
     return HOP_SHELL_SCRIPTS ? APPLY_ALL : 0;
+}
+
+// Apply hook of import: the DOS build has no room for the readers, and
+// says so at once.
+int importHere(const OptionSpec *, const char *)
+{
+    if (!HOP_IMPORT)
+        fatalError("Use hopi386.exe", "", STATUS_IMPORT_BUILD);
+    return APPLY_ALL;
 }
 
 // Check hook of init: prints the shell's function, hook and completions and
@@ -133,6 +149,11 @@ OptionSpec optionTable[] = {
      {OPT_ADD, 0}, nullptr, checkAddAlone, -1, 0},
     {"forget $", "Forget a recorded directory", "path", 1, OPT_FORGET,
      {OPT_FORGET, 0}, nullptr, checkForgetAlone, -1, 0},
+    // The file to read, when given, is the word after the format (taken as
+    // a search key word): the driver acts on import before the key's turn.
+    {"import $", HOP_IMPORT ? "Import visits from zoxide, autojump, z or fasd [file]" : "",
+     HOP_IMPORT ? "format" : "",
+     HOP_IMPORT, OPT_IMPORT, {OPT_IMPORT, 0}, importHere, nullptr, -1, 0},
     // The POSIX build's own options, last, so that where their hooks take
     // nothing no entry is tried after them. With the switch character '-',
     // the word --help reaches the table as "-help".
@@ -523,7 +544,8 @@ void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
         // is, its blanks separating words ("/case sensitive", "/define home
         // C:\x"): a double quote in it could be read either as a character
         // or as quoting, so such a word is refused before anything acts.
-        if (optionsEnded || !beginsOption(argv[i][0], switchChar)) {
+        if (optionsEnded || !beginsOption(argv[i][0], switchChar) ||
+            (HOP_STANDARD_INPUT_PATH[0] && argv[i][0] == '-' && !argv[i][1])) {
             appendCommandWord(joined, argv[i], switchChar);
             continue;
         }
