@@ -53,10 +53,13 @@ int printVersion(const OptionSpec *, const char *)
 // as asked for); in tree order a second word is the error it always was.
 int checkKeyWords(Request *)
 {
+    // With import, the words are its file, which the driver takes.
+    if (HOP_IMPORT && findRequest(OPT_IMPORT))
+        return 0;
     const OptionSpec *key = &optionTable[0];
     // Where import reads standard input, a lone "-" is a word of its own
     // (its file), and otherwise still the unknown option it always was.
-    for (int i = 0; HOP_STANDARD_INPUT_PATH[0] && i < requestList.count && !findRequest(OPT_IMPORT); i++) {
+    for (int i = 0; HOP_STANDARD_INPUT_PATH[0] && i < requestList.count; i++) {
         const Request &word = requestList.items[i];
         if (word.option == key && word.arg[0] == '-' && !word.arg[1])
             fatalError("Unknown option \"%s\"", word.arg, STATUS_UNKNOWN_OPTION);

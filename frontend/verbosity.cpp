@@ -6,6 +6,7 @@
 #include "base/run_state.h"
 #include "platform/hopconf.h"
 #include "platform/platform.h"
+#include "treedb/use_import.h"
 
 int setVerbosity(const OptionSpec *option, const char *)
 {
@@ -44,6 +45,8 @@ int printHelp(Request *)
     putLine(HOP_DRIVE_LETTERS ? "hop [Options] [Drive:][Search key]" : "hop [Options] [Search key]");
     putLine("");
     printOptionList(optionTable, runState.switchChar);
+    if (HOP_IMPORT)
+        printImportHelp(runState.switchChar);
     putLine("");
     putLine("The data directory may be defined in an environment variable \"HOPDATADIR\".");
     return 1;

@@ -180,6 +180,23 @@ const char *separated(char *buf, int size, const char *tail)
     return buf;
 }
 
+// The places where a tool keeps its file, in turn: the first that holds
+// one is read, else the first that the environment names is told of.
+// A place that the user names (_Z_DATA) is the only one when it is set.
+struct ImportPlace {
+    const char *variable;  // its value begins the path; "" for the home
+    const char *tail;      // the rest, '/' for the separator; nullptr ends a list
+    bool only;             // when the variable is set, the file is there or nowhere
+};
+const ImportPlace AUTOJUMP_PLACES[] = {{"XDG_DATA_HOME", "/autojump/autojump.txt", false},
+                                       {"XDG_DATA_HOME", "/autojump.txt", false},
+                                       {"", "/.local/share/autojump/autojump.txt", false},
+                                       {"APPDATA", "/autojump/autojump.txt", false},
+                                       {"", nullptr, false}};
+const ImportPlace Z_PLACES[] = {{"_Z_DATA", "", true}, {"", "/.z", false}, {"", nullptr, false}};
+const ImportPlace FASD_PLACES[] = {
+    {"_FASD_DATA", "", true}, {"", "/.fasd", false}, {"", nullptr, false}};
+
 } // namespace
 
 bool importFormatNamed(const char *name, ImportFormat *format)
@@ -220,30 +237,24 @@ bool readImportLine(ImportFormat format, char *line, ImportRecord *record)
 
 bool defaultImportFile(ImportFormat format, char *out, int size)
 {
+    const ImportPlace *places = format == ImportFormat::autojump ? AUTOJUMP_PLACES
+                                : format == ImportFormat::z      ? Z_PLACES
+                                : format == ImportFormat::fasd   ? FASD_PLACES
+                                                                 : nullptr;
+    bool named = false;
+    char candidate[HOP_PATH_SIZE];
     char tail[40];
-    switch (format) {
-    case ImportFormat::zoxide:
-        return false;
-    case ImportFormat::autojump:
-        if (fromVariable(out, size, "XDG_DATA_HOME",
-                         separated(tail, sizeof tail, "/autojump/autojump.txt"))) {
-            if (fileExists(out))
-                return true;
-            char flat[HOP_PATH_SIZE];
-            if (fromVariable(flat, sizeof flat, "XDG_DATA_HOME",
-                             separated(tail, sizeof tail, "/autojump.txt")) &&
-                fileExists(flat))
-                return copyText(out, size, flat) == 0;
-            return true;
-        }
-        return fromHome(out, size, separated(tail, sizeof tail, "/.local/share/autojump/autojump.txt")) ||
-               fromVariable(out, size, "APPDATA", separated(tail, sizeof tail, "/autojump/autojump.txt"));
-    case ImportFormat::z:
-        return fromVariable(out, size, "_Z_DATA", "") ||
-               fromHome(out, size, separated(tail, sizeof tail, "/.z"));
-    case ImportFormat::fasd:
-        return fromVariable(out, size, "_FASD_DATA", "") ||
-               fromHome(out, size, separated(tail, sizeof tail, "/.fasd"));
+    for (int i = 0; places && places[i].tail; i++) {
+        const char *separatedTail = separated(tail, sizeof tail, places[i].tail);
+        bool formed = places[i].variable[0]
+                          ? fromVariable(candidate, sizeof candidate, places[i].variable, separatedTail)
+                          : fromHome(candidate, sizeof candidate, separatedTail);
+        if (!formed)
+            continue;
+        if (fileExists(candidate) || places[i].only)
+            return copyText(out, size, candidate) == 0;
+        if (!named)
+            named = copyText(out, size, candidate) == 0;
     }
-    return false;
+    return named;
 }

@@ -38,10 +38,11 @@ bool importFormatHasTimes(ImportFormat format);
 bool readImportLine(ImportFormat format, char *line, ImportRecord *record);
 
 // The file that format is read from when none is named, into out of size
-// bytes: autojump $XDG_DATA_HOME/autojump/autojump.txt (or
-// $XDG_DATA_HOME/autojump.txt, where Debian's autojump keeps it), else
-// ~/.local/share/autojump/autojump.txt (%APPDATA%\autojump\autojump.txt
-// where there is no home); z $_Z_DATA, else ~/.z; fasd $_FASD_DATA, else
+// bytes: of the places where the tool keeps it, the first that holds a
+// file, else the first that the environment names. autojump:
+// $XDG_DATA_HOME/autojump/autojump.txt, $XDG_DATA_HOME/autojump.txt (where
+// Debian's autojump keeps it), ~/.local/share/autojump/autojump.txt,
+// %APPDATA%\autojump\autojump.txt; z: $_Z_DATA, ~/.z; fasd: $_FASD_DATA,
 // ~/.fasd. The home is $HOME, else %USERPROFILE%. false when the
 // environment names none, or for zoxide, whose text is always given.
 bool defaultImportFile(ImportFormat format, char *out, int size);

@@ -482,3 +482,18 @@ void importHistory(const char *formatWord, const char *fileWord)
         printOut("hop: %d left out for want of room: hop keeps the best %d.\n",
                  static_cast<int>(n.dropped), HOP_USE_ENTRIES);
 }
+
+void printImportHelp(char c)
+{
+    putLine("");
+    putLine("Coming from zoxide, autojump, z or fasd: their visits join hop's own.");
+    if (HOP_STANDARD_INPUT_PATH[0]) {
+        printOut("    zoxide query --list --score | hop %cimport zoxide -\n", c);
+    } else {
+        putLine("    zoxide query --list --score > zoxide.txt");
+        printOut("    hop %cimport zoxide zoxide.txt\n", c);
+    }
+    printOut("    hop %cimport autojump     its autojump.txt, or the file named after it\n", c);
+    printOut("    hop %cimport z            $_Z_DATA or ~/.z, or the file named after it\n", c);
+    printOut("    hop %cimport fasd         $_FASD_DATA or ~/.fasd, or the file named after it\n", c);
+}

@@ -75,3 +75,7 @@ bool mergeImport(const ImportTable &table, unsigned long now,
 // A file that cannot be read, or is not of the format, ends the run with a
 // status of its own and changes nothing.
 void importHistory(const char *formatWord, const char *fileWord);
+
+// The help listing's lines on import: how a user of each tool brings its
+// history along.
+void printImportHelp(char switchChar);
