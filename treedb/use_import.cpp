@@ -91,6 +91,7 @@ struct Candidate {
     unsigned long rank;   // the tool's score as ranked: the best kept first
     unsigned long score;  // hop's score, hundredths of a visit
     unsigned long time;   // hop's last visit
+    bool timeToCome;      // the tool's time lay after now (counted as now)
     int entry;            // the useFile entry that holds it, or -1: new
 };
 
@@ -204,12 +205,14 @@ void mapRecords(MergeSpace &space, const ImportTable &table, unsigned long now)
         if (timed) {
             c.score = atLeast(atMost(record.score, USE_SCORE_LIMIT), USE_SCORE_FLOOR);
             c.time = atMost(record.time, now);
+            c.timeToCome = record.time > now;
             c.rank = frecencyOf(UseEntry{record.path, c.score, c.time}, now);
         } else {
             c.rank = record.score;
             c.score = atLeast(record.score > USE_SCORE_LIMIT / 4 ? USE_SCORE_LIMIT : record.score * 4,
                               USE_SCORE_FLOOR);
             c.time = 0;
+            c.timeToCome = false;
         }
         space.order[i] = i;
     }
@@ -372,7 +375,7 @@ bool mergeImport(const ImportTable &table, unsigned long now,
             entry.score = c.score;
             raised = true;
         }
-        if (timed && c.time > entry.lastVisit) {
+        if (timed && !c.timeToCome && c.time > entry.lastVisit) {
             entry.lastVisit = c.time;
             raised = true;
         }

@@ -51,8 +51,9 @@ void freeImportTable(ImportTable *table);
 // The rule: the tool's score of a directory becomes hop's score of it in
 // visits (hundredths, as the UseFile keeps them), at least one visit. z and
 // fasd give a rank and the time of the last visit: the rank is the score,
-// the time the last visit (none later than now), and they are ranked by
-// hop's frecency. zoxide's text (a frecency already) and autojump's
+// the time the last visit (a time to come counts as now for a new
+// directory, and as nothing for one that useFile holds), and they are
+// ranked by hop's frecency. zoxide's text (a frecency already) and autojump's
 // weights give no time: the score is four times the tool's, and the last
 // visits fall just over a week before now, one second apart in the tool's
 // order (ties in the file's order), so that hop's frecency of each is the
