@@ -474,7 +474,8 @@ void importHistory(const char *formatWord, const char *fileWord)
                        ? "Couldn't lock \"%s\"; nothing was imported."
                        : "Couldn't rewrite \"%s\"; nothing was imported.",
                    dataFiles.useFilePath, STATUS_IMPORT_USE_FILE);
-    if (runState.verbosity >= 1)
+    // What the import did is what it was asked for: told unless muted.
+    if (runState.verbosity >= 2)
         return;
     const ImportCounts &n = run.counts;
     printOut("hop: %d directories read from %s: %d new, %d raised, %d known already.\n",

@@ -72,7 +72,7 @@ bool mergeImport(const ImportTable &table, unsigned long now,
 
 // -import FORMAT [FILE]: reads FILE (the format's default file when
 // fileWord is empty; "-" standard input where the build reads it), merges
-// it into the UseFile under its lock and says what it did, unless quieted.
+// it into the UseFile under its lock and says what it did, unless muted.
 // A file that cannot be read, or is not of the format, ends the run with a
 // status of its own and changes nothing.
 void importHistory(const char *formatWord, const char *fileWord);
