@@ -12,17 +12,9 @@ const char *const FORMAT_NAMES[IMPORT_FORMATS] = {"zoxide", "autojump", "z", "fa
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isAbsolute(const char *path)
-{
-    if (!HOP_DRIVE_LETTERS)
-        return path[0] == HOP_SEPARATOR;
-    return driveLetterOf(path) && (path[2] == '\\' || path[2] == '/');
-}
-
-bool isPath(const char *path)
-{
-    return isAbsolute(path) && textLength(path) < HOP_PATH_SIZE;
-}
+// A path of a line: any that is not empty (whether hop can record it is the
+// merge's question: a UNC path is still a line of the format).
+bool isPath(const char *path) { return path[0] != '\0'; }
 
 // The decimal number that text holds from begin to end, whole (an optional
 // '-', digits with an optional fraction, an optional exponent), in
@@ -214,6 +206,13 @@ bool importFormatNamed(const char *name, ImportFormat *format)
 const char *importFormatName(ImportFormat format)
 {
     return FORMAT_NAMES[static_cast<int>(format)];
+}
+
+bool importPathRecordable(const char *path)
+{
+    bool absolute = HOP_DRIVE_LETTERS ? driveLetterOf(path) && (path[2] == '\\' || path[2] == '/')
+                                      : path[0] == HOP_SEPARATOR;
+    return absolute && textLength(path) < HOP_PATH_SIZE;
 }
 
 bool importFormatHasTimes(ImportFormat format)

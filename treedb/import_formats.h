@@ -33,9 +33,13 @@ bool importFormatHasTimes(ImportFormat format);
 //   autojump  WEIGHT\tPATH   autojump.txt
 //   z, fasd   PATH|RANK|TIME the data file (PATH may itself hold '|')
 // A score is a decimal number with an optional fraction and exponent
-// ("12", "17.3", "1e-05"), TIME whole seconds. PATH must be absolute and
-// shorter than a path buffer. false when the line is not of the format.
+// ("12", "17.3", "1e-05"), TIME whole seconds, PATH not empty. false when
+// the line is not of the format.
 bool readImportLine(ImportFormat format, char *line, ImportRecord *record);
+
+// Whether hop can record path: absolute (a drive letter and a separator
+// where there are drives) and shorter than a path buffer.
+bool importPathRecordable(const char *path);
 
 // The file that format is read from when none is named, into out of size
 // bytes: of the places where the tool keeps it, the first that holds a

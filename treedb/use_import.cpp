@@ -255,7 +255,8 @@ bool readImportText(ImportFormat format, char *text, long size, ImportTable *tab
         at = end + 1;
         if (!holdsNul && isBlankLine(line))
             continue;
-        if (holdsNul || !readImportLine(format, line, &table->records[table->count])) {
+        bool tooLong = end - (line - text) > IMPORT_LINE_SIZE - 2;
+        if (holdsNul || tooLong || !readImportLine(format, line, &table->records[table->count])) {
             freeMemory(table->records);
             table->records = nullptr;
             table->count = 0;
@@ -296,6 +297,11 @@ bool mergeImport(const ImportTable &table, unsigned long now,
         if (*slot >= HOP_USE_ENTRIES)
             continue;  // given twice: the better one counts
         counts->read++;
+        if (!importPathRecordable(path)) {
+            *slot = HOP_USE_ENTRIES + c.record;
+            counts->unusable++;
+            continue;
+        }
         if (*slot >= 0) {
             c.entry = static_cast<int>(*slot);
             *slot = HOP_USE_ENTRIES + c.record;
@@ -482,6 +488,9 @@ void importHistory(const char *formatWord, const char *fileWord)
              static_cast<int>(n.read), shown, n.added, n.raised, n.known);
     if (n.gone > 0)
         printOut("hop: %d that no longer exist left out.\n", n.gone);
+    if (n.unusable > 0)
+        printOut("hop: %d that hop cannot record (not absolute, or too long) left out.\n",
+                 n.unusable);
     if (n.dropped > 0)
         printOut("hop: %d left out for want of room: hop keeps the best %d.\n",
                  static_cast<int>(n.dropped), HOP_USE_ENTRIES);

@@ -30,12 +30,14 @@ struct ImportCounts {
     int raised;    // directories it held whose score or time the import raised
     int known;     // directories it held at least as high already
     int gone;      // directories that no longer exist, left out
+    int unusable;  // paths that hop cannot record (importPathRecordable), left out
     long dropped;  // directories left out for want of room (the best are kept)
 };
 
 // Reads text (size bytes, changed in place: line ends become terminators)
 // as lines of format into table, which keeps pointers into text; blank
-// lines are passed over. false when a line is not of the format (*badLine:
+// lines are passed over. false when a line is not of the format (a NUL
+// byte, more than IMPORT_LINE_SIZE - 2 bytes, or no line of it; *badLine:
 // its number, from 1) or there are more than IMPORT_LINES_MAX; table then
 // holds nothing to free but text.
 bool readImportText(ImportFormat format, char *text, long size, ImportTable *table,

@@ -1,6 +1,6 @@
 // Fuzzes the readers of -import and the merge: any bytes read as a history
 // file of the format that byte 0 picks are either refused or give records
-// that the UseFile can hold; merged into a useFile that holds a few of hop's
+// of a line each; merged into a useFile that holds a few of hop's
 // own visits, they leave it bounded, with every path once, every score from
 // one visit up and hop's own entries no lower than before; a second merge
 // of the same records changes nothing. Byte 0: bits 0 and 1 the format,
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (long i = 0; i < table.count; i++) {
         const ImportRecord &r = table.records[i];
         FUZZ_CHECK(r.path >= text.data() && r.path < text.data() + text.size());
-        FUZZ_CHECK(textLength(r.path) > 0 && textLength(r.path) < HOP_PATH_SIZE);
+        FUZZ_CHECK(textLength(r.path) > 0 && textLength(r.path) < IMPORT_LINE_SIZE);
         for (const char *c = r.path; *c; c++)
             FUZZ_CHECK(*c != '\n');
         FUZZ_CHECK(r.score <= IMPORT_SCORE_MAX);
@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ImportCounts counts{};
     mergeImport(table, now, there, &counts);
     const Entries merged = checkedEntries();
-    FUZZ_CHECK(counts.added + counts.raised + counts.known + counts.gone + counts.dropped ==
+    FUZZ_CHECK(counts.added + counts.raised + counts.known + counts.gone + counts.unusable +
+                   counts.dropped ==
                counts.read);
     FUZZ_CHECK(counts.read <= table.count);
     FUZZ_CHECK(static_cast<int>(merged.size()) == static_cast<int>(own.size()) + counts.added);

@@ -39,9 +39,9 @@ const LineCase LINE_CASES[] = {
     {ImportFormat::zoxide, "  12 C:\\SRC", true, "C:\\SRC", 1200, 0},
     {ImportFormat::zoxide, "12345 C:\\A B", true, "C:\\A B", 1234500, 0},
     {ImportFormat::zoxide, "   0.25 C:\\X", true, "C:\\X", 25, 0},
-    {ImportFormat::zoxide, "  12  C:\\SRC", false, "", 0, 0},  // the path would begin with a blank
+    {ImportFormat::zoxide, "  12  C:\\SRC", true, " C:\\SRC", 1200, 0},  // one blank parts
     {ImportFormat::zoxide, "C:\\SRC", false, "", 0, 0},
-    {ImportFormat::zoxide, "  12 SRC", false, "", 0, 0},  // not absolute
+    {ImportFormat::zoxide, "  12 SRC", true, "SRC", 1200, 0},  // of the format; the merge leaves it out
     {ImportFormat::autojump, "17.3\tC:\\SRC", true, "C:\\SRC", 1730, 0},
     {ImportFormat::autojump, "10.0\tC:\\A\tB", true, "C:\\A\tB", 1000, 0},  // the first tab parts
     {ImportFormat::autojump, "-3.5\tC:\\X", true, "C:\\X", 0, 0},
@@ -56,6 +56,7 @@ const LineCase LINE_CASES[] = {
     {ImportFormat::z, "C:\\X|2|99999999999", false, "", 0, 0},
     {ImportFormat::z, "C:\\X|2", false, "", 0, 0},
     {ImportFormat::z, "|2|1", false, "", 0, 0},
+    {ImportFormat::z, "\\\\server\\share|2|1", true, "\\\\server\\share", 200, 1},
     {ImportFormat::fasd, "C:\\SRC|2.5|1799990000", true, "C:\\SRC", 250, 1799990000},
     {ImportFormat::fasd, "10.0\tC:\\SRC", false, "", 0, 0},
     {ImportFormat::fasd, "  12 C:\\SRC", false, "", 0, 0},
@@ -77,14 +78,17 @@ TEST(ImportLines, EachReaderTakesItsOwnLinesAndNoOther)
     }
 }
 
-TEST(ImportLines, AScoreIsCappedAndAPathMustFitABuffer)
+TEST(ImportLines, AScoreIsCappedAndOnlyPathsHopCanRecordAreKept)
 {
     std::string text = "1e99\tC:\\X";
     ImportRecord record{};
     ASSERT_TRUE(readImportLine(ImportFormat::autojump, text.data(), &record));
     EXPECT_EQ(record.score, IMPORT_SCORE_MAX);
-    text = "1\tC:\\" + std::string(HOP_PATH_SIZE, 'a');
-    EXPECT_FALSE(readImportLine(ImportFormat::autojump, text.data(), &record));
+    EXPECT_TRUE(importPathRecordable("C:\\X"));
+    EXPECT_TRUE(importPathRecordable("c:/x"));
+    EXPECT_FALSE(importPathRecordable("\\\\server\\share"));
+    EXPECT_FALSE(importPathRecordable("X"));
+    EXPECT_FALSE(importPathRecordable(("C:\\" + std::string(HOP_PATH_SIZE, 'a')).c_str()));
 }
 
 TEST(ImportLines, FormatsAreNamedWithoutCase)
@@ -231,14 +235,20 @@ TEST_F(ImportTest, TheBoundKeepsTheBestAndHopsOwnAndSaysHowManyWereDropped)
     EXPECT_EQ(findUseEntry("C:\\OWN")->score, 2 * USE_VISIT);
 }
 
-TEST_F(ImportTest, GoneDirectoriesAreLeftOutAndCounted)
+TEST_F(ImportTest, GoneDirectoriesAndPathsHopCannotRecordAreLeftOutAndCounted)
 {
     makeDirs({"HERE"});
-    Outcome outcome = import("zoxide", "  20 C:\\GONE\n  10 C:\\HERE\n   4 C:\\ALSO GONE\n");
+    Outcome outcome = import("zoxide", "  20 C:\\GONE\n  10 C:\\HERE\n   4 C:\\ALSO GONE\n"
+                                       "   3 \\\\server\\share\n   2 HERE\n");
     ASSERT_EQ(outcome.status, EXIT_NO_SEARCH) << outcome.err;
     EXPECT_EQ(entry("C:\\GONE"), nullptr);
     EXPECT_NE(entry("C:\\HERE"), nullptr);
+    EXPECT_EQ(useFile.count, 1);
+    EXPECT_NE(outcome.out.find("5 directories read"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("2 that no longer exist left out"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("2 that hop cannot record (not absolute, or too long) left out"),
+              std::string::npos)
+        << outcome.out;
 }
 
 TEST_F(ImportTest, AFileOfAnotherFormatIsRefusedAndNothingChanges)
