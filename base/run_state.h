@@ -20,6 +20,9 @@ struct RunState {
     int startDrive;          // current drive at start (1 = A; 0 = no drive letter)
     int frequentFirst;       // f[requent first]: the matches of a class ranked by use
     int listOnly;            // l[ist]: print the matches, change nothing, record nothing
+    int askedOutputOnly;     // standard output carries only what the run is for, unless
+                             // v[erbose] asks for more: HOP_ASKED_OUTPUT_ONLY, or l[ist] or
+                             // i[nteractive] requested (set by the banner step)
 };
 
 extern RunState runState;
