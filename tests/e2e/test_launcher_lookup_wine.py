@@ -100,15 +100,27 @@ class Prompt:
             return m is not None and self.last(rows).endswith(">") and m.group(1) == directory
         return self.pane.wait_for(ready, timeout)
 
-    def run(self, line, directory):
-        """Types line and Enter; waits for the prompt in directory and then
-        for what echo %ERRORLEVEL% prints; returns that status."""
-        self.pane.line(line)
-        self.wait_prompt(directory)
+    def typed(self, line, directory):
+        """On a cleared screen, types line and Enter and waits until cmd has
+        run it and shows its prompt in directory; returns the rows."""
         self.pane.line("cls")
-        self.wait_prompt(directory)
-        self.pane.line("echo status=%ERRORLEVEL%")
-        rows = self.wait_prompt(directory)
+        self.pane.wait_for(lambda rows: len([r for r in rows if r.strip()]) == 1 and
+                           PROMPT.match(self.last(rows)) is not None)
+        self.pane.line(line)
+
+        def done(rows):
+            text = [r for r in rows if r.strip()]
+            m = PROMPT.match(text[-1]) if text else None
+            return (len(text) >= 2 and text[0].endswith(">" + line) and m is not None and
+                    text[-1].endswith(">") and m.group(1) == directory)
+        return self.pane.wait_for(done)
+
+    def run(self, line, directory):
+        """Types line at the prompt; once cmd stands in directory, the status
+        that echo %ERRORLEVEL% prints there. What the line showed is kept
+        in shown."""
+        self.shown = self.typed(line, directory)
+        rows = self.typed("echo status=%ERRORLEVEL%", directory)
         return int(next(r for r in rows if r.startswith("status=")).split("=")[1])
 
 
@@ -123,16 +135,20 @@ def prompt(wine, tmp_path):
 def test_hop_key_typed_at_the_prompt_lands_as_readme_sets_it_up(wine, prompt):
     # README: the programs in C:\Tools, hop.bat installed into C:\Bin, which
     # alone goes on PATH; the program run by its full path.
-    wine.tree({"TOOLS/hop.exe": DOS_PROGRAM, "BIN/": None, "SRC/API/": None, "WORK/": None})
-    prompt.pane.line(r"set PATH=M:\BIN;%PATH%")
-    prompt.wait_prompt("M:\\")
+    wine.tree({"TOOLS/hop.exe": DOS_PROGRAM, "BIN/": None, "SRC/API/": None, "SRC/SERVER/": None,
+               "WORK/": None})
     prompt.pane.line(r"cd /d M:\BIN")
     prompt.wait_prompt("M:\\BIN")
     assert prompt.run(r"M:\TOOLS\hopi386 /install /q /f", "M:\\BIN") == 127
+    assert not any(row.startswith("hop:") for row in prompt.shown)  # nothing to warn of
     assert wine.read("BIN\\hop.bat") == TOOLS_LAUNCHER
+    prompt.pane.line(r"set PATH=M:\BIN;%PATH%")
+    prompt.wait_prompt("M:\\BIN")
     prompt.pane.line(r"cd \WORK")
     prompt.wait_prompt("M:\\WORK")
     assert prompt.run("hop api", "M:\\SRC\\API") == 0
-    # A miss keeps its own status, typed at the prompt.
-    assert prompt.run("hop xyzzy", "M:\\SRC\\API") == 3
+    # A typo lands nowhere and keeps its own status, typed at the prompt.
+    assert prompt.run("hop sevrer", "M:\\SRC\\API") == 3
+    rows = prompt.typed("hop /v sevrer", "M:\\SRC\\API")
+    assert "hop: Did you mean SERVER?" in rows
     assert prompt.run("hop /b", "M:\\WORK") == 127
