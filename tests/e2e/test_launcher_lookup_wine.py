@@ -48,6 +48,12 @@ def install(wine, cwd, path=None, words="/q", pathext=None):
       ADVICE.format("hop.exe", "M:\\tools")]),
     ({"TOOLS/hop.exe": DOS_PROGRAM, "BIN/": None}, "BIN", r"M:\TOOLS", None,
      [ON_PATH.format("M:\\TOOLS\\hop.exe", "M:\\TOOLS", "and not"), EXE_ADVICE]),
+    # A quoted entry may hold a ';'; empty and relative entries (which count
+    # from wherever hop is typed) are passed over.
+    ({"A;B/hop.exe": DOS_PROGRAM, "BIN/": None}, "BIN", r';"M:\A;B";;M:\BIN', None,
+     [ON_PATH.format("M:\\A;B\\hop.exe", "M:\\A;B", "before"),
+      ADVICE.format("hop.exe", "M:\\A;B")]),
+    ({"TOOLS/hop.exe": DOS_PROGRAM, "BIN/": None}, "BIN", r"TOOLS;..\TOOLS;M:\BIN", None, []),
     # As README sets it up: nothing to say.
     ({"TOOLS/hop.exe": DOS_PROGRAM, "BIN/": None}, "BIN", r"M:\BIN", None, []),
     ({"TOOLS/hop.exe": DOS_PROGRAM, "BIN/": None}, "BIN", r"M:\BIN;M:\TOOLS", None, []),
