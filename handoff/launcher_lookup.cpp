@@ -55,8 +55,8 @@ bool joinPath(char *out, const char *directory, const char *name)
 
 // The file that cmd.exe starts for "hop" from directory ahead of hop.bat:
 // hop with an extension that PATHEXT lists before .BAT, the first one under
-// which a file is there, its path in program (HOP_PATH_SIZE bytes), the
-// extension in lower case. false when there is none.
+// which a file is there. Its path goes into program (HOP_PATH_SIZE bytes),
+// the extension in lower case. false when there is none.
 bool shadowingProgram(const char *directory, char *program)
 {
     const char *extensions = getEnvValue("PATHEXT");
@@ -104,6 +104,8 @@ bool pathNamesFrom(const char *at, const char *directory)
     return false;
 }
 
+// What to do instead, on standard error: the name of program (a full path)
+// and the directory that holds it.
 void adviseOn(const char *program)
 {
     char directory[HOP_PATH_SIZE];
