@@ -155,10 +155,26 @@ const char *slotPath(const MergeSpace &space, long value)
     return space.table->records[value - HOP_USE_ENTRIES].path;
 }
 
+// A hash of path that every path compareNames takes for the same shares:
+// of its ASCII characters alone (folded where names ignore case), as a
+// character outside ASCII may fold to another outside it but never to or
+// from one inside.
+unsigned long slotHash(const char *path)
+{
+    unsigned long hash = 2166136261UL;
+    for (; *path; path++) {
+        if (static_cast<unsigned char>(*path) >= 0x80)
+            continue;
+        char c = HOP_NAMES_IGNORE_CASE ? upperAscii(*path) : *path;
+        hash = ((hash ^ static_cast<unsigned char>(c)) * 16777619UL) & 0xFFFFFFFFUL;
+    }
+    return hash;
+}
+
 // The slot of path: the one that holds it, or the empty one where it goes.
 long *findSlot(MergeSpace &space, const char *path)
 {
-    unsigned long at = usePathHash(path) & space.mask;
+    unsigned long at = slotHash(path) & space.mask;
     while (space.slots[at] >= 0 && compareNames(slotPath(space, space.slots[at]), path) != 0)
         at = (at + 1) & space.mask;
     return &space.slots[at];

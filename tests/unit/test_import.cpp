@@ -251,6 +251,25 @@ TEST_F(ImportTest, GoneDirectoriesAndPathsHopCannotRecordAreLeftOutAndCounted)
         << outcome.out;
 }
 
+TEST_F(ImportTest, NamesThatTheFileSystemTakesForOneAreOneEntry)
+{
+    // Names ignore case here, also outside ASCII.
+    makeDirs({"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9", "OWN", "own"});
+    visit("C:\\\xc3\x89T\xc3\x89");
+    visit("C:\\OWN");
+    std::string history = "  20 C:\\\xc3\xa9t\xc3\xa9\n  10 C:\\own\n   8 C:\\\xc3\x89t\xc3\xa9\n";
+    for (int i = 0; i < 300; i++)  // gone: only a sparser table of paths
+        history += "   1 C:\\gone" + std::to_string(i) + "\n";
+    Outcome outcome = import("zoxide", history);
+    ASSERT_EQ(outcome.status, EXIT_NO_SEARCH) << outcome.err;
+    EXPECT_NE(outcome.out.find("302 directories read from C:\\hist.txt: 0 new, 2 raised"),
+              std::string::npos)
+        << outcome.out;
+    loadUseFile();
+    EXPECT_EQ(useFile.count, 2);
+    EXPECT_EQ(findUseEntry("C:\\\xc3\x89T\xc3\x89")->score, 8000u);
+}
+
 TEST_F(ImportTest, AFileOfAnotherFormatIsRefusedAndNothingChanges)
 {
     makeDirs({"A", "OWN"});
