@@ -14,7 +14,8 @@ empty data directory; hyperfine with --prepare, in rounds that take the
 three in turn. Targets: hop at most 50 ms, and no slower than zoxide.
 
 Worth: each generated month of the landing bench (months.py, machine.py;
-whole names as keys) is cut before its last 200 changes. zoxide replays
+keys as whole names and as people type them, keys.py) is cut before its
+last 200 changes. zoxide replays
 the changes before the cut as its hook records them (`zoxide add` of each
 target, on the simulated clock); at the cut, `zoxide query --list --score`
 is imported into a fresh hop (`hop -r`, then `hop -import zoxide -`, the
@@ -23,7 +24,8 @@ go on through the last 200 changes as landing.py replays them (hop -f
 cycling and recording as its function and hook do, zoxide's place of the
 target in `zoxide query -l KEY`). Beside them, a hop that starts fresh at
 the cut, with nothing imported. Target: hop after the import lands right
-at the first try at least as often as zoxide in both months.
+at the first try at least as often as zoxide in both months, with both
+kinds of key.
 
   import_bench.py [--only speed,worth] [--runs N] [--rounds N]
 """
@@ -148,11 +150,11 @@ def first_try_share(tries: list[int | None]) -> float:
     return sum(1 for t in tries if t == 1) / len(tries)
 
 
-def worth_job(month: str) -> dict:
+def worth_job(month: str, kind: str) -> dict:
     machine, changes = month_of(month, None)
     history, following = changes[:-NEXT_CHANGES], changes[-NEXT_CHANGES:]
-    work = OUT / "worth" / month
-    zoxide = ZoxideReplay(machine, work / "zoxide", "whole")
+    work = OUT / "worth" / month / kind
+    zoxide = ZoxideReplay(machine, work / "zoxide", kind)
     for change in history:
         for d in change.make:
             (zoxide.root / d).mkdir(exist_ok=True)
@@ -164,7 +166,7 @@ def worth_job(month: str) -> dict:
 
     results = {}
     for name, imported in (("hop -f after the import", True), ("hop -f from nothing", False)):
-        hop = HopReplay(machine, work / ("hop-import" if imported else "hop-fresh"), "whole",
+        hop = HopReplay(machine, work / ("hop-import" if imported else "hop-fresh"), kind,
                         HOP, "-f", name, False)
         for change in history:
             for d in change.make:
@@ -191,31 +193,31 @@ def worth_job(month: str) -> dict:
 
 def measure_worth(report: Report) -> dict:
     import concurrent.futures
-    months = list(MONTHS)
-    with concurrent.futures.ProcessPoolExecutor(max_workers=len(months)) as pool:
-        done = dict(zip(months, pool.map(worth_job, months)))
+    jobs = [(month, kind) for kind in ("whole", "typed") for month in MONTHS]
+    with concurrent.futures.ProcessPoolExecutor(max_workers=len(jobs)) as pool:
+        done = dict(zip(jobs, pool.map(worth_job, *zip(*jobs))))
     report.say(f"### Import worth: the next {NEXT_CHANGES} changes after importing what zoxide knows")
     report.say()
-    report.say(f"Each month of the landing bench (whole names as keys) is cut before its last "
+    report.say(f"Each month of the landing bench is cut before its last "
                f"{NEXT_CHANGES} changes; zoxide ({landing.versions().split(',')[0]}) records the "
                f"changes before the cut, a fresh hop imports `zoxide query --list --score` "
-               f"there, and both replay the last {NEXT_CHANGES}. The share of changes whose "
-               f"first try lands right:")
+               f"there, and both replay the last {NEXT_CHANGES}, with keys as whole names and as "
+               f"people type them (keys.py). The share of changes whose first try lands right:")
     report.say()
     tools = ["hop -f after the import", "zoxide", "hop -f from nothing"]
-    report.say("| Month | entries imported | " + " | ".join(tools) + " | target |")
-    report.say("|---|---|" + "---|" * len(tools) + "---|")
+    report.say("| Month | Keys | entries imported | " + " | ".join(tools) + " | target |")
+    report.say("|---|---|---|" + "---|" * len(tools) + "---|")
     figures = {}
-    for month, r in done.items():
+    for (month, kind), r in done.items():
         shares = {t: first_try_share(r[t]) for t in tools}
-        figures[month] = shares
+        figures[(month, kind)] = shares
         met = shares[tools[0]] >= shares["zoxide"]
-        report.say(f"| {month} | {r['listed']} | " +
+        report.say(f"| {month} | {kind} | {r['listed']} | " +
                    " | ".join(f"{100 * shares[t]:.1f}%" for t in tools) +
                    f" | {verdict(met)} |")
     report.say()
-    for month, r in done.items():
-        report.say(f"- {month}: {r.get('report', '')}")
+    for (month, kind), r in done.items():
+        report.say(f"- {month}, {kind}: {r.get('report', '')}")
         for error in r.get("errors", [])[:5]:
             report.say(f"  - {error}")
     report.say()
