@@ -74,9 +74,9 @@ def test_imports_merge_by_the_rule_and_lead_the_landings(wine):
     # z's visits, older than those hop holds and of lower ranks, lower
     # nothing.
     before = wine.read("TOOLS\\use.hop")
-    r = wine.run("/import", "z", "M:\\HIST\\z")
+    r = wine.run("/import", "z", "z", cwd="HIST")  # a file named relative to where hop runs
     assert r.status == 127, r.stderr
-    assert "2 directories read" in r.stdout and "0 new, 0 raised, 2 known already" in r.stdout
+    assert "2 directories read from z" in r.stdout and "0 new, 0 raised, 2 known already" in r.stdout
     assert wine.read("TOOLS\\use.hop") == before
 
 
