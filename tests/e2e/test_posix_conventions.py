@@ -130,7 +130,7 @@ def test_every_run_that_succeeds_ends_with_0_and_failures_keep_their_status(bed)
         (["--version"], 0),
         (["-init", "bash"], 0),
         (["-init", "tcsh"], 31),
-        (["-init"], 31),
+        (["-init"], 111),
         (["--nonsense"], 101),
         (["-q", "nosuchdir"], 3),
     ]
@@ -186,14 +186,16 @@ def test_init_prints_what_install_writes_and_gives_a_working_function(bed, shell
             "fish": "functions -q __hop_hook; and echo __hop_hook"}[shell]
     status, out, err = run_shell(bed, shell, f"{init_line(shell)}; hop -q -t hop; {show}; hop -q -t hop; {show}; "
                                              f"hop -q -b; {show}; {hook}")
-    assert out.splitlines() == [first, second, first, "__hop_hook"], err
+    # Back after a cycle: where the cycle began, not the match before.
+    assert out.splitlines() == [first, second, str(bed.root), "__hop_hook"], err
     assert status == 0
 
 
 def test_init_of_an_unknown_shell_says_so_and_prints_nothing(bed):
-    for words, message in ((["-init", "tcsh"], b'Unknown shell "tcsh"'), (["-init"], b"needs a shell")):
+    for words, status, message in ((["-init", "tcsh"], 31, b'Unknown shell "tcsh"'),
+                                   (["-init"], 111, b'write "-init SHELL"')):
         result = bed.hop(*words)
-        assert (result.returncode, result.stdout) == (31, b""), words
+        assert (result.returncode, result.stdout) == (status, b""), words
         assert message in result.stderr
 
 
