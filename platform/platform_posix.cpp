@@ -130,7 +130,17 @@ int selectDrive(int) { return -1; }
 
 int enterDirectory(const char *path)
 {
-    return path && path[0] && chdir(path) == 0 ? 0 : -1;
+    if (!path || !path[0])
+        return -1;
+    if (chdir(path) == 0)
+        return 0;
+    // From a directory removed under the shell a relative path ("..")
+    // counts from $PWD, as the shell's own cd counts it.
+    char full[HOP_PATH_SIZE];
+    if (path[0] != '/' && errno == ENOENT && workingDirectoryIsGone() &&
+        absolutePath(full, path, HOP_PATH_SIZE) && chdir(full) == 0)
+        return 0;
+    return -1;
 }
 
 namespace {

@@ -118,6 +118,10 @@ def test_a_current_directory_removed_under_the_shell_is_no_error(term):
     assert term.run("hop -t lib") == (0, term.path("a/lib"))
     assert term.run("hop -b") == (38, term.path("a/lib"))
 
+    # A path key counts from where the shell stands, as its own cd does.
+    assert term.run(f"mkdir {gone}; cd {gone}; rmdir {gone}") == (0, gone)
+    assert term.run("hop ..") == (0, term.path("proj/x"))
+
 
 def test_back_after_a_cycle_returns_to_where_the_cycle_began(term):
     assert term.run(f"cd {term.path('src')}") == (0, term.path("src"))
