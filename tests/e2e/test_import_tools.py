@@ -195,8 +195,8 @@ def test_z_file_in_its_documented_format_and_foreign_files_refused(tools):
     # Files of another format, or none: their own status, nothing changed.
     before = (tools.data / "use.hop").read_bytes()
     (tools.home / "other.txt").write_text(f"10.0\t{tools.root / 'music'}\n")
-    cases = [(("z", str(tools.home / "other.txt")), 40), (("fasd", str(tools.home / ".z") + "x"), 39),
-             (("autojump", str(tools.home / ".z")), 40), (("zed",), 38), (("zoxide",), 38)]
+    cases = [(("z", str(tools.home / "other.txt")), 46), (("fasd", str(tools.home / ".z") + "x"), 45),
+             (("autojump", str(tools.home / ".z")), 46), (("zed",), 44), (("zoxide",), 44)]
     for words, status in cases:
         r = tools.hop("-import", *words)
         assert r.returncode == status, (words, r.stderr)
@@ -204,7 +204,7 @@ def test_z_file_in_its_documented_format_and_foreign_files_refused(tools):
         assert (tools.data / "use.hop").read_bytes() == before
     binary = subprocess.run([str(HOP), "-import", "zoxide", "-"], input=bytes(range(256)) * 4,
                             env=tools.env, capture_output=True, timeout=60)
-    assert binary.returncode == 40, binary.stderr
+    assert binary.returncode == 46, binary.stderr
     assert b"Line 1 of \"standard input\"" in binary.stderr
     assert (tools.data / "use.hop").read_bytes() == before
     # A lone "-" stays the unknown option it was, but for import.

@@ -85,12 +85,12 @@ def test_files_of_another_format_are_refused_and_nothing_changes(wine):
     wine.tree({"HIST/zoxide.txt": ZOXIDE, "HIST/autojump.txt": AUTOJUMP, "HIST/z": Z})
     assert wine.run("/q", "/add", "M:\\MUSIC").status == 127
     before = wine.read("TOOLS\\use.hop")
-    cases = [(("z", "M:\\HIST\\zoxide.txt"), 40, 'Line 1 of "M:\\HIST\\zoxide.txt" is not'),
-             (("autojump", "M:\\HIST\\z"), 40, "is not a line of autojump's history"),
-             (("zoxide", "M:\\HIST\\autojump.txt"), 40, "Line 1 of"),
-             (("fasd", "M:\\HIST\\none"), 39, "Couldn't read"),
-             (("mcd", "M:\\HIST\\z"), 38, "takes zoxide, autojump, z or fasd"),
-             (("zoxide",), 38, "zoxide's list is read from a file")]
+    cases = [(("z", "M:\\HIST\\zoxide.txt"), 46, 'Line 1 of "M:\\HIST\\zoxide.txt" is not'),
+             (("autojump", "M:\\HIST\\z"), 46, "is not a line of autojump's history"),
+             (("zoxide", "M:\\HIST\\autojump.txt"), 46, "Line 1 of"),
+             (("fasd", "M:\\HIST\\none"), 45, "Couldn't read"),
+             (("mcd", "M:\\HIST\\z"), 44, "takes zoxide, autojump, z or fasd"),
+             (("zoxide",), 44, "zoxide's list is read from a file")]
     for words, status, says in cases:
         r = wine.run("/import", *words)
         assert r.status == status, (words, r.stderr)
