@@ -227,7 +227,7 @@ if command -v zoxide >/dev/null 2>&1; then
   zoxide query --list --score | sed "s|$HOPROOT|    |"
   echo "typed: zoxide query --list --score | hop -import zoxide -"
   zoxide query --list --score | "$hop" -import zoxide - | sed 's/^/    /'
-  echo "typed: hop -f -l src   (standing in /TMP, where no src is nearer than another)"
+  echo "typed: hop -f -l src   (standing in /TMP: what zoxide knew ranks first)"
   (cd "$HOPROOT/TMP" && "$hop" -f -l src | sed "s|^$HOPROOT|    |")
   echo "typed: hop src   (zoxide query src says: $(cd "$HOPROOT/TMP" && zoxide query src | sed "s|^$HOPROOT||"))"
   (cd "$HOPROOT/TMP" && echo "    now in $("$hop" -q src | sed "s|^$HOPROOT||")")
