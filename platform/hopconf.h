@@ -63,7 +63,7 @@ inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
 // read or write buffer, the buffer of standard output and of standard error,
 // and room for a replacement's temporary name.
 inline constexpr int HOP_TEXT_FILES = 4;
-inline constexpr int HOP_TEXT_BUFFER_SIZE = 512;
+inline constexpr int HOP_TEXT_BUFFER_SIZE = 256;
 inline constexpr int HOP_STREAM_BUFFER_SIZE = 256;
 inline constexpr int HOP_TEMP_PATH_SIZE = HOP_PATH_SIZE;
 inline constexpr bool HOP_CTRL_Z_ENDS_TEXT = true;    // DOS text ends at a Ctrl-Z
