@@ -670,12 +670,17 @@ RankOrder learnedOrder()
     return best;
 }
 
+bool holdsLanding(const char *key, const char *directory)
+{
+    const UseLanding &landing = useFile.landing;
+    return landing.held && !isEmptyText(key) && !isEmptyText(directory) &&
+           compareByCase(landing.key, key) == 0 && compareNames(landing.path, directory) == 0;
+}
+
 bool withdrawLanding(const char *key, const char *currentDirectory)
 {
     UseLanding &landing = useFile.landing;
-    if (!landing.held || isEmptyText(key) || isEmptyText(currentDirectory) ||
-        compareByCase(landing.key, key) != 0 ||
-        compareNames(landing.path, currentDirectory) != 0)
+    if (!holdsLanding(key, currentDirectory))
         return false;
     if (UseEntry *entry = findUseEntry(landing.path)) {
         if (landing.scoreBefore == 0) {
@@ -702,4 +707,32 @@ void updateUseFile(const UseUpdate &update)
     if (readUseFile() && applyUpdate(now) && !writeUseFile(now))
         readUseFile();
     unlockFile(lock);
+}
+
+UseEntry *addUseEntry(const char *path, unsigned long score, unsigned long lastVisit)
+{
+    int length = textLength(path);
+    if (score == 0 || length == 0 || length >= HOP_PATH_SIZE || holdsLineEnd(path) ||
+        !isAbsolutePath(path) || !addEntry(path, score, lastVisit))
+        return nullptr;
+    return &useFile.entries[useFile.count - 1];
+}
+
+UseChangeResult changeUseFile(UseChange change, void *context)
+{
+    if (!HOP_IMPORT || isEmptyText(dataFiles.useFilePath) || isEmptyText(dataFiles.useLockPath))
+        return UseChangeResult::notWritten;
+    FileLock *lock = lockFile(dataFiles.useLockPath, USE_LOCK_WAIT_MS);
+    if (!lock)
+        return UseChangeResult::notLocked;
+    unsigned long now = currentTime();
+    UseChangeResult result = UseChangeResult::unchanged;
+    if (!readUseFile())
+        result = UseChangeResult::notRead;
+    else if (change(context, now))
+        result = writeUseFile(now) ? UseChangeResult::written : UseChangeResult::notWritten;
+    if (result == UseChangeResult::notWritten)
+        readUseFile();
+    unlockFile(lock);
+    return result;
 }

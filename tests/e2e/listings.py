@@ -1,10 +1,8 @@
 """What both programs print byte for byte, shared by the end-to-end tests
-of hopi386.exe and hop.exe."""
+of hopi386.exe and hop.exe, and where they differ."""
 
-# The help listing, CR LF line ends as on the console: hopi386.exe's, and
-# hop.exe's, which has no /hidden (DOS names never begin with '.').
-HIDDEN_ROW = "    /hidden name          Scan the hidden directories called name too"
-DOS_HELP_LINES = [
+# The help listing, CR LF line ends as on the console: what both list.
+HELP_LINES = [
     "",
     "hop enables you to change directories quickly.",
     "",
@@ -33,8 +31,24 @@ DOS_HELP_LINES = [
     "",
     'The data directory may be defined in an environment variable "HOPDATADIR".',
 ]
-_SKIP_AT = DOS_HELP_LINES.index(
-    "    /skip name            Do not scan below directories called name") + 1
-DOS_HELP = "".join(line + "\r\n" for line in DOS_HELP_LINES).encode()
-HELP = "".join(line + "\r\n" for line in
-               DOS_HELP_LINES[:_SKIP_AT] + [HIDDEN_ROW] + DOS_HELP_LINES[_SKIP_AT:]).encode()
+HIDDEN_ROW = "    /hidden name          Scan the hidden directories called name too"
+_SKIP_ROW = "    /skip name            Do not scan below directories called name\r\n"
+HELP = "".join(line + "\r\n" for line in HELP_LINES).encode()
+
+# hopi386.exe's: hop.exe has no room for the import, which it lists too, and
+# no /hidden (DOS names never begin with '.').
+HELP_NT = HELP.replace(_SKIP_ROW.encode(), (_SKIP_ROW + HIDDEN_ROW + "\r\n").encode()).replace(
+    b"    /forget path          Forget a recorded directory\r\n\r\n",
+    b"".join(line.encode() + b"\r\n" for line in [
+        "    /forget path          Forget a recorded directory",
+        "    /import format        Import visits from zoxide, autojump, z or fasd [file]",
+        "",
+        "Coming from zoxide, autojump, z or fasd: their visits join hop's own.",
+        "    zoxide query --list --score > zoxide.txt",
+        "    hop /import zoxide zoxide.txt",
+        "    hop /import autojump     its autojump.txt, or the file named after it",
+        "    hop /import z            $_Z_DATA or ~/.z, or the file named after it",
+        "    hop /import fasd         $_FASD_DATA or ~/.fasd, or the file named after it",
+        "",
+    ]))
+assert HELP_NT != HELP

@@ -10,7 +10,7 @@ PATH_MAX = 79      # every path buffer holds 80 characters with the terminator
 JOINED_MAX = 399   # hop.cfg and command line joined, without the terminator
 CONFIG_CHUNK = 159  # a hop.cfg line is read in pieces of this many characters
 
-from listings import DOS_HELP as HELP  # noqa: E402
+from listings import HELP  # noqa: E402
 
 # Prints dohop.bat without touching the directories of drives C and D.
 SHOW_RESULT_BATCH = DosCase.shell(r"type C:\TOOLS\DOHOP.BAT", cwd="Y:\\")
@@ -92,6 +92,8 @@ def test_parser_cases_and_the_help_listing(dos_bed):
         ("/?", False, 127, True, HELP, ""),
         ("/q /help", False, 127, False, HELP, ""),
         ("/?", True, 127, False, HELP, ""),
+        # no room for the import: an unknown option, which help lists not
+        (r"/import z C:\Z.TXT", False, 101, False, b"", 'hop: Unknown option "/import"\n'),
     ]
     results = dos_bed.run([DosCase(HOP, words, cwd=r"C:\WORK",
                                    env={"HOPDATADIR": r"C:\CFG"} if config else {})

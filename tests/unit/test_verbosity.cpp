@@ -36,6 +36,14 @@ const char *const HELP_LISTING =
     "    /i[nteractive]        Choose one of the matches from a list\r\n"
     "    /add path             Record a visit of a directory\r\n"
     "    /forget path          Forget a recorded directory\r\n"
+    "    /import format        Import visits from zoxide, autojump, z or fasd [file]\r\n"
+    "\r\n"
+    "Coming from zoxide, autojump, z or fasd: their visits join hop's own.\r\n"
+    "    zoxide query --list --score > zoxide.txt\r\n"
+    "    hop /import zoxide zoxide.txt\r\n"
+    "    hop /import autojump     its autojump.txt, or the file named after it\r\n"
+    "    hop /import z            $_Z_DATA or ~/.z, or the file named after it\r\n"
+    "    hop /import fasd         $_FASD_DATA or ~/.fasd, or the file named after it\r\n"
     "\r\n"
     "The data directory may be defined in an environment variable \"HOPDATADIR\".\r\n";
 
@@ -94,6 +102,37 @@ TEST_F(ParserTest, BannerFollowsTheRequestedLevel)
         EXPECT_TRUE(parsed.requests.size() <= 1u);  // the banner Request is gone
         for (const auto &[code, arg] : parsed.requests)
             EXPECT_NE(code, OPT_BANNER);
+    }
+}
+
+// A run of l[ist] or i[nteractive] writes what it is for alone on standard
+// output (hop /l src > list.txt): the banner only when v[erbose] asks.
+TEST_F(ParserTest, ListsAndPickListsGoWithoutTheBanner)
+{
+    struct Case {
+        std::vector<std::string> words;
+        const char *config;
+        bool banner;
+    };
+    const Case cases[] = {
+        {{"/l", "src"}, nullptr, false},
+        {{"/i", "src"}, nullptr, false},
+        {{"/f", "/l"}, nullptr, false},
+        {{"src"}, "/l\n", false},
+        {{"/v", "/l", "src"}, nullptr, true},
+        {{"/i", "src"}, "/v\n", true},
+        {{"/l", "/?"}, nullptr, true},
+        {{"src"}, nullptr, true},
+    };
+    for (const Case &c : cases) {
+        std::string label;
+        for (const std::string &word : c.words)
+            label += word + " ";
+        SCOPED_TRACE(label + "| config: " + (c.config ? c.config : "none"));
+        Parsed parsed = parse(c.words, c.config, true);
+        EXPECT_EQ(parsed.out.find("hop 1.0") == 0, c.banner) << parsed.out;
+        if (!c.banner)
+            EXPECT_EQ(parsed.out, "");
     }
 }
 
