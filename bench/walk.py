@@ -75,7 +75,8 @@ def time_all(root: Path, data: Path, label: str, runs: int, cold: bool) -> dict:
     out = OUT / f"hyperfine-{label}.json"
     argv = ["hyperfine", "-N", "--runs", str(runs), "--export-json", str(out)]
     if cold:
-        argv += ["--prepare", "sync; echo 3 > /proc/sys/vm/drop_caches"]
+        # -N runs the preparation without a shell too.
+        argv += ["--prepare", "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'"]
     else:
         argv += ["--warmup", "1"]
     for name, (words, _) in commands(root, data).items():

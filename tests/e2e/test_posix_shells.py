@@ -328,11 +328,12 @@ def test_hidden_in_hop_cfg_reaches_an_unvisited_directory_below_dot_config(bed, 
     assert out.splitlines() == [f"{bed.root}/.config/nvim"], err
 
 
-def test_hidden_without_a_name_ends_with_109(bed):
-    for words in (["-hidden"], ["-hidden", "-r"], ["-hidden", "/"]):
+def test_hidden_without_a_name_ends_as_skip_does(bed):
+    for words, status in ((["-hidden"], 111), (["-hidden", "-r"], 111), (["-hidden", "/"], 109),
+                          (["-skip", "/"], 109)):
         result = bed.hop("-q", *words)
-        assert result.returncode == 109, words
-        assert b"-hidden" in result.stdout + result.stderr
+        assert result.returncode == status, words
+        assert f'"{words[0]}"'.encode() in result.stderr
 
 
 def test_started_outside_the_tree_the_search_starts_at_its_first_line(bed, shell):
