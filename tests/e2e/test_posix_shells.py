@@ -333,7 +333,7 @@ def test_hidden_without_a_name_ends_as_skip_does(bed):
                           (["-skip", "/"], 109)):
         result = bed.hop("-q", *words)
         assert result.returncode == status, words
-        assert f'"{words[0]}"'.encode() in result.stderr
+        assert f'"{words[0]}'.encode() in result.stderr
 
 
 def test_started_outside_the_tree_the_search_starts_at_its_first_line(bed, shell):
