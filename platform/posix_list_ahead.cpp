@@ -965,21 +965,23 @@ void beginListAhead(DescentTest descends)
         setrlimit(RLIMIT_NOFILE, &limit);
     }
     // The workers never take the signals that end a run: the walk's
-    // thread does, as it would alone.
+    // thread does, as it would alone. They are held off only while each
+    // worker starts, so that Ctrl-C meanwhile ends the run at once.
     sigset_t all, saved;
     sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &saved);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, WORKER_STACK_SIZE);
     for (int i = 0; i < threads - 1; i++) {
-        if (pthread_create(&listAhead.threads[listAhead.threadCount], &attributes,
-                           listAheadWorker, nullptr) != 0)
+        pthread_sigmask(SIG_SETMASK, &all, &saved);
+        bool started = pthread_create(&listAhead.threads[listAhead.threadCount], &attributes,
+                                      listAheadWorker, nullptr) == 0;
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        if (!started)
             break;  // fewer workers; with none, the walk lists alone
         listAhead.threadCount++;
     }
     pthread_attr_destroy(&attributes);
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     if (listAhead.threadCount == 0) {
         LockHeld held;
         listAhead.descends = nullptr;
