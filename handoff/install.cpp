@@ -563,13 +563,18 @@ int writeFishCompletions(ShellText *out)
 // The hook of hop.sh: every directory that the user enters, by cd or any
 // other way, is recorded as a visit through the program's add option,
 // muted, its output and errors dropped (a program that is gone prints
-// nothing either), and $? kept for the prompt and what runs after. It acts
-// only when $PWD is not the directory it saw last, so a prompt without a
-// change of directory costs no program run. bash runs it before each
-// prompt, put first into PROMPT_COMMAND (a string, or the first element of
-// the array form of bash 5.1, which an assignment without an index sets),
-// keeping what was there; zsh runs it on each change of directory
-// (chpwd_functions). Sourcing the file again adds it to neither twice.
+// nothing either). It acts only when $PWD is not the directory it saw
+// last, so a prompt without a change of directory costs no program run.
+// It never fails the shell, under set -e, set -u and pipefail alike: bash
+// runs it before each prompt, put first into PROMPT_COMMAND (a string, or
+// the first element of the array form of bash 5.1, which an assignment
+// without an index sets), keeping what was there, on the left of an &&,
+// where set -e does not apply, so that it hands $? on to what follows it
+// (bash keeps $? for PS1 itself); zsh runs it on each change of directory
+// (chpwd_functions) and before each prompt (precmd_functions, for the
+// directory the shell starts in), where it must end with 0 and zsh gives
+// each function and the prompt $? unchanged. Sourcing the file again adds
+// it to neither twice.
 int writeShHook(ShellText *out)
 {
     int failed = emitText(out,
@@ -581,20 +586,25 @@ int writeShHook(ShellText *out)
         "        command ");
     failed |= writeShellWord(out, dataFiles.programPath, Shell::posix);
     return failed | emit(out,
-        " %cm %cadd \"$PWD\" </dev/null >/dev/null 2>&1\n"
+        " %cm %cadd \"$PWD\" </dev/null >/dev/null 2>&1 || :\n"
         "    fi\n"
         "    return \"$__hop_status\"\n"
         "}\n"
         "if [ -n \"${BASH_VERSION-}\" ]; then\n"
         "    case ${PROMPT_COMMAND[*]-} in\n"
         "        *__hop_hook*) ;;\n"
-        "        *) PROMPT_COMMAND=\"__hop_hook${PROMPT_COMMAND:+\n"
+        "        *) PROMPT_COMMAND=\"__hop_hook && :${PROMPT_COMMAND:+\n"
         "$PROMPT_COMMAND}\" ;;\n"
         "    esac\n"
         "elif [ -n \"${ZSH_VERSION-}\" ]; then\n"
+        "    __hop_zsh_hook() { __hop_hook || :; }\n"
         "    case \" ${chpwd_functions[*]-} \" in\n"
-        "        *\" __hop_hook \"*) ;;\n"
-        "        *) chpwd_functions+=(__hop_hook) ;;\n"
+        "        *\" __hop_zsh_hook \"*) ;;\n"
+        "        *) chpwd_functions+=(__hop_zsh_hook) ;;\n"
+        "    esac\n"
+        "    case \" ${precmd_functions[*]-} \" in\n"
+        "        *\" __hop_zsh_hook \"*) ;;\n"
+        "        *) precmd_functions+=(__hop_zsh_hook) ;;\n"
         "    esac\n"
         "fi\n",
         runState.switchChar, runState.switchChar);
@@ -604,7 +614,10 @@ int writeShHook(ShellText *out)
 // descriptor 3, which the command substitution reads: the change is this
 // call's result alone, and standard output still reaches the terminal.
 // The builtin cd is used whatever cd the user has defined, with an absolute
-// path, which CDPATH never applies to; it sets OLDPWD for cd -.
+// path, which CDPATH never applies to; it sets OLDPWD for cd -. The
+// function is defined with the function keyword, which no alias reaches:
+// zsh, whose globbing a function cannot stop, gets the alias that runs it
+// as noglob hop, so that a key with * reaches the program as typed.
 int writeShFunction(ShellText *out)
 {
     int failed = emitText(out,
@@ -612,18 +625,21 @@ int writeShFunction(ShellText *out)
         "# put eval \"$(hop -init bash)\" there (zsh: -init zsh). It defines the\n"
         "# function hop, which runs the program and changes to the directory that\n"
         "# the program chooses, and a hook that records the directories entered.\n"
-        "hop() {\n"
-        "    local __hop_dir __hop_status\n"
+        "function hop {\n"
+        "    local __hop_dir __hop_status=0\n"
         "    { __hop_dir=$(HOP_RESULT_FD=3 command ");
     failed |= writeShellWord(out, dataFiles.programPath, Shell::posix);
     failed |= emitText(out,
-        " \"$@\" 3>&1 1>&4 4>&-)\n"
+        " \"$@\" 3>&1 1>&4 4>&-) ||\n"
         "      __hop_status=$?; } 4>&1\n"
         "    if [ -n \"$__hop_dir\" ]; then\n"
         "        builtin cd -- \"$__hop_dir\" || return\n"
         "    fi\n"
         "    return \"$__hop_status\"\n"
-        "}\n");
+        "}\n"
+        "if [ -n \"${ZSH_VERSION-}\" ]; then\n"
+        "    alias hop='noglob hop'\n"
+        "fi\n");
     failed |= writeShHook(out);
     return failed | writeShCompletions(out);
 }

@@ -156,7 +156,10 @@ def test_a_key_offers_its_matches_in_landing_order_and_records_and_rescans_nothi
     if shell == "bash":  # the key stays on the line, not the paths' common beginning
         assert lines[-1].rstrip() == "$ hop hop"
     terminal.fresh_line()
-    lines = terminal.complete("hop brandnew", LIST_TABS[shell])  # no match: a search would rescan
+    # No match (a search would rescan), and a file of that name where the
+    # shell stands: a key is never completed to a file's name.
+    (bed.root / "tools" / "hop" / "brandnew-notes.txt").write_text("")
+    lines = terminal.complete("hop brandnew", LIST_TABS[shell])
     time.sleep(0.5)
     lines = terminal.wait(lambda lines: True)
     assert lines[-1].rstrip() == "$ hop brandnew" and len(lines) == 1, "\n".join(lines)

@@ -186,7 +186,8 @@ def test_init_prints_what_install_writes_and_gives_a_working_function(bed, shell
             "fish": "functions -q __hop_hook; and echo __hop_hook"}[shell]
     status, out, err = run_shell(bed, shell, f"{init_line(shell)}; hop -q -t hop; {show}; hop -q -t hop; {show}; "
                                              f"hop -q -b; {show}; {hook}")
-    assert out.splitlines() == [first, second, first, "__hop_hook"], err
+    want = {"bash": "__hop_hook && :", "zsh": "__hop_zsh_hook", "fish": "__hop_hook"}[shell]
+    assert out.splitlines() == [first, second, first, want], err
     assert status == 0
 
 
@@ -259,8 +260,8 @@ def test_bash_hook_runs_once_per_change_keeps_status_and_prompt_command(bed):
     # of the command before it, not that of the failing add.
     pcs = [line for line in out.splitlines() if line.startswith("pc=")]
     assert "pc=1" in pcs and "pc=7" not in pcs and len(pcs) >= 12, out
-    assert "declare -- PROMPT_COMMAND=\"__hop_hook\necho pc=\\$?\"" in out or \
-        "declare -- PROMPT_COMMAND=$'__hop_hook\\necho pc=$?'" in out, out
+    assert "declare -- PROMPT_COMMAND=\"__hop_hook && :\necho pc=\\$?\"" in out or \
+        "declare -- PROMPT_COMMAND=$'__hop_hook && :\\necho pc=$?'" in out, out
     assert "NOISE" not in out and "NOISE" not in err
     # The program gone, the hook stays silent.
     saved = bed.base / "hop.sh"
@@ -294,11 +295,13 @@ def test_zsh_and_fish_hooks_run_once_per_change_and_keep_status(bed, shell):
         f"cd '{r}/tools'", "false", f"echo st={st}",
         f"cd '{r}/src'", f"echo st={st}",
         "hop -q hopper",
-        "print -r -- $chpwd_functions" if shell == "zsh" else "functions __hop_hook | grep -c on-variable",
+        "print -r -- $chpwd_functions $precmd_functions" if shell == "zsh" else
+        "functions __hop_hook | grep -c on-variable",
     ])
     status, out, err = run_shell(bed, shell, body)
     assert adds(log) == [f"{r}/tools", f"{r}/src", f"{r}/src/hopper"]
-    assert out.splitlines() == ["st=1", "st=0", "__hop_hook" if shell == "zsh" else "1"], err
+    want = "__hop_zsh_hook __hop_zsh_hook" if shell == "zsh" else "1"
+    assert out.splitlines() == ["st=1", "st=0", want], err
     assert "NOISE" not in out + err
     # The program gone, the hook stays silent.
     saved = bed.base / "hop.init"
