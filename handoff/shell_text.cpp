@@ -16,7 +16,7 @@ OptionLister listOptions;
 
 const char *const END_OF_OPTIONS = "--";
 const char *const END_OF_OPTIONS_TEXT = "Take the words after it as the search key";
-const char *const KNOWN_SHELLS = "bash zsh fish";
+const char *const KNOWN_SHELLS = "bash zsh fish posix ksh tcsh elvish xonsh";
 
 void flushShellText(ShellText *out)
 {
@@ -249,6 +249,11 @@ constexpr KnownShell SHELL_SCRIPTS[] = {
     {"bash", writeShScript},
     {"zsh", writeShScript},
     {"fish", writeFishScript},
+    {"posix", writePosixScript},
+    {"ksh", writeKshScript},
+    {"tcsh", writeTcshScript},
+    {"elvish", writeElvishScript},
+    {"xonsh", writeXonshScript},
 };
 
 // Whether arg is the shell's name (letters compared without case).
@@ -316,10 +321,11 @@ void printShellFunctions(const char *shell, OptionLister options)
         if (namesShell(shell, known.name))
             writer = known.write;
     if (!writer && isEmptyText(shell))
-        fatalErrorChar("Option \"%cinit shell\" needs a shell: bash, zsh or fish.",
+        fatalErrorChar("Option \"%cinit shell\" needs a shell: bash, zsh, fish, posix, ksh, tcsh, elvish or xonsh.",
                        runState.switchChar, STATUS_INIT_SHELL);
     else if (!writer)
-        fatalError("Unknown shell \"%s\": hop knows bash, zsh and fish.", shell, STATUS_INIT_SHELL);
+        fatalError("Unknown shell \"%s\": hop knows bash, zsh, fish, posix, ksh, tcsh, elvish and xonsh.", shell,
+                   STATUS_INIT_SHELL);
     ShellText out{};
     writer(&out);
     flushShellText(&out);

@@ -24,25 +24,46 @@ PROMPT = "$ "
 class Shell:
     """How a shell is started with a start-up file and shows its status."""
 
-    def __init__(self, name, argv, rc_name, prompt_lines, status, echo):
+    def __init__(self, name, argv, rc_name, prompt_lines, status, echo, typed_rc=False):
         self.name = name
+        self.typed_rc = typed_rc      # the start-up file is sourced by a typed line
         self.argv = argv              # the command, {rc} for the start-up file
         self.rc_name = rc_name        # the start-up file's name
         self.prompt_lines = prompt_lines  # lines that set the prompt "[STATUS]$ "
         self.status = status          # the last status, as the language writes it
-        self.echo = echo              # a line that prints {text} as it is
+        self.echo = echo              # a line that prints {mark}= and the value of {expr}
 
 
 SHELLS = {
     "bash": Shell("bash", "bash --noprofile --rcfile {rc} -i", "bashrc",
-                  ["PS1='[$?]$ '"], "$?", "printf '%s\\n' \"{text}\""),
+                  ["PS1='[$?]$ '"], "$?", "printf '%s\\n' \"{mark}={expr}\""),
     "zsh": Shell("zsh", "env ZDOTDIR={dir} zsh -i", ".zshrc",
-                 ["PS1='[%?]$ '", "unset RPS1"], "$?", "print -r -- \"{text}\""),
+                 ["PS1='[%?]$ '", "unset RPS1"], "$?", "print -r -- \"{mark}={expr}\""),
     "fish": Shell("fish", "fish --no-config -i -C 'source {rc}'", "rc.fish",
                   ["set -g fish_greeting ''",
                    "function fish_prompt; echo -n \"[$status]\\$ \"; end"], "$status",
-                  "printf '%s\\n' \"{text}\""),
+                  "printf '%s\\n' \"{mark}={expr}\""),
 }
+
+# POSIX sh and ksh read the file that $ENV names.
+for _name, _argv in (("dash", "dash -i"), ("ksh93", "ksh93 -i"), ("mksh", "mksh -i"), ("posh", "posh -i"),
+                     ("yash", "yash --norcfile -i")):
+    SHELLS[_name] = Shell(_name, f"env ENV={{rc}} {_argv}", f"{_name}rc", ["PS1='[$?]$ '"], "$?",
+                          "printf '%s\\n' \"{mark}={expr}\"")
+SHELLS["yash"].argv = "yash --rcfile={rc} -i"
+SHELLS["posh"].argv = "posh -i"  # posh reads no $ENV file here
+SHELLS["posh"].typed_rc = True
+SHELLS["tcsh"] = Shell("tcsh", "env HOME={dir} tcsh -i", ".tcshrc",
+                       ["set prompt = '[%?]$ '", "unset autologout"], "$status", "printf '%s\\n' \"{mark}={expr}\"")
+SHELLS["elvish"] = Shell("elvish", "elvish -rc {rc}", "rc.elv",
+                         ["set edit:prompt = { put '[0]$ ' }", "set edit:rprompt = { }",
+                          "set notify-bg-job-success = $false"], "0", "echo {mark}={expr}")
+SHELLS["xonsh"] = Shell("xonsh", "xonsh --rc {rc} -i", "rc.xsh",
+                        ["$PROMPT = '[0]$ '", "$RIGHT_PROMPT = ''", "$BOTTOM_TOOLBAR = ''",
+                         "$AUTO_SUGGEST = False", "$XONSH_HISTORY_BACKEND = 'dummy'",
+                         "$UPDATE_COMPLETIONS_ON_KEYPRESS = False", "$COMPLETIONS_DISPLAY = 'single'",
+                         "$XONSH_SHOW_TRACEBACK = True", "$COLOR_INPUT = False"],
+                        "0", "print('{mark}=' + str({expr}))")
 
 
 class ShellTerm:
@@ -59,6 +80,9 @@ class ShellTerm:
         command = self.shell.argv.format(rc=rc, dir=conf)
         self.pane = Pane(bed.base, command, width, height, {**bed.env, "TERM": "screen", **(env or {})},
                          cwd=cwd or bed.root)
+        if self.shell.typed_rc:
+            self.wait(lambda rows: any(row.strip() for row in rows))
+            self.pane.line(f". '{rc}'")
         self.wait(lambda rows: self._prompts(rows) > 0)
 
     def rows(self) -> list[str]:
@@ -100,7 +124,7 @@ class ShellTerm:
         """The text of expression (in the shell's language) as the shell
         prints it."""
         mark = f"hopmark{next(self._marks)}"
-        self.run(self.shell.echo.format(text=f"{mark}={expression}"))
+        self.run(self.shell.echo.format(mark=mark, expr=expression))
         rows = self.wait(lambda rows: any(row.startswith(f"{mark}=") for row in rows))
         return [row for row in rows if row.startswith(f"{mark}=")][-1][len(mark) + 1:].rstrip()
 

@@ -194,7 +194,8 @@ def test_zsh_offers_options_shells_and_directories(bed):
         assert listed == expected_options(bed), "\n".join(lines)
         term.fresh_line()
         lines = term.complete("hop -init ", 1)
-        assert lines[-1].split() == ["bash", "fish", "zsh"], "\n".join(lines)
+        assert lines[-1].split() == ["bash", "elvish", "fish", "ksh", "posix", "tcsh", "xonsh", "zsh"], \
+            "\n".join(lines)
         term.fresh_line()
         lines = term.complete(f"hop -define home {bed.root}/", 1)
         assert lines[-1].split() == ["odd/", "src/", "tmp/", "tools/", "users/"], "\n".join(lines)
@@ -263,7 +264,7 @@ def test_options_complete_whole_and_word_by_word_with_what_they_take(bed, shell)
         ("hop -frequent ", ["first"]),
         ("hop -tree ", ["order"]),
         ("hop -define ", ["home"]),
-        ("hop -init ", ["bash", "zsh", "fish"]),
+        ("hop -init ", ["bash", "zsh", "fish", "posix", "ksh", "tcsh", "elvish", "xonsh"]),
         ("hop -q -init f", ["fish"]),
         (f"hop -define home {r}/", dirs),
         (f"hop -add {r}/", dirs),

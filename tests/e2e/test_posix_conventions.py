@@ -129,7 +129,7 @@ def test_every_run_that_succeeds_ends_with_0_and_failures_keep_their_status(bed)
         (["--help"], 0),
         (["--version"], 0),
         (["-init", "bash"], 0),
-        (["-init", "tcsh"], 31),
+        (["-init", "nushell"], 31),
         (["-init"], 31),
         (["--nonsense"], 101),
         (["-q", "nosuchdir"], 3),
@@ -192,7 +192,9 @@ def test_init_prints_what_install_writes_and_gives_a_working_function(bed, shell
 
 
 def test_init_of_an_unknown_shell_says_so_and_prints_nothing(bed):
-    for words, message in ((["-init", "tcsh"], b'Unknown shell "tcsh"'), (["-init"], b"needs a shell")):
+    known = b"bash, zsh, fish, posix, ksh, tcsh, elvish"
+    for words, message in ((["-init", "nushell"], b'Unknown shell "nushell": hop knows ' + known),
+                           (["-init"], b"needs a shell: " + known)):
         result = bed.hop(*words)
         assert (result.returncode, result.stdout) == (31, b""), words
         assert message in result.stderr
