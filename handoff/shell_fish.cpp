@@ -18,9 +18,15 @@ namespace {
 // lines fish offers in their order (--keep-order), never file names (-f);
 // fish's own filter then keeps the paths that hold the key.
 //
+// The first line serves eval (hop -init fish), which joins the lines into
+// one, where the first # makes the rest a comment: it defines a function
+// that sources the text whole at the next prompt. Read whole, the text
+// removes that function again at its end.
+//
 // Holes: {{program}}, the program's path; {{rules}}, what follows each
 // option word; {{options}}, the options with their descriptions.
-constexpr const char FISH_SCRIPT[] = R"FISH(# hop for fish: source this file from ~/.config/fish/config.fish, or put
+constexpr const char FISH_SCRIPT[] = R"FISH(function __hop_init --on-event fish_prompt; functions -e __hop_init; command {{program}} -init fish | source; end
+# hop for fish: source this file from ~/.config/fish/config.fish, or put
 # hop -init fish | source there. It defines the function hop, which runs
 # the program and changes to the directory that the program chooses, and
 # a hook that records the directories entered.
@@ -90,6 +96,7 @@ function __hop_complete --description 'What hop takes at the cursor'
 end
 complete -c hop -e
 complete -c hop -f -k -a '(__hop_complete)'
+functions -e __hop_init
 )FISH";
 
 int writeProgram(ShellText *out) { return writeProgramWord(out, Quoting::fish); }

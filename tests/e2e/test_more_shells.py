@@ -46,6 +46,7 @@ CASES = {
     "tcsh": ("tcsh", "tcsh"),
     "elvish": ("elvish", "elvish"),
     "xonsh": ("xonsh", "xonsh"),
+    "fish-eval": ("fish", "fish-eval"),  # the older form, which joins the lines into one
 }
 
 
@@ -57,6 +58,8 @@ def start_lines(shell, init, bed):
         return [f"hop -init tcsh > '{saved}'", f"source '{saved}'"]
     if init == "elvish":
         return ["eval (hop -init elvish | slurp)"]
+    if init == "fish-eval":
+        return ["eval (hop -init fish)"]
     return ["$RAISE_SUBPROC_ERROR = False", "execx($(hop -init xonsh))"]
 
 
@@ -65,7 +68,7 @@ def failed_status(term, init):
     if init in ("posix", "ksh"):
         term.run("hop -q nosuchdir || __st=$?")
         return term.ask("$__st")
-    if init == "tcsh":
+    if init in ("tcsh", "fish-eval"):
         return term.run("hop -q nosuchdir")
     if init == "elvish":
         term.run("var st = (try { hop -q nosuchdir; put 0 } catch e { put $e[reason][exit-status] })")
@@ -129,7 +132,8 @@ def test_hop_lands_cycles_records_and_keeps_the_shell_in(tmp_path, case):
     finally:
         term.close()
     assert not list(bed.base.rglob("PWNED"))
-    want = [str(start), str(r), first, second, first, f"{r}/src"] + entered
+    want = [str(start)] if init != "fish-eval" else []  # fish records changes only
+    want += [str(r), first, second, first, f"{r}/src"] + entered
     if init == "tcsh":
         want.append(f"{r}/odd/z05`touch PWNED`")
     assert adds(log) == want
