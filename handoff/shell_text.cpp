@@ -320,12 +320,16 @@ void printShellFunctions(const char *shell, OptionLister options)
     for (const KnownShell &known : SHELL_SCRIPTS)
         if (namesShell(shell, known.name))
             writer = known.write;
-    if (!writer && isEmptyText(shell))
-        fatalErrorChar("Option \"%cinit shell\" needs a shell: bash, zsh, fish, posix, ksh, tcsh, elvish or xonsh.",
-                       runState.switchChar, STATUS_INIT_SHELL);
-    else if (!writer)
-        fatalError("Unknown shell \"%s\": hop knows bash, zsh, fish, posix, ksh, tcsh, elvish and xonsh.", shell,
-                   STATUS_INIT_SHELL);
+    if (!writer) {
+        char message[160];
+        if (isEmptyText(shell))
+            formatText(message, static_cast<int>(sizeof message), "Option \"%cinit shell\" needs a shell: %s.",
+                       runState.switchChar, KNOWN_SHELL_NAMES);
+        else
+            formatText(message, static_cast<int>(sizeof message), "Unknown shell \"%.40s\": hop knows %s.",
+                       shell, KNOWN_SHELL_NAMES);
+        fatalError("%s", message, STATUS_INIT_SHELL);
+    }
     ShellText out{};
     writer(&out);
     flushShellText(&out);
