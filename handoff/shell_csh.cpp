@@ -10,7 +10,9 @@ namespace {
 // terminal (or a redirection) as it is. The words reach the program as
 // typed: the alias turns globbing off around them (noglob). The directory
 // is read back from the file as one word, never as code, entered with the
-// builtin chdir, and the program's status passed on (sh -c "exit N").
+// builtin chdir, and the program's status passed on (sh -c "exit N"). A
+// Ctrl-C stops tcsh's alias where it stands; precmd, unless the user has
+// one, then sets globbing and the file right at the next prompt.
 // cwdcmd runs after every change of directory, whatever made it; the
 // directory the shell starts in is recorded when the file is read. tcsh
 // completes only words that begin with what is typed, so a key completes
@@ -23,7 +25,11 @@ constexpr const char TCSH_SCRIPT[] = R"CSH(# hop for tcsh: hop -init tcsh > ~/.h
 # changes to the directory that the program chooses, and a hook (cwdcmd)
 # that records the directories entered.
 set __hop_program = {{program}}
-alias hop 'set __hop_file = "`mktemp`"; set noglob; env HOP_RESULT_FD=3 HOP_FILE=$__hop_file:q sh -c '\''exec 3>"$HOP_FILE"; exec "$0" "$@"'\'' $__hop_program:q \!*; set __hop_status = $status; unset noglob; set __hop_dir = "`cat $__hop_file:q`"; rm -f $__hop_file:q; if ($%__hop_dir > 0) chdir $__hop_dir:q; sh -c "exit $__hop_status"'
+alias hop 'set __hop_file = "`mktemp`"; if (! $?noglob) set __hop_glob; set noglob; env HOP_RESULT_FD=3 HOP_FILE=$__hop_file:q sh -c '\''exec 3>"$HOP_FILE"; exec "$0" "$@"'\'' $__hop_program:q \!*; set __hop_status = $status; if ($?__hop_glob) unset noglob; set __hop_dir = "`cat $__hop_file:q`"; rm -f $__hop_file:q; set __hop_file; unset __hop_glob; if ($%__hop_dir > 0) chdir $__hop_dir:q; sh -c "exit $__hop_status"'
+# A Ctrl-C ends the alias halfway: the next prompt turns globbing back on
+# and removes the file (unless precmd is your own).
+set __hop_file
+if ("`alias precmd`" == "") alias precmd 'if ($?__hop_glob) unset noglob; unset __hop_glob; if ($%__hop_file > 0) rm -f $__hop_file:q; set __hop_file'
 # Every directory entered, by cd or otherwise, counts as a visit.
 alias cwdcmd 'if (-x $__hop_program:q) $__hop_program:q -m -add $cwd:q < /dev/null >& /dev/null'
 if (-x $__hop_program:q) $__hop_program:q -m -add $cwd:q < /dev/null >& /dev/null

@@ -13,8 +13,13 @@ namespace {
 // never fails the shell under set -e or set -u. The directory the shell
 // starts in is recorded when the file is read.
 //
+// yash's completion, written in a here-document that only yash reads (its
+// function name is no POSIX name), offers the options and what their
+// arguments take.
+//
 // Holes: {{program}}, the program's path; {{name}} and {{hook}}, the line
-// that sources the script and how the directories entered reach the hook.
+// that sources the script and how the directories entered reach the hook;
+// {{rules}} and {{options}}, yash's completion.
 constexpr const char POSIX_SCRIPT[] = R"SH(# hop for {{name}}: put eval "$(hop -init {{name}})" into the file that $ENV
 # names (or ~/.profile). It defines the function hop, which runs the program
 # and changes to the directory that the program chooses, and a hook that
@@ -38,6 +43,27 @@ __hop_record() {
 }
 {{hook}}
 __hop_record "$PWD"
+if [ -n "${YASH_VERSION-}" ]; then
+    # yash's completion: the options whole and what their arguments take
+    # (yash keeps only candidates that begin with the typed word, so a key
+    # completes to directories, not to its matches).
+    eval "$(cat <<'__HOP_YASH__'
+function completion/hop {
+    typeset prev= prev2= word
+    for word in "${WORDS[@]}"; do
+        if [ "$word" = -- ]; then complete -d; return; fi
+        prev2=$prev
+        prev=$word
+    done
+{{rules}}
+    case $TARGETWORD in
+        (-*) complete --{{options}}; return ;;
+    esac
+    complete -d
+}
+__HOP_YASH__
+)"
+fi
 )SH";
 
 // POSIX sh has no hook of its own: a cd function records each change that
@@ -76,6 +102,35 @@ esac
 
 int writeProgram(ShellText *out) { return writeProgramWord(out, Quoting::sh); }
 
+int writeYashRule(ShellText *out, const char *prev, const char *prev2, const char *words)
+{
+    int failed = emitText(out, "    if [ \"$prev\" = ");
+    failed |= writeShellWord(out, prev, Quoting::sh);
+    if (prev2) {
+        failed |= emitText(out, " ] && [ \"$prev2\" = ");
+        failed |= writeShellWord(out, prev2, Quoting::sh);
+    }
+    if (!words)
+        return failed | emitText(out, " ]; then complete -d; return; fi\n");
+    return failed | emit(out, " ]; then complete -- %s; return; fi\n", words);  // plain words: letters only
+}
+
+int writeYashRules(ShellText *out) { return writeFollowingRules(out, writeYashRule); }
+
+int writeYashOptions(ShellText *out)
+{
+    int failed = 0;
+    OfferedOption option;
+    for (int i = 0; offeredOption(i, &option); i++) {
+        failed |= emitText(out, " ");
+        failed |= writeShellWord(out, offeredWord(option, 0), Quoting::sh);
+    }
+    if (tableEndsOptions())
+        return failed;
+    failed |= emitText(out, " ");
+    return failed | writeShellWord(out, END_OF_OPTIONS, Quoting::sh);
+}
+
 int writePosixName(ShellText *out) { return emitText(out, "posix"); }
 int writeKshName(ShellText *out) { return emitText(out, "ksh"); }
 int writeCdHook(ShellText *out) { return emitText(out, CD_HOOK); }
@@ -85,12 +140,16 @@ constexpr ShellHole POSIX_HOLES[] = {
     {"program", writeProgram},
     {"name", writePosixName},
     {"hook", writeCdHook},
+    {"rules", writeYashRules},
+    {"options", writeYashOptions},
 };
 
 constexpr ShellHole KSH_HOLES[] = {
     {"program", writeProgram},
     {"name", writeKshName},
     {"hook", writeKshHook},
+    {"rules", writeYashRules},
+    {"options", writeYashOptions},
 };
 
 } // namespace

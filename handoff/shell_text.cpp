@@ -16,7 +16,6 @@ OptionLister listOptions;
 
 const char *const END_OF_OPTIONS = "--";
 const char *const END_OF_OPTIONS_TEXT = "Take the words after it as the search key";
-const char *const KNOWN_SHELLS = "bash zsh fish posix ksh tcsh elvish xonsh";
 
 void flushShellText(ShellText *out)
 {

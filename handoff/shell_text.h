@@ -95,7 +95,7 @@ int writeFollowingRules(ShellText *out, RuleWriter rule);
 
 // The shells that -init knows: as words, for the completions, and as the
 // help and the messages name them.
-extern const char *const KNOWN_SHELLS;
+inline constexpr const char KNOWN_SHELLS[] = "bash zsh fish posix ksh tcsh elvish xonsh";
 inline constexpr const char KNOWN_SHELL_NAMES[] = "bash, zsh, fish, posix, ksh, tcsh, elvish and xonsh";
 
 // ---- the families' scripts (shell_sh.cpp, shell_fish.cpp, ...) --------------

@@ -75,6 +75,9 @@ from xonsh.completers.tools import contextual_command_completer_for as _hop_comp
 from xonsh.completers.completer import add_one_completer as _hop_add_completer
 from xonsh.completers.path import complete_dir as _hop_complete_dir
 
+def _hop_words(cur, *words):
+    return {word for word in words if word.startswith(cur)}
+
 @_hop_completer_for('hop')
 def _hop_complete(context):
     words = [arg.value for arg in context.args[:context.arg_index]]
@@ -84,7 +87,7 @@ def _hop_complete(context):
     if '--' not in words[1:]:
 {{rules}}
         if cur.startswith('-'):
-            return {{{options}}}
+            return _hop_words(cur, {{options}})
     if cur == '':
         return set()
     if cur[0] in '/.~':
@@ -102,7 +105,7 @@ _hop_add_completer('hop', _hop_complete, 'start')
 
 int writeProgram(ShellText *out) { return writeProgramWord(out, Quoting::xonsh); }
 
-// A word list as a Python set's elements: 'a', 'b'.
+// A word list as Python strings: 'a', 'b'.
 int writeWords(ShellText *out, const char *words)
 {
     int failed = emitText(out, "'");
@@ -121,9 +124,9 @@ int writeRule(ShellText *out, const char *prev, const char *prev2, const char *w
     }
     if (!words)
         return failed | emitText(out, ":\n            return _hop_complete_dir(context)\n");
-    failed |= emitText(out, ":\n            return {");
+    failed |= emitText(out, ":\n            return _hop_words(cur, ");
     failed |= writeWords(out, words);  // plain words: letters only
-    return failed | emitText(out, "}\n");
+    return failed | emitText(out, ")\n");
 }
 
 int writeRules(ShellText *out) { return writeFollowingRules(out, writeRule); }

@@ -137,6 +137,20 @@ class ShellTerm:
         rows = self.wait(lambda rows: self._prompts(rows) > before)
         return self.last_prompt(rows)
 
+    def complete(self, typed: str, want: str, escape: bool = False) -> list[str]:
+        """Types typed and Tab; waits until want shows; then drops the line
+        (Escape first where Tab opened a menu, then Ctrl-U) and returns the
+        rows as they were."""
+        self.pane.type(typed)
+        self.wait(lambda rows: any(typed.rstrip() in row for row in rows))
+        self.pane.keys("Tab")
+        rows = self.wait(lambda rows: any(want in row for row in rows), timeout=10)
+        if escape:
+            self.pane.keys("Escape")
+        self.pane.keys("C-u")
+        time.sleep(0.2)
+        return rows
+
     def alive(self) -> bool:
         return self.pane.alive()
 

@@ -6,7 +6,7 @@ cycles, goes back and home, passes a failure's status on, records each
 directory entered once (the one it starts in too) and nothing on a prompt
 without a change, even with a program whose add fails noisily, survives the
 shell's strict modes, and enters names that a shell would read as code
-exactly."""
+exactly; where the shell completes programmably, options complete."""
 
 import shutil
 
@@ -125,6 +125,13 @@ def test_hop_lands_cycles_records_and_keeps_the_shell_in(tmp_path, case):
             term.run(f"hop -q '{name[:3]}*'")
             entered.append(f"{r}/odd/{name}")
             assert term.ask(pwd) == entered[-1].rstrip(), name
+        if program in ("yash", "tcsh", "elvish", "xonsh"):  # programmable completion
+            menu = program == "elvish"
+            term.complete("hop -res", "-rescan", escape=menu)
+            term.complete("hop -init x", "xonsh", escape=menu)
+            if program == "xonsh":  # a key's matches
+                term.complete("hop hoppe", f"{r}/src/hopper", escape=menu)
+            term.run("")
         if init == "tcsh":  # the alias turns globbing off: a key unquoted
             term.run("hop -q z05*")
             assert term.ask(pwd) == f"{r}/odd/z05`touch PWNED`"
