@@ -25,9 +25,12 @@ ODD_NAMES = [
     "z05`touch PWNED`",
     "z06$(touch PWNED)",
     "z07;touch PWNED",
+    "z10\\back\\slash",
     "z11café",
+    "z12日本語",
     "z13 trailing ",
     "z14*?[glob]",
+    "z15-- -dash",
 ]
 
 POSIX_STRICT = ["set -eu"]
@@ -81,6 +84,11 @@ def pwd_of(init):
     return {"tcsh": "$cwd", "elvish": "$pwd", "xonsh": "$PWD"}.get(init, "$PWD")
 
 
+def terminal_settings(init):
+    """An expression for what stty -g prints."""
+    return {"tcsh": "`stty -g`", "elvish": "(stty -g)", "xonsh": "$(stty -g).strip()"}.get(init, "$(stty -g)")
+
+
 @pytest.mark.parametrize("case", list(CASES))
 def test_hop_lands_cycles_records_and_keeps_the_shell_in(tmp_path, case):
     program, init = CASES[case]
@@ -125,6 +133,18 @@ def test_hop_lands_cycles_records_and_keeps_the_shell_in(tmp_path, case):
             term.run(f"hop -q '{name[:3]}*'")
             entered.append(f"{r}/odd/{name}")
             assert term.ask(pwd) == entered[-1].rstrip(), name
+        # The pick list: drawn, Enter lands on its first line, and the
+        # terminal is left as it was.
+        listed = bed.hop("-q", "-l", "hop", cwd=entered[-1]).stdout.decode().splitlines()
+        term.ask(terminal_settings(init))  # xonsh's first capture differs from every later one
+        settings = term.ask(terminal_settings(init))
+        term.pane.line("hop -q -i hop")
+        term.wait(lambda rows: any("Key: hop" in row for row in rows))
+        term.pane.keys("Enter")
+        term.run("")
+        entered.append(listed[0])
+        assert term.ask(pwd) == listed[0]
+        assert term.ask(terminal_settings(init)) == settings
         if program in ("yash", "tcsh", "elvish", "xonsh"):  # programmable completion
             menu = program == "elvish"
             term.complete("hop -res", "-rescan", escape=menu)
