@@ -113,8 +113,8 @@ def test_hop_lands_cycles_records_and_keeps_the_shell_in(tmp_path, case):
         assert term.ask(pwd) == first
         term.run("hop -q -t hop")
         assert term.ask(pwd) == second
-        term.run("hop -q -b")
-        assert term.ask(pwd) == first
+        term.run("hop -q -b")  # back where the cycle began
+        assert term.ask(pwd) == str(r)
         term.run(f"hop -q -define home '{r}/src'")
         term.run("hop -q -h")
         assert term.ask(pwd) == f"{r}/src"
@@ -160,7 +160,7 @@ def test_hop_lands_cycles_records_and_keeps_the_shell_in(tmp_path, case):
         term.close()
     assert not list(bed.base.rglob("PWNED"))
     want = [str(start)] if init != "fish-eval" else []  # fish records changes only
-    want += [str(r), first, second, first, f"{r}/src"] + entered
+    want += [str(r), first, second, str(r), f"{r}/src"] + entered
     if init == "tcsh":
         want.append(f"{r}/odd/z05`touch PWNED`")
     assert adds(log) == want
