@@ -59,6 +59,17 @@ bool sameText(const char *a, const char *b)
     return *a == *b;
 }
 
+// Whether text begins with "{{", name and "}}".
+bool isHole(const char *text, const char *name)
+{
+    if (text[0] != '{' || text[1] != '{')
+        return false;
+    text += 2;
+    while (*name && *text == *name)
+        text++, name++;
+    return !*name && text[0] == '}' && text[1] == '}';
+}
+
 } // namespace
 
 int emit(ShellText *out, const char *format, ...)
@@ -108,8 +119,7 @@ int writeTemplate(ShellText *out, const char *text, const ShellHole *holes, int 
             continue;
         for (int i = 0; i < holeCount; i++) {
             int length = textLength(holes[i].name);
-            if (startsWithIgnoringCase(p + 2, holes[i].name, length) && p[2 + length] == '}' &&
-                p[3 + length] == '}') {
+            if (isHole(p, holes[i].name)) {
                 failed |= emitChars(out, plain, static_cast<int>(p - plain));
                 failed |= holes[i].write(out);
                 bool wholeLines = (p == text || p[-1] == '\n') && p[4 + length] == '\n';
