@@ -7,6 +7,7 @@
 #include "handoff/shell_text.h"
 #include "platform/hopconf.h"
 #include "platform/platform.h"
+#include "treedb/use_import.h"
 
 int setVerbosity(const OptionSpec *option, const char *)
 {
@@ -48,6 +49,8 @@ int printHelp(Request *)
     putLine(HOP_DRIVE_LETTERS ? "hop [Options] [Drive:][Search key]" : "hop [Options] [Search key ...]");
     putLine("");
     printOptionList(optionTable, runState.switchChar);
+    if (HOP_IMPORT)
+        printImportHelp(runState.switchChar);
     putLine("");
     if (!HOP_DRIVE_LETTERS) {
         // One tree, and keys as people type them: both said where they hold.
