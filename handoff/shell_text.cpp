@@ -150,6 +150,7 @@ struct ArgumentWords {
 };
 constexpr ArgumentWords ARGUMENT_WORDS[] = {
     {"shell", KNOWN_SHELLS},
+    {"format", "zoxide autojump z fasd"},
 };
 
 // The long form of pattern: the switch character, the pattern without its

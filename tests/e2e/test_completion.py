@@ -266,6 +266,7 @@ def test_options_complete_whole_and_word_by_word_with_what_they_take(bed, shell)
         ("hop -define ", ["home"]),
         ("hop -init ", ["bash", "zsh", "fish", "posix", "ksh", "tcsh", "elvish", "xonsh"]),
         ("hop -q -init f", ["fish"]),
+        ("hop -import ", ["zoxide", "autojump", "z", "fasd"]),
         (f"hop -define home {r}/", dirs),
         (f"hop -add {r}/", dirs),
         (f"hop -skip {r}/s", [f"{r}/src"]),
