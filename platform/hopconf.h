@@ -26,6 +26,10 @@ inline constexpr bool HOP_NAMES_IGNORE_CASE = true;  // the file system's names 
 inline constexpr bool HOP_FAST_PASS = false;      // the search reads a line at a time
 inline constexpr bool HOP_QUICK_NEAR_MISSES = false;  // no room: its trees are small
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM code page
+// The tree is walked whole each time: no side file beside the TreeFile, no
+// refresh of what changed, nothing started in the background.
+inline constexpr bool HOP_TREE_INFO = false;
+inline constexpr bool HOP_BACKGROUND_REFRESH = false;
 // The status of a run that made no search (help, install, back, home, ...):
 // 127, as the callers of the drive-letter builds expect.
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
@@ -103,6 +107,12 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = true;
 // Names, keys and data files are UTF-8; a byte from 128 up begins a
 // character of its own, compared with the system's case rule.
 inline constexpr bool HOP_UTF8_NAMES = true;
+// A side file beside the TreeFile records the tree's root, when hop wrote
+// it and each directory's time, so that a refresh lists again only the
+// directories that changed; the refresh runs when a key misses (f[requent
+// first]) or is asked for, never in the background.
+inline constexpr bool HOP_TREE_INFO = true;
+inline constexpr bool HOP_BACKGROUND_REFRESH = false;
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
 inline constexpr bool HOP_UNIX_WORDS = false;
@@ -189,6 +199,10 @@ inline constexpr int HOP_MAX_WALK_DEPTH = 256;
 inline constexpr bool HOP_FAST_PASS = true;
 inline constexpr bool HOP_QUICK_NEAR_MISSES = true;  // as on NT
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared as they are
+// The side file and the refresh as on NT; the hook's -add starts a refresh
+// in the background when the tree has grown older than a set age.
+inline constexpr bool HOP_TREE_INFO = true;
+inline constexpr bool HOP_BACKGROUND_REFRESH = true;
 // A run that succeeds without a search (back, home, help, install, a rescan
 // alone) ends with 0, as shells expect of every success: hop -b && make.
 inline constexpr int HOP_NO_SEARCH_STATUS = 0;

@@ -619,7 +619,9 @@ void endListAhead()
     listAhead.on = false;
 }
 
-int findFirstEntry(const char *pattern, DirEntry *entry)
+namespace {
+
+int findFirstServed(const char *pattern, DirEntry *entry)
 {
     if (!listAhead.on) {
         storeServed(entry, NO_SLOT);
@@ -631,6 +633,17 @@ int findFirstEntry(const char *pattern, DirEntry *entry)
         return liveFindFirst(pattern, entry);
     storeHandle(entry, INVALID_HANDLE_VALUE);
     return serveEntry(s, entry);
+}
+
+} // namespace
+
+// The listing gives no time of the listed directory itself: the tree's
+// writer asks for it once the walk is done (DIR_TIME_ASK).
+int findFirstEntry(const char *pattern, DirEntry *entry)
+{
+    int result = findFirstServed(pattern, entry);
+    entry->listedTime = result == 0 ? DIR_TIME_ASK : DIR_TIME_NONE;
+    return result;
 }
 
 int findNextEntry(DirEntry *entry)
