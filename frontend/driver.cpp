@@ -14,6 +14,7 @@
 #include "treedb/utf8.h"
 #include "treedb/word_match.h"
 #include "treedb/tree_file.h"
+#include "treedb/tree_refresh.h"
 #include "treedb/use_file.h"
 #include "treedb/use_list.h"
 
@@ -290,6 +291,11 @@ int runRequests(int argc, char **argv)
         case OPT_RESCAN:
             rescanTree();
             break;
+        case OPT_REFRESH:
+            if constexpr (HOP_TREE_INFO)
+                refreshTree();
+            break;
+
         case OPT_NORESCAN:
             runState.noRescan = 1;
             break;
@@ -301,6 +307,8 @@ int runRequests(int argc, char **argv)
             break;
         case OPT_ADD:
             addVisit(request->arg);
+            if constexpr (HOP_BACKGROUND_REFRESH)
+                refreshWhenOld();  // the hook's call, after each command
             return HOP_NO_SEARCH_STATUS;
         case OPT_FORGET:
             forgetDirectory(request->arg);

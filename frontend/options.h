@@ -20,6 +20,7 @@ inline constexpr int OPT_FORGET = 34;  // removes a recorded directory
 inline constexpr int OPT_SKIP = 35;  // before every scan
 inline constexpr int OPT_RESCAN = 40;
 inline constexpr int OPT_NORESCAN = 41;
+inline constexpr int OPT_REFRESH = 42;  // list again the directories that changed
 inline constexpr int OPT_HELP = 50;
 inline constexpr int OPT_VERSION = 51;
 inline constexpr int OPT_CASE_SENSITIVE = 60;

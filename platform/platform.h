@@ -138,6 +138,14 @@ bool readFileStamp(const char *path, FileStamp *stamp);
 // Renames the file from to to, replacing to; false when it cannot.
 bool moveFileInPlace(const char *from, const char *to);
 
+// Starts a copy of this process that runs on alone: detached from the
+// terminal and the shell (its own session, the standard streams on the null
+// device, no other descriptor kept), at the lowest processor and disk
+// priority, never waited for. Returns true in the copy, false in the
+// process that asked (and when no copy could be started). POSIX only; the
+// host build starts none.
+bool startDetachedCopy();
+
 // ---- environment and own name --------------------------------------------
 
 // The value of an environment variable, or nullptr. NT compares the name

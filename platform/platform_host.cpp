@@ -500,6 +500,9 @@ void readDirectoryTimes(const char *const *paths, int count, DirTime *times)
 
 const char *untrustedTimesReason(const char *) { return host.untrustedTimes; }
 
+// Nothing runs in the background here.
+bool startDetachedCopy() { return false; }
+
 // ---- environment and own name ---------------------------------------------------------
 
 const char *getEnvValue(const char *name)

@@ -163,28 +163,30 @@ void rescanTree()
         (!HOP_ASKED_OUTPUT_ONLY || runState.requestedVerbosity == 0 || standardOutputIsConsole()))
         putLine("hop: Rescanning directory structure.");
     const char *root = getTreeRoot();
-    if (root && tellsTerminal() && !fileExists(dataFiles.treeFilePath))
-        printErr(root[0] ? "hop: First scan of the tree, from %s (HOPROOT): only the directories below it.\n"
-                         : "hop: First scan of the tree, from %s: all of it. HOPROOT=DIR narrows the scan to DIR.\n",
-                 root[0] ? root : "/");
+    if constexpr (!HOP_DRIVE_LETTERS)
+        if (root && tellsTerminal() && !fileExists(dataFiles.treeFilePath))
+            printErr(root[0] ? "hop: First scan of the tree, from %s (HOPROOT): only the directories below it.\n"
+                             : "hop: First scan of the tree, from %s: all of it. HOPROOT=DIR narrows the scan to DIR.\n",
+                     root[0] ? root : "/");
     TreePair pair;
-    if (!beginTreePair(&pair, TREE_LOCK_WAIT_MS))
-        fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
+    bool ready = beginTreePair(&pair, TREE_LOCK_WAIT_MS);
     char runningPath[HOP_PATH_SIZE];
     copyText(runningPath, HOP_PATH_SIZE, root ? root : runState.driveSpec);
-    progress = ScanProgress{runState.verbosity < 1 && standardOutputIsConsole(),
-                            root ? (root[0] ? root : "/") : runState.driveSpec, 0, 0};
-    if (progress.shown)
-        drawProgress("");
-    beginListAhead(scanDescendsInto);
-    scanDirectory(&pair, runningPath, -1);
-    endListAhead();
-    if (progress.shown)
-        drawProgress("\n");
-    progress.shown = false;
-    runState.rescanned = 1;
-    treeRootChecked = true;
-    if (!commitTreePair(&pair))
+    if (ready) {
+        progress = ScanProgress{runState.verbosity < 1 && standardOutputIsConsole(),
+                                root ? (root[0] ? root : "/") : runState.driveSpec, 0, 0};
+        if (progress.shown)
+            drawProgress("");
+        beginListAhead(scanDescendsInto);
+        scanDirectory(&pair, runningPath, -1);
+        endListAhead();
+        if (progress.shown)
+            drawProgress("\n");
+        progress.shown = false;
+        runState.rescanned = 1;
+        treeRootChecked = true;
+    }
+    if (!ready || !commitTreePair(&pair))
         fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
 }
 

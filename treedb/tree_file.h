@@ -5,6 +5,7 @@
 struct TextFile;
 struct TreePair;
 
+
 // Rebuilds the TreeFile of the drive runState.driveSpec (or of the tree from
 // getTreeRoot() on a system without drive letters) at
 // dataFiles.treeFilePath, with its side file (tree_info.h) where the build

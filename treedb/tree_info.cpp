@@ -327,11 +327,13 @@ bool treeLockBusy()
     return false;
 }
 
-bool beginInfoPair(TreePair *pair, unsigned long waitMilliseconds)
+bool beginInfoPair(TreePair *pair, unsigned long waitMilliseconds, bool lockRequired)
 {
     *pair = TreePair{};
     pair->started = currentTime();
     pair->lock = lockTree(waitMilliseconds);
+    if (!pair->lock && lockRequired)
+        return false;
     char path[HOP_PATH_SIZE];
     pair->tree = pairFilePath(path, "newtree") ? openTextFile(path, FileMode::replace) : nullptr;
     if (!pair->tree) {

@@ -45,9 +45,10 @@ struct TreePair {
 };
 
 // Takes the tree's lock (waiting at most waitMilliseconds; without it the
-// pair is still written, as a system that refuses locks allows) and opens
-// the new TreeFile. false, with nothing held, when it cannot be created.
-bool beginInfoPair(TreePair *pair, unsigned long waitMilliseconds);
+// pair is still written, as a system that refuses locks allows, unless
+// lockRequired) and opens the new TreeFile. false, with nothing held, when
+// it cannot be created or the lock is required and not had.
+bool beginInfoPair(TreePair *pair, unsigned long waitMilliseconds, bool lockRequired = false);
 
 // Writes the line path to the new TreeFile and gives its index, for
 // infoPairSetTime once the directory has been listed (DIR_TIME_NONE until

@@ -282,24 +282,42 @@ const char *readOldPair(const char *root)
 
 } // namespace
 
-void refreshTree()
+namespace {
+
+unsigned long refreshAgeMinutes = 5;
+
+// The refresh proper: in the background (lock not waited for, nothing
+// done when the tree was refreshed within the age meanwhile) or asked for
+// (waiting for one that runs, and taking its tree when it ended after this
+// call began).
+void runRefresh(bool background)
 {
-    if constexpr (!HOP_TREE_INFO) {
-        rescanTree();
-        return;
-    }
-    bool verbose = runState.requestedVerbosity == 0;
+    bool verbose = runState.requestedVerbosity == 0 && !background;
     const char *treeRoot = getTreeRoot();
     const char *root = treeRoot ? treeRoot : runState.driveSpec;
+    unsigned long askedAt = currentTime();
     refresh = RefreshRun{};
     // The lock first: no other writer replaces the old pair while it is read.
-    if (!beginTreePair(&refresh.pair, REFRESH_LOCK_WAIT_MS))
+    if (!beginInfoPair(&refresh.pair, background ? 0 : REFRESH_LOCK_WAIT_MS, background)) {
+        if (background)
+            return;
         fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
+    }
+    TreeInfo info;
+    readTreeInfo(&info);
+    unsigned long now = currentTime();
+    bool fresh = info.held && now >= info.written &&
+                 (background ? now - info.written < refreshAgeMinutes * 60 : info.written > askedAt);
+    if (fresh && compareNames(info.root, currentTreeRoot()) == 0) {
+        discardTreePair(&refresh.pair);
+        runState.rescanned = 1;
+        return;
+    }
     const char *reason = readOldPair(root);
     if (reason) {
-        discardTreePair(&refresh.pair);
         if (verbose)
             printErr("hop: The whole tree is walked: %s.\n", reason);
+        discardTreePair(&refresh.pair);
         rescanTree();
         return;
     }
@@ -317,4 +335,47 @@ void refreshTree()
         printErr("hop: Refreshed the tree: %d directories listed again of %d, %d before and %d now, in %d ms.\n",
                  refresh.relisted, refresh.asked, oldCount, written,
                  static_cast<int>(clockMilliseconds() - began));
+}
+
+} // namespace
+
+void refreshTree()
+{
+    if constexpr (HOP_TREE_INFO)
+        runRefresh(false);
+    else
+        rescanTree();
+}
+
+bool treeIsRefreshable()
+{
+    TreeInfo info;
+    readTreeInfo(&info);
+    return info.held && info.timeCount > 0;
+}
+
+void refreshWhenOld()
+{
+    if constexpr (!HOP_BACKGROUND_REFRESH)
+        return;
+    // HOP_REFRESH_AGE, in whole minutes, sets the age (0: never).
+    if (const char *value = getEnvValue("HOP_REFRESH_AGE")) {
+        unsigned long minutes = 0;
+        const char *p = value;
+        for (; *p >= '0' && *p <= '9' && minutes < 1000000; p++)
+            minutes = minutes * 10 + static_cast<unsigned long>(*p - '0');
+        if (p != value && !*p)
+            refreshAgeMinutes = minutes;
+    }
+    if (refreshAgeMinutes == 0 || runState.noRescan || !fileExists(dataFiles.treeFilePath))
+        return;
+    TreeInfo info;
+    readTreeInfo(&info);
+    unsigned long now = currentTime();
+    if (info.held && now >= info.written && now - info.written < refreshAgeMinutes * 60)
+        return;
+    if (treeLockBusy() || !startDetachedCopy())
+        return;
+    runRefresh(true);  // the copy
+    exitProgram(0);
 }

@@ -11,3 +11,16 @@
 // messages are verbose (v[erbose] asked for). Ends the program as
 // rescanTree does when the TreeFile cannot be written.
 void refreshTree();
+
+// Starts a refresh in the background (POSIX: a detached copy of the
+// program at the lowest priority, never waited for) when the tree is older
+// than the refresh age (HOP_REFRESH_AGE minutes, 5 unless set, 0 never), by the time hop wrote in its side file, and no
+// refresh or rescan holds the tree's lock; a copy that then finds the lock
+// taken, or the tree refreshed meanwhile, does nothing. Never for a tree
+// that has not been scanned yet. Elsewhere nothing.
+void refreshWhenOld();
+
+// Whether the TreeFile has a side file with directory times: a tree that
+// hop wrote and can refresh (one written by hand or by an older program is
+// scanned by the old rules).
+bool treeIsRefreshable();
