@@ -47,6 +47,7 @@ inline constexpr int STATUS_BAD_DATA_FILE = 107;
 inline constexpr int STATUS_DIR_TOO_LONG = 108;
 inline constexpr int STATUS_SKIP_NAME = 109;
 inline constexpr int STATUS_WORD_BLANK = 110;
+inline constexpr int STATUS_REFRESH_AGE = 111;  // refresh age without a whole number of minutes
 inline constexpr int STATUS_PICK_LEFT = 35;        // the pick list was left without a choice
 inline constexpr int STATUS_PICK_NO_CONSOLE = 36;  // no console or terminal to draw the list on
 

@@ -158,6 +158,19 @@ void addVisit(const char *arg)
     freeMemory(path);
 }
 
+// refresh age MINUTES: a whole number of minutes, 0 for never.
+void setRefreshAgeWord(const char *arg)
+{
+    unsigned long minutes = 0;
+    const char *p = arg;
+    for (; *p >= '0' && *p <= '9' && minutes < 1000000; p++)
+        minutes = minutes * 10 + static_cast<unsigned long>(*p - '0');
+    if (p == arg || *p)
+        fatalErrorChar("Option \"%crefresh age minutes\" needs a whole number of minutes.",
+                       runState.switchChar, STATUS_REFRESH_AGE);
+    setRefreshAge(minutes);
+}
+
 // forget PATH: the recorded directory PATH (made absolute, as add makes it)
 // leaves the UseFile, and with it a landing held there.
 void forgetDirectory(const char *arg)
@@ -294,6 +307,10 @@ int runRequests(int argc, char **argv)
         case OPT_REFRESH:
             if constexpr (HOP_TREE_INFO)
                 refreshTree();
+            break;
+        case OPT_REFRESH_AGE:
+            if constexpr (HOP_BACKGROUND_REFRESH)
+                setRefreshAgeWord(request->arg);
             break;
 
         case OPT_NORESCAN:

@@ -12,6 +12,7 @@ inline constexpr int OPT_QUIET = 11;
 inline constexpr int OPT_MUTE = 12;
 inline constexpr int OPT_SEARCH_KEY = 20;
 inline constexpr int OPT_DISABLE_BACKLOG = 26;
+inline constexpr int OPT_REFRESH_AGE = 27;  // the tree's age that starts a refresh in the background
 inline constexpr int OPT_BACK = 30;
 inline constexpr int OPT_DEFINE_HOME = 31;
 inline constexpr int OPT_HOME = 32;

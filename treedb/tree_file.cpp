@@ -169,24 +169,24 @@ void rescanTree()
                              : "hop: First scan of the tree, from %s: all of it. HOPROOT=DIR narrows the scan to DIR.\n",
                      root[0] ? root : "/");
     TreePair pair;
-    bool ready = beginTreePair(&pair, TREE_LOCK_WAIT_MS);
+    if (!beginTreePair(&pair, TREE_LOCK_WAIT_MS))
+        fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
     char runningPath[HOP_PATH_SIZE];
     copyText(runningPath, HOP_PATH_SIZE, root ? root : runState.driveSpec);
-    if (ready) {
-        progress = ScanProgress{runState.verbosity < 1 && standardOutputIsConsole(),
-                                root ? (root[0] ? root : "/") : runState.driveSpec, 0, 0};
-        if (progress.shown)
-            drawProgress("");
-        beginListAhead(scanDescendsInto);
-        scanDirectory(&pair, runningPath, -1);
-        endListAhead();
-        if (progress.shown)
-            drawProgress("\n");
-        progress.shown = false;
-        runState.rescanned = 1;
+    progress = ScanProgress{runState.verbosity < 1 && standardOutputIsConsole(),
+                            root ? (root[0] ? root : "/") : runState.driveSpec, 0, 0};
+    if (progress.shown)
+        drawProgress("");
+    beginListAhead(scanDescendsInto);
+    scanDirectory(&pair, runningPath, -1);
+    endListAhead();
+    if (progress.shown)
+        drawProgress("\n");
+    progress.shown = false;
+    runState.rescanned = 1;
+    if constexpr (HOP_TREE_INFO)
         treeRootChecked = true;
-    }
-    if (!ready || !commitTreePair(&pair))
+    if (!commitTreePair(&pair))
         fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
 }
 

@@ -5,6 +5,7 @@
 // both new, whatever the moment at which a writer was stopped.
 #pragma once
 
+#include "base/fatal.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 
@@ -91,11 +92,10 @@ inline bool commitTreePair(TreePair *pair)
 {
     if constexpr (HOP_TREE_INFO)
         return commitInfoPair(pair);
-    if (pair->failed) {
-        discardTextFile(pair->tree);
-        return false;
-    }
-    return closeTextFile(pair->tree) == 0;
+    // The old TreeFile stays, and the run ends, when the new one is not whole.
+    finishDataFile(pair->tree, pair->failed, "Can't create \"%s\".", dataFiles.treeFilePath,
+                   STATUS_TREE_CREATE);
+    return true;
 }
 
 // Drops the new pair unwritten (the old one stays) and gives the lock up.

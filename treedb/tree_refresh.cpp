@@ -347,6 +347,8 @@ void refreshTree()
         rescanTree();
 }
 
+void setRefreshAge(unsigned long minutes) { refreshAgeMinutes = minutes; }
+
 bool treeIsRefreshable()
 {
     TreeInfo info;
@@ -358,15 +360,6 @@ void refreshWhenOld()
 {
     if constexpr (!HOP_BACKGROUND_REFRESH)
         return;
-    // HOP_REFRESH_AGE, in whole minutes, sets the age (0: never).
-    if (const char *value = getEnvValue("HOP_REFRESH_AGE")) {
-        unsigned long minutes = 0;
-        const char *p = value;
-        for (; *p >= '0' && *p <= '9' && minutes < 1000000; p++)
-            minutes = minutes * 10 + static_cast<unsigned long>(*p - '0');
-        if (p != value && !*p)
-            refreshAgeMinutes = minutes;
-    }
     if (refreshAgeMinutes == 0 || runState.noRescan || !fileExists(dataFiles.treeFilePath))
         return;
     TreeInfo info;

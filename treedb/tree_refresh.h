@@ -12,9 +12,13 @@
 // rescanTree does when the TreeFile cannot be written.
 void refreshTree();
 
+// The age in minutes from which the tree is refreshed in the background
+// (refreshWhenOld); 0 never. 5 unless set (refresh age MINUTES).
+void setRefreshAge(unsigned long minutes);
+
 // Starts a refresh in the background (POSIX: a detached copy of the
 // program at the lowest priority, never waited for) when the tree is older
-// than the refresh age (HOP_REFRESH_AGE minutes, 5 unless set, 0 never), by the time hop wrote in its side file, and no
+// than the refresh age (setRefreshAge), by the time hop wrote in its side file, and no
 // refresh or rescan holds the tree's lock; a copy that then finds the lock
 // taken, or the tree refreshed meanwhile, does nothing. Never for a tree
 // that has not been scanned yet. Elsewhere nothing.

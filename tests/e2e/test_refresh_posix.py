@@ -180,10 +180,10 @@ def test_add_starts_one_refresh_in_the_background_when_the_tree_is_old(tmp_path)
     assert bed.hop("-add", str(bed.root)).returncode == 0
     time.sleep(0.5)
     assert (bed.data / "dirtree").stat().st_mtime_ns == before
-    # HOP_REFRESH_AGE=0 turns it off.
+    # An age of 0 turns it off; a word that is no number is refused.
     (bed.data / "dirinfo").write_text((bed.data / "dirinfo").read_text().replace(
         [line for line in side(bed) if line.startswith("written ")][0], "written 1000"))
-    assert bed.hop("-add", str(bed.root), env={"HOP_REFRESH_AGE": "0"}).returncode == 0
+    assert bed.hop("-refresh", "age", "0", "-add", str(bed.root)).returncode == 0
     time.sleep(0.5)
     assert (bed.data / "dirtree").stat().st_mtime_ns == before
 
@@ -216,3 +216,28 @@ def test_the_first_scan_names_its_root_on_a_terminal_only(tmp_path):
     # Not on a pipe, and never again for the same tree.
     (bed.data / "dirtree").unlink()
     assert b"First scan" not in bed.hop("-l", "hops").stderr
+
+
+def test_refresh_age_needs_a_number_and_a_held_lock_starts_nothing(tmp_path):
+    import fcntl
+    bed = Bed(tmp_path)
+    result = bed.hop("-refresh", "age", "soon", "-add", str(bed.root))
+    assert result.returncode == 111
+    assert b"needs a whole number of minutes" in result.stderr
+    assert bed.hop("-r").returncode == 0
+    (bed.data / "hop.cfg").write_text("-refresh age 1\n")
+    text = (bed.data / "dirinfo").read_text()
+    written = [line for line in text.splitlines() if line.startswith("written ")][0]
+    (bed.data / "dirinfo").write_text(text.replace(written, f"written {int(time.time()) - 120}"))
+    (bed.root / "tmp/locked").mkdir()
+    with open(bed.data / "treelck", "r+") as lock:
+        fcntl.lockf(lock, fcntl.LOCK_EX)  # as a refresh that runs holds it
+        assert bed.hop("-add", str(bed.root)).returncode == 0
+        time.sleep(0.5)
+        assert f"{bed.root}/tmp/locked" not in bed.tree_lines()
+    # Older than hop.cfg's one minute, with the lock free: refreshed.
+    assert bed.hop("-add", str(bed.root)).returncode == 0
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and f"{bed.root}/tmp/locked" not in bed.tree_lines():
+        time.sleep(0.05)
+    assert f"{bed.root}/tmp/locked" in bed.tree_lines()
