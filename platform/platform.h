@@ -267,6 +267,16 @@ int closeTextFile(TextFile *file);
 // Closes a file opened with FileMode::replace without putting it in place.
 void discardTextFile(TextFile *file);
 
+// Closes a file opened with FileMode::replace and leaves its temporary file
+// whole where it is, unplaced, its name in temp (HOP_TEMP_PATH_SIZE bytes),
+// for a caller that puts it in place itself (moveFileInPlace). 0 = success;
+// non-zero when a write or the close failed (the temporary file is then
+// gone).
+int closeTextFileUnplaced(TextFile *file, char *temp);
+
+// Deletes the file at path; false when it stays.
+bool deleteFile(const char *path);
+
 // The text in the code page in which the command interpreter reads the
 // ResultBatch (NT: the console's, or the OEM code page without a console;
 // elsewhere unchanged) into out of size bytes. false when a character has no

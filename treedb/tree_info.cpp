@@ -1,8 +1,8 @@
 // The side file beside the TreeFile and the writing of the two as one pair.
-// A writer holds the tree's lock; it puts the new TreeFile at "newtree" and
-// the side file that names its stamp at "newinfo", then moves "newtree"
-// onto "dirtree" (the moment the new pair holds) and "newinfo" onto
-// "dirinfo". A reader takes "dirinfo" when its stamp matches the TreeFile,
+// A writer holds the tree's lock; it writes the new TreeFile to its
+// temporary file and the side file that names its stamp to "newinfo", then
+// moves the TreeFile onto "dirtree" (the moment the new pair holds) and
+// "newinfo" onto "dirinfo". A reader takes "dirinfo" when its stamp matches the TreeFile,
 // else "newinfo" when that one's does: a writer stopped between the two
 // moves leaves the new pair readable, and the next writer finishes it.
 #include "treedb/tree_info.h"
@@ -22,8 +22,8 @@ constexpr int NUMBER_SIZE = 24;                     // a 64-bit number and its t
 // Bytes of times written at once.
 constexpr int TIME_CHUNK_SIZE = 4096;
 
-// The file of the pair called base ("dirinfo", "newtree", "newinfo",
-// "treelck": as long as "dirtree") beside the TreeFile, into out.
+// The file of the pair called base ("dirinfo", "newinfo", "treelck": as
+// long as "dirtree") beside the TreeFile, into out.
 bool pairFilePath(char *out, const char *base)
 {
     if (copyText(out, HOP_PATH_SIZE, dataFiles.treeFilePath) != 0 || isEmptyText(out))
@@ -334,8 +334,7 @@ bool beginInfoPair(TreePair *pair, unsigned long waitMilliseconds, bool lockRequ
     pair->lock = lockTree(waitMilliseconds);
     if (!pair->lock && lockRequired)
         return false;
-    char path[HOP_PATH_SIZE];
-    pair->tree = pairFilePath(path, "newtree") ? openTextFile(path, FileMode::replace) : nullptr;
+    pair->tree = openTextFile(dataFiles.treeFilePath, FileMode::replace);
     if (!pair->tree) {
         if (pair->lock)
             unlockFile(pair->lock);
@@ -376,9 +375,8 @@ void infoPairSetTime(TreePair *pair, int line, DirTime time)
 
 bool commitInfoPair(TreePair *pair)
 {
-    char newTree[HOP_PATH_SIZE], newInfo[HOP_PATH_SIZE], info[HOP_PATH_SIZE];
-    bool named = pairFilePath(newTree, "newtree") && pairFilePath(newInfo, "newinfo") &&
-                 pairFilePath(info, "dirinfo");
+    char newInfo[HOP_PATH_SIZE], info[HOP_PATH_SIZE];
+    bool named = pairFilePath(newInfo, "newinfo") && pairFilePath(info, "dirinfo");
     if (pair->failed || !named) {
         discardTreePair(pair);
         return false;
@@ -390,14 +388,25 @@ bool commitInfoPair(TreePair *pair)
         finishStoppedPair();
     TextFile *tree = pair->tree;
     pair->tree = nullptr;
+    // The new TreeFile whole beside the old one; its stamp stays the same
+    // when it is moved in place.
+    char temp[HOP_TEMP_PATH_SIZE];
+    bool done = closeTextFileUnplaced(tree, temp) == 0;
+    if (!done) {
+        discardTreePair(pair);
+        return false;
+    }
+    readAskedTimes(pair, temp);
     FileStamp stamp;
-    bool done = closeTextFile(tree) == 0;
-    if (done)
-        readAskedTimes(pair, newTree);
-    done = done && readFileStamp(newTree, &stamp) &&
-                writeInfo(newInfo, *pair, stamp) && moveFileInPlace(newTree, dataFiles.treeFilePath);
-    if (done)
+    bool described = readFileStamp(temp, &stamp) && writeInfo(newInfo, *pair, stamp);
+    done = described && moveFileInPlace(temp, dataFiles.treeFilePath);
+    if (done) {
         moveFileInPlace(newInfo, info);
+    } else {
+        deleteFile(temp);
+        if (described)
+            deleteFile(newInfo);
+    }
     discardTreePair(pair);
     return done;
 }
