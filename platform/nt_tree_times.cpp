@@ -7,10 +7,8 @@
 
 using namespace nt;
 
-namespace {
-
 // A FILETIME (100 ns from 1601) as nanoseconds since 1970.
-DirTime dirTimeOf(const FILETIME &time)
+DirTime nt::dirTimeOfFiletime(const FILETIME &time)
 {
     constexpr unsigned long long UNIX_EPOCH_TICKS = 116444736000000000ULL;
     unsigned long long ticks =
@@ -18,8 +16,6 @@ DirTime dirTimeOf(const FILETIME &time)
     DirTime since = ticks > UNIX_EPOCH_TICKS ? (ticks - UNIX_EPOCH_TICKS) * 100 : 0;
     return since > DIR_TIME_ASK ? since : DIR_TIME_UNTRUSTED;
 }
-
-} // namespace
 
 void readDirectoryTimes(const char *const *paths, int count, DirTime *times)
 {
@@ -36,7 +32,7 @@ void readDirectoryTimes(const char *const *paths, int count, DirTime *times)
             times[i] = DIR_TIME_NONE;
             continue;
         }
-        times[i] = dirTimeOf(data.ftLastWriteTime);
+        times[i] = dirTimeOfFiletime(data.ftLastWriteTime);
     }
 }
 
