@@ -160,7 +160,7 @@ bool treeRootChecked = false;
 void rescanTree()
 {
     if (runState.verbosity < 1 &&
-        (!HOP_ASKED_OUTPUT_ONLY || runState.requestedVerbosity == 0 || standardOutputIsConsole()))
+        (!outputAskedOnly() || runState.requestedVerbosity == 0 || standardOutputIsConsole()))
         putLine("hop: Rescanning directory structure.");
     const char *root = getTreeRoot();
     if constexpr (!HOP_DRIVE_LETTERS)

@@ -222,7 +222,7 @@ def test_refresh_age_needs_a_number_and_a_held_lock_starts_nothing(tmp_path):
     import fcntl
     bed = Bed(tmp_path)
     result = bed.hop("-refresh", "age", "soon", "-add", str(bed.root))
-    assert result.returncode == 111
+    assert result.returncode == 112
     assert b"needs a whole number of minutes" in result.stderr
     assert bed.hop("-r").returncode == 0
     (bed.data / "hop.cfg").write_text("-refresh age 1\n")
