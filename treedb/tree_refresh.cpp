@@ -213,6 +213,7 @@ void refreshDirectory(char *runningPath, int selfLine, int oldSelf, int first, i
                    HOP_ALL_ENTRIES) >= HOP_PATH_SIZE)
         return;
     DirEntry entry;
+    entry.listedTime = DIR_TIME_ASK;  // a listing that tells no time: asked for afterwards
     int listed = findFirstEntry(pattern, &entry);
     treePairSetTime(&refresh.pair, selfLine, entry.listedTime);
     int cursor = first;  // the old children come mostly in the listing's order
