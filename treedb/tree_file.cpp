@@ -92,7 +92,8 @@ bool scanDirectory(TreePair *pair, char *runningPath, int selfLine)
                    HOP_ALL_ENTRIES) >= HOP_PATH_SIZE)
         return true;  // cannot be listed: not descended
     DirEntry entry;
-    entry.listedTime = DIR_TIME_ASK;  // a listing that tells no time: asked for afterwards
+    if constexpr (HOP_TREE_INFO)
+        entry.listedTime = DIR_TIME_ASK;  // a listing that tells no time: asked for afterwards
     int listed = findFirstEntry(pattern, &entry);
     treePairSetTime(pair, selfLine, entry.listedTime);
     if (listed == 0) {
