@@ -26,9 +26,72 @@ int findWord(const Unit *text, int from, int to, const Unit *word, int wordLengt
     return -1;
 }
 
+// Where word[0, wordLength) last stands in text[from, to), or -1.
+template <typename Unit, typename Same>
+int findLastWord(const Unit *text, int from, int to, const Unit *word, int wordLength, Same same)
+{
+    for (int i = to - wordLength; i >= from; i--) {
+        int k = 0;
+        while (k < wordLength && same(text[i + k], word[k]))
+            k++;
+        if (k == wordLength)
+            return i;
+    }
+    return -1;
+}
+
+// Where the first count words of the key end when each stands, in order,
+// at its first place in line[from, to) after the one before; -1 when one
+// does not.
+template <typename Unit, typename Same>
+int placeWords(const Unit *line, int from, int to, const Unit *key, const int *wordStart,
+               const int *wordLength, int first, int count, Same same)
+{
+    for (int w = first; w < first + count; w++) {
+        int at = findWord(line, from, to, key + wordStart[w], wordLength[w], same);
+        if (at < 0)
+            return -1;
+        from = at + wordLength[w];
+    }
+    return from;
+}
+
+// The class that the key's words from first on make with name[0,
+// nameLength) when the first of them begins the name and the others follow
+// in order, the last one anywhere after: a whole name when they are all of
+// it, a blank between two (as a shell splits a name that holds blanks),
+// else a name that begins with them; kind none when they do not stand so.
+template <typename Unit, typename Same>
+MatchKind classifyWordsInName(const Unit *name, int nameLength, const Unit *key,
+                              const int *wordStart, const int *wordLength, int first, int last,
+                              Same same)
+{
+    const int firstLength = wordLength[first];
+    if (nameLength < firstLength || findWord(name, 0, firstLength, key + wordStart[first],
+                                             firstLength, same) != 0)
+        return MatchKind::none;
+    int joined = firstLength;  // where the words would end, a blank between two
+    bool whole = !runState.trailingWildcard;
+    for (int w = first + 1; w <= last && whole; w++) {
+        whole = joined + 1 + wordLength[w] <= nameLength &&
+                same(name[joined], static_cast<Unit>(' ')) &&
+                findWord(name, joined + 1, joined + 1 + wordLength[w], key + wordStart[w],
+                         wordLength[w], same) == joined + 1;
+        joined += 1 + wordLength[w];
+    }
+    if (whole && joined == nameLength)
+        return MatchKind::wholeName;
+    if (placeWords(name, firstLength, nameLength, key, wordStart, wordLength, first + 1,
+                   last - first, same) < 0)
+        return MatchKind::none;
+    return MatchKind::prefix;
+}
+
 // The class of a line of units against the key's words (offsets in the
 // same units). tail is where the last word's part after its last separator
-// starts.
+// starts. The earlier words stand in order anywhere before the last word's
+// match, the line's own name included; of the ways they can stand, the one
+// that gives the best class counts.
 template <typename Unit, typename Same>
 MatchClass classifyUnits(const Unit *line, int length, const Unit *key, const int *wordStart,
                          const int *wordLength, int wordCount, int tail, Unit separator,
@@ -52,6 +115,37 @@ MatchClass classifyUnits(const Unit *line, int length, const Unit *key, const in
     int wordEnd = wordStart[last] + wordLength[last];
     int tailLength = wordEnd - tail;
     const Unit *name = line + nameStart;
+
+    if (tail == wordStart[last]) {
+        // A last word without a separator: first the ways in which its match
+        // begins the name, the earlier words above it or some of them, in
+        // order, beginning the name before it.
+        MatchKind best = MatchKind::none;
+        for (int first = last; first >= 0 && best != MatchKind::wholeName; first--) {
+            if (placeWords(line, rootEnd, nameStart - 1, key, wordStart, wordLength, 0, first,
+                           same) < 0)
+                continue;
+            MatchKind kind = classifyWordsInName(name, nameLength, key, wordStart, wordLength,
+                                                 first, last, same);
+            if (kind > best)
+                best = kind;
+        }
+        if (best != MatchKind::none)
+            return MatchClass{best, 0};
+        // Then a match inside the name, after every earlier word.
+        if (runState.exactOnly)
+            return none;
+        int from = placeWords(line, rootEnd, length, key, wordStart, wordLength, 0, last, same);
+        if (from < 0)
+            return none;
+        if (from < nameStart + 1)
+            from = nameStart + 1;
+        return findWord(line, from, length, word, tailLength, same) >= 0
+                   ? MatchClass{MatchKind::holds, 0}
+                   : none;
+    }
+
+    // A path's tail: its name part in the name, as a single word's.
     MatchClass found = none;
     if (tailLength == 0) {
         found.kind = MatchKind::prefix;  // "src/": every directory right inside
@@ -65,9 +159,12 @@ MatchClass classifyUnits(const Unit *line, int length, const Unit *key, const in
     }
 
     // The last word's part before its last separator, component by
-    // component from the end, each in the name of the next directory up.
-    int top = nameStart;  // where the highest name that this part takes begins
-    int part = tail - 1;  // the separator before the tail, when there is one
+    // component from the end, each in the name of the next directory up;
+    // the highest one at its last place there, which leaves the earlier
+    // words the most room.
+    int limit = nameStart;  // the earlier words end before it
+    int top = nameStart;    // where the highest name that this part takes begins
+    int part = tail - 1;    // the separator before the tail
     while (part > wordStart[last]) {
         int partStart = part;
         while (partStart > wordStart[last] && key[partStart - 1] != separator)
@@ -79,22 +176,18 @@ MatchClass classifyUnits(const Unit *line, int length, const Unit *key, const in
         if (parentEnd <= rootEnd - 1 || parentStart < rootEnd)
             return none;
         int partLength = part - partStart;
-        if (findWord(line, parentStart, parentEnd, key + partStart, partLength, same) < 0)
+        limit = findLastWord(line, parentStart, parentEnd, key + partStart, partLength, same);
+        if (limit < 0)
             return none;
         top = parentStart;
         part = partStart - 1;
     }
+    if (limit == nameStart)
+        limit = nameStart - 1;  // a tail alone after a separator ("\\src"): above the name
 
-    // The earlier words, in order, in what lies above.
-    int from = rootEnd;
-    int to = top - 1;
-    for (int w = 0; w < last; w++) {
-        int at = findWord(line, from, to, key + wordStart[w], wordLength[w], same);
-        if (at < 0)
-            return none;
-        from = at + wordLength[w];
-    }
-    return found;
+    // The earlier words, in order, before it.
+    return placeWords(line, rootEnd, limit, key, wordStart, wordLength, 0, last, same) < 0 ? none
+                                                                                         : found;
 }
 
 // The offsets of measureWords in characters, with the key's characters

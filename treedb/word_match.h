@@ -1,7 +1,9 @@
 // The matching of keys as people type them, used while the matches are
 // ranked (f[requent first]): the key's last word is looked for in the
 // directory's own name (the whole name, its beginning, or anywhere in it),
-// and each earlier word, in order, in the names of the directories above.
+// and each earlier word, in order, anywhere before that match: in the names
+// of the directories above, or in the name itself ("my proj" finds
+// "My Projects").
 #pragma once
 
 #include "platform/hopconf.h"
@@ -39,7 +41,10 @@ WordKey measureWords(const char *key);
 // The class that path (length bytes, terminated) makes with key: a whole
 // name (not with the trailing wildcard), a name that begins with the last
 // word, or one that holds it (not with ex[act match]); kind none when the
-// last word is not in the name or an earlier word is not above it in order.
+// last word is not in the name or an earlier word is not before it in
+// order. Earlier words that stand in the name count with the last: a name
+// that they begin is a prefix match, one that they fill, a blank between
+// two words, a whole name. Of the ways the words can stand, the best class.
 MatchClass classifyWords(const char *path, int length, const WordKey &key);
 
 // How close name (a directory's own name, length bytes) comes to word, the

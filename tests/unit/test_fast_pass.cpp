@@ -412,7 +412,7 @@ std::string wordTreeLine(std::mt19937 &rng)
     static const char *const names[] = {
         "hop", "HOP", "Hop", "hopper", "shop", "oh", "ho", "h", "src", "SRC", "rc", "api-server",
         "API", "x", "a b", "h\xe9", "\xe9h", "h\u00e9", "Москва", "\xff", "\x80\x81", "hop\xc3",
-        "po", "sRc", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhop"};
+        "po", "sRc", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhop", "my hop", "src-hop", "Hop Src"};
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     auto name = [&] { return std::string(names[pick(sizeof names / sizeof names[0])]); };
     switch (pick(16)) {

@@ -1,6 +1,6 @@
 // Keys as people type them, judged one path at a time: the last word's class
 // in the directory's own name (whole, begins, holds), earlier words in order
-// above it, path keys whose parts stand in the names just above, the
+// before its match (above it or in the name), path keys whose parts stand in the names just above, the
 // trailing wildcard and ex[act match], the case rule in several scripts,
 // lines of earlier builds' ANSI TreeFiles; and the near misses named when
 // nothing matches.
@@ -127,7 +127,7 @@ TEST_F(WordMatchTest, OneWordInTheDirectorysOwnName)
         classify);
 }
 
-TEST_F(WordMatchTest, EarlierWordsStandInOrderAboveTheName)
+TEST_F(WordMatchTest, EarlierWordsStandInOrderBeforeTheLastWordsMatch)
 {
     expectCases(
         {
@@ -137,13 +137,37 @@ TEST_F(WordMatchTest, EarlierWordsStandInOrderAboveTheName)
             {{"acme", "src"}, "C:\\ACME-WEB\\LIB\\SRC", WHOLE, 0},  // anywhere above
             {{"cm", "src"}, "C:\\ACME\\SRC", WHOLE, 0},
             {{"work", "acme", "src"}, "C:\\WORK\\ACME\\SRC", WHOLE, 0},
-            // Out of order, or only in the name itself, or missing.
+            // In the name itself, before the last word: a name that the
+            // words begin is a prefix match, one that they are whole, a
+            // blank between two, a whole name.
+            {{"my", "proj"}, "C:\\USERS\\My Projects", PREFIX, 0},
+            {{"my", "projects"}, "C:\\USERS\\My Projects", WHOLE, 0},
+            {{"my", "projects"}, "C:\\USERS\\My  Projects", PREFIX, 0},
+            {{"my", "projects"}, "C:\\USERS\\My-Projects", PREFIX, 0},
+            {{"y", "proj"}, "C:\\USERS\\My Projects", HOLDS, 0},
+            {{"acme", "src"}, "C:\\WORK\\ACME-SRC", PREFIX, 0},
+            {{"acme", "src"}, "C:\\WORK\\ACMESRC", PREFIX, 0},
+            {{"acme", "src"}, "C:\\WORK\\MY-ACME-SRC", HOLDS, 0},
+            {{"work", "my", "pro"}, "C:\\WORK\\My Projects", PREFIX, 0},
+            {{"work", "my", "projects"}, "C:\\WORK\\My Projects", WHOLE, 0},
+            {{"a", "b", "c"}, "C:\\X\\a b c", WHOLE, 0},
+            {{"a", "b", "c"}, "C:\\A\\b c", WHOLE, 0},
+            {{"a", "b", "c"}, "C:\\A\\B\\c", WHOLE, 0},
+            {{"a", "b", "c"}, "C:\\A\\xb c", HOLDS, 0},
+            // Of the ways the words can stand, the best class counts.
+            {{"my", "proj"}, "C:\\MY\\My Projects", PREFIX, 0},
+            {{"my", "proj"}, "C:\\MY\\PROJ", WHOLE, 0},
+            {{"my", "proj"}, "C:\\X\\PROJMYPROJ", HOLDS, 0},
+            {{"my", "proj"}, "C:\\MY\\PROJMYPROJ", PREFIX, 0},
+            // Out of order, overlapping the last word's match, or missing.
             {{"acme", "work", "src"}, "C:\\WORK\\ACME\\SRC", NONE, 0},
             {{"src", "acme"}, "C:\\WORK\\ACME\\SRC", NONE, 0},
             {{"acme", "src"}, "C:\\SRC\\ACME", NONE, 0},
             {{"acme", "src"}, "C:\\WORK\\SRC", NONE, 0},
-            {{"acme", "src"}, "C:\\WORK\\ACME-SRC", NONE, 0},
+            {{"acme", "src"}, "C:\\WORK\\SRC-ACME", NONE, 0},
             {{"acme", "src"}, "C:\\ACME", NONE, 0},
+            {{"proj", "my"}, "C:\\X\\My Projects", NONE, 0},
+            {{"rc", "src"}, "C:\\X\\SRC", NONE, 0},
             // Each word takes its own place: no overlap, a repeated word
             // twice.
             {{"ac", "me", "src"}, "C:\\ACME\\SRC", WHOLE, 0},
@@ -151,16 +175,28 @@ TEST_F(WordMatchTest, EarlierWordsStandInOrderAboveTheName)
             {{"a", "a", "src"}, "C:\\A\\SRC", NONE, 0},
             {{"a", "a", "src"}, "C:\\A\\A\\SRC", WHOLE, 0},
             {{"a", "a", "src"}, "C:\\AA\\SRC", WHOLE, 0},
+            {{"a", "a", "src"}, "C:\\X\\AASRC", PREFIX, 0},
+            {{"a", "a", "src"}, "C:\\X\\ASRC", NONE, 0},
             // A word that stands only in the drive prefix counts for nothing.
             {{"c", "src"}, "C:\\SRC", NONE, 0},
             {{"c:", "src"}, "C:\\X\\SRC", NONE, 0},
             {{"c", "src"}, "C:\\CODE\\SRC", WHOLE, 0},
             // The options hold for the last word; the earlier ones only
-            // need to stand above.
+            // need to stand before it. ex[act match] keeps the names that
+            // the words begin, the trailing wildcard makes a whole name a
+            // prefix match.
             {{"acme", "src*"}, "C:\\ACME\\SRC", PREFIX, 0},
+            {{"my", "projects*"}, "C:\\X\\My Projects", PREFIX, 0},
             {{"acme", "rc"}, "C:\\ACME\\SRC", NONE, EXACT},
+            {{"my", "proj"}, "C:\\X\\My Projects", PREFIX, EXACT},
+            {{"my", "projects"}, "C:\\X\\My Projects", WHOLE, EXACT},
+            {{"y", "proj"}, "C:\\X\\My Projects", NONE, EXACT},
+            {{"acme", "src"}, "C:\\WORK\\MY-ACME-SRC", NONE, EXACT},
             {{"ACME", "SRC"}, "C:\\acme\\src", WHOLE, 0},
+            {{"MY", "PROJ"}, "C:\\X\\My Projects", PREFIX, 0},
             {{"ACME", "src"}, "C:\\acme\\src", NONE, CASE_SENSITIVE},
+            {{"my", "Proj"}, "C:\\X\\My Projects", NONE, CASE_SENSITIVE},
+            {{"My", "Proj"}, "C:\\X\\My Projects", PREFIX, CASE_SENSITIVE},
         },
         classify);
 }
@@ -187,8 +223,14 @@ TEST_F(WordMatchTest, PathKeysFindTheirPartsInTheNamesJustAbove)
             {{"src\\"}, "C:\\MYSRC\\HOP", PREFIX, 0},
             {{"src\\"}, "C:\\SRC", NONE, 0},
             {{"src\\"}, "C:\\SRC\\HOP\\X", NONE, 0},
-            // Earlier words stand above the names that the path key takes.
+            // Earlier words stand before the place of the path key's first
+            // part, in the highest name that it takes or above.
             {{"acme", "api\\src"}, "C:\\ACME\\API-SERVER\\SRC", WHOLE, 0},
+            {{"my", "api\\src"}, "C:\\X\\MY-API\\SRC", WHOLE, 0},
+            {{"my", "api\\src"}, "C:\\X\\API-MY-API\\SRC", WHOLE, 0},
+            {{"my", "api\\src"}, "C:\\X\\API-MY\\SRC", NONE, 0},
+            {{"my", "\\src"}, "C:\\MY\\SRC", WHOLE, 0},
+            {{"my", "\\src"}, "C:\\X\\MYSRC", NONE, 0},
             {{"acme", "api\\src"}, "C:\\API-SERVER\\ACME\\SRC", NONE, 0},
             {{"api", "api\\src"}, "C:\\API-SERVER\\SRC", NONE, 0},
             {{"api", "api\\src"}, "C:\\API\\API-SERVER\\SRC", WHOLE, 0},
