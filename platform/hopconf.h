@@ -48,6 +48,9 @@ inline constexpr int HOP_USE_POOL_SIZE = 1024;
 // TreeFile a page; the UseFile is found by path through an index of
 // HOP_USE_INDEX_SIZE slots (a power of two, above HOP_USE_ENTRIES).
 inline constexpr int HOP_KEY_WORDS = 8;
+// No room for the earlier words of a key in the directory's own name: they
+// stand above it (treedb/word_match.cpp).
+inline constexpr bool HOP_WORDS_IN_NAME = false;
 inline constexpr int HOP_LIST_PAGE = 3;
 inline constexpr int HOP_USE_INDEX_SIZE = 64;
 // The matches are ranked by use and nearness unless t[ree order] is asked for.
@@ -114,6 +117,9 @@ inline constexpr bool HOP_DATA_FILES_MOVE = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
+// The earlier words of a key may stand in the directory's own name, before
+// the last word's match ("my proj" finds "My Projects").
+inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
@@ -210,6 +216,9 @@ inline constexpr bool HOP_DATA_FILES_MOVE = false;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
+// The earlier words of a key may stand in the directory's own name, before
+// the last word's match ("my proj" finds "My Projects").
+inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = true;

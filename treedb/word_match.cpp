@@ -26,66 +26,38 @@ int findWord(const Unit *text, int from, int to, const Unit *word, int wordLengt
     return -1;
 }
 
-// Where word[0, wordLength) last stands in text[from, to), or -1.
+// A line and a key's words in the same units (bytes, or folded
+// characters); of the last word only its part after its last separator
+// (the tail), which stands in the line's own name.
 template <typename Unit, typename Same>
-int findLastWord(const Unit *text, int from, int to, const Unit *word, int wordLength, Same same)
-{
-    for (int i = to - wordLength; i >= from; i--) {
-        int k = 0;
-        while (k < wordLength && same(text[i + k], word[k]))
-            k++;
-        if (k == wordLength)
-            return i;
-    }
-    return -1;
-}
+struct Units {
+    const Unit *line;
+    int lineLength;
+    const Unit *key;
+    int start[HOP_KEY_WORDS];
+    int size[HOP_KEY_WORDS];
+    Same same;
 
-// Where the first count words of the key end when each stands, in order,
-// at its first place in line[from, to) after the one before; -1 when one
-// does not.
-template <typename Unit, typename Same>
-int placeWords(const Unit *line, int from, int to, const Unit *key, const int *wordStart,
-               const int *wordLength, int first, int count, Same same)
-{
-    for (int w = first; w < first + count; w++) {
-        int at = findWord(line, from, to, key + wordStart[w], wordLength[w], same);
-        if (at < 0)
-            return -1;
-        from = at + wordLength[w];
+    // Where word w first stands in line[from, to), or -1; the line ends the
+    // search where to lies beyond it.
+    int find(int w, int from, int to) const
+    {
+        return findWord(line, from, to < lineLength ? to : lineLength, key + start[w], size[w],
+                        same);
     }
-    return from;
-}
 
-// The class that the key's words from first on make with name[0,
-// nameLength) when the first of them begins the name and the others follow
-// in order, the last one anywhere after: a whole name when they are all of
-// it, a blank between two (as a shell splits a name that holds blanks),
-// else a name that begins with them; kind none when they do not stand so.
-template <typename Unit, typename Same>
-MatchKind classifyWordsInName(const Unit *name, int nameLength, const Unit *key,
-                              const int *wordStart, const int *wordLength, int first, int last,
-                              Same same)
-{
-    const int firstLength = wordLength[first];
-    if (nameLength < firstLength || findWord(name, 0, firstLength, key + wordStart[first],
-                                             firstLength, same) != 0)
-        return MatchKind::none;
-    int joined = firstLength;  // where the words would end, a blank between two
-    bool whole = !runState.trailingWildcard;
-    for (int w = first + 1; w <= last && whole; w++) {
-        whole = joined + 1 + wordLength[w] <= nameLength &&
-                same(name[joined], static_cast<Unit>(' ')) &&
-                findWord(name, joined + 1, joined + 1 + wordLength[w], key + wordStart[w],
-                         wordLength[w], same) == joined + 1;
-        joined += 1 + wordLength[w];
+    // Where words first to end - 1 end when each stands, in order, at its
+    // first place in line[from, to) after the one before; -1 when one does
+    // not.
+    int place(int first, int end, int from, int to) const
+    {
+        for (int w = first; w < end && from >= 0; w++) {
+            int at = find(w, from, to);
+            from = at < 0 ? -1 : at + size[w];
+        }
+        return from;
     }
-    if (whole && joined == nameLength)
-        return MatchKind::wholeName;
-    if (placeWords(name, firstLength, nameLength, key, wordStart, wordLength, first + 1,
-                   last - first, same) < 0)
-        return MatchKind::none;
-    return MatchKind::prefix;
-}
+};
 
 // The class of a line of units against the key's words (offsets in the
 // same units). tail is where the last word's part after its last separator
@@ -94,6 +66,98 @@ MatchKind classifyWordsInName(const Unit *name, int nameLength, const Unit *key,
 // that gives the best class counts.
 template <typename Unit, typename Same>
 MatchClass classifyUnits(const Unit *line, int length, const Unit *key, const int *wordStart,
+                         const int *wordLength, int wordCount, int tail, Unit separator,
+                         Same same)
+{
+    const MatchClass none{MatchKind::none, 0};
+    const int last = wordCount - 1;
+    Units<Unit, Same> u;
+    u.line = line;
+    u.lineLength = length;
+    u.key = key;
+    u.same = same;
+    for (int w = 0; w < last; w++) {
+        u.start[w] = wordStart[w];
+        u.size[w] = wordLength[w];
+    }
+    u.start[last] = tail;
+    u.size[last] = wordStart[last] + wordLength[last] - tail;
+    // The root ("C:\\", "/") is no directory's name.
+    int rootEnd = 0;
+    while (rootEnd < length && line[rootEnd] != separator)
+        rootEnd++;
+    rootEnd++;
+    int nameStart = length;
+    while (nameStart > rootEnd && line[nameStart - 1] != separator)
+        nameStart--;
+    if (nameStart >= length || rootEnd > length)
+        return none;
+
+    // A path's tail: the last word's part before its last separator,
+    // component by component from the end, each in the name of the next
+    // directory up, the highest one at its last place there, which leaves
+    // the earlier words the most room before it.
+    const bool pathKey = tail != wordStart[last];
+    int limit = nameStart - 1;  // the earlier words end before it, unless they enter the name
+    int top = nameStart;        // where the highest name that this part takes begins
+    int part = tail - 1;        // the separator before the tail
+    while (part > wordStart[last]) {
+        int partStart = part;
+        while (partStart > wordStart[last] && key[partStart - 1] != separator)
+            partStart--;
+        int parentEnd = top - 1;
+        int parentStart = parentEnd;
+        while (parentStart > rootEnd && line[parentStart - 1] != separator)
+            parentStart--;
+        if (parentEnd <= rootEnd - 1 || parentStart < rootEnd)
+            return none;
+        limit = -1;
+        for (int at = parentStart;
+             (at = findWord(line, at, parentEnd, key + partStart, part - partStart, same)) >= 0;
+             at++)
+            limit = at;
+        if (limit < 0)
+            return none;
+        top = parentStart;
+        part = partStart - 1;
+    }
+
+    // The ways in which the name begins with a word: the last, or (for a
+    // last word without a separator) an earlier one that the rest follow in
+    // order in the name, the words before it above the name. A whole name
+    // when those words are all of it, a blank between two (as a shell
+    // splits a name that holds blanks).
+    bool prefix = false;
+    for (int first = last; first >= (pathKey ? last : 0); first--) {
+        if (u.place(0, first, rootEnd, limit) < 0 ||
+            u.find(first, nameStart, nameStart + u.size[first]) != nameStart)
+            continue;
+        int joined = nameStart + u.size[first];
+        for (int w = first + 1; w <= last && joined >= 0; w++)
+            joined = joined < length && same(line[joined], static_cast<Unit>(' ')) &&
+                             u.find(w, joined + 1, joined + 1 + u.size[w]) == joined + 1
+                         ? joined + 1 + u.size[w]
+                         : -1;
+        if (joined == length && !runState.trailingWildcard)
+            return MatchClass{MatchKind::wholeName, 0};
+        prefix = prefix || u.place(first + 1, last + 1, nameStart + u.size[first], length) >= 0;
+    }
+    if (prefix)
+        return MatchClass{MatchKind::prefix, 0};
+    // Then the last word inside the name, after every earlier word.
+    int from = u.place(0, last, rootEnd, pathKey ? limit : length);
+    if (runState.exactOnly || from < 0)
+        return none;
+    return u.find(last, from > nameStart ? from : nameStart + 1, length) >= 0
+               ? MatchClass{MatchKind::holds, 0}
+               : none;
+}
+
+// classifyUnits in the builds without HOP_WORDS_IN_NAME (room): every
+// earlier word stands above the directory's own name, which only the last
+// word's match takes.
+template <typename Unit, typename Same>
+MatchClass classifyUnitsAbove(const Unit *line, int length, const Unit *key, const int *wordStart,
                          const int *wordLength, int wordCount, int tail, Unit separator,
                          Same same)
 {
@@ -115,37 +179,6 @@ MatchClass classifyUnits(const Unit *line, int length, const Unit *key, const in
     int wordEnd = wordStart[last] + wordLength[last];
     int tailLength = wordEnd - tail;
     const Unit *name = line + nameStart;
-
-    if (tail == wordStart[last]) {
-        // A last word without a separator: first the ways in which its match
-        // begins the name, the earlier words above it or some of them, in
-        // order, beginning the name before it.
-        MatchKind best = MatchKind::none;
-        for (int first = last; first >= 0 && best != MatchKind::wholeName; first--) {
-            if (placeWords(line, rootEnd, nameStart - 1, key, wordStart, wordLength, 0, first,
-                           same) < 0)
-                continue;
-            MatchKind kind = classifyWordsInName(name, nameLength, key, wordStart, wordLength,
-                                                 first, last, same);
-            if (kind > best)
-                best = kind;
-        }
-        if (best != MatchKind::none)
-            return MatchClass{best, 0};
-        // Then a match inside the name, after every earlier word.
-        if (runState.exactOnly)
-            return none;
-        int from = placeWords(line, rootEnd, length, key, wordStart, wordLength, 0, last, same);
-        if (from < 0)
-            return none;
-        if (from < nameStart + 1)
-            from = nameStart + 1;
-        return findWord(line, from, length, word, tailLength, same) >= 0
-                   ? MatchClass{MatchKind::holds, 0}
-                   : none;
-    }
-
-    // A path's tail: its name part in the name, as a single word's.
     MatchClass found = none;
     if (tailLength == 0) {
         found.kind = MatchKind::prefix;  // "src/": every directory right inside
@@ -159,12 +192,9 @@ MatchClass classifyUnits(const Unit *line, int length, const Unit *key, const in
     }
 
     // The last word's part before its last separator, component by
-    // component from the end, each in the name of the next directory up;
-    // the highest one at its last place there, which leaves the earlier
-    // words the most room.
-    int limit = nameStart;  // the earlier words end before it
-    int top = nameStart;    // where the highest name that this part takes begins
-    int part = tail - 1;    // the separator before the tail
+    // component from the end, each in the name of the next directory up.
+    int top = nameStart;  // where the highest name that this part takes begins
+    int part = tail - 1;  // the separator before the tail, when there is one
     while (part > wordStart[last]) {
         int partStart = part;
         while (partStart > wordStart[last] && key[partStart - 1] != separator)
@@ -176,18 +206,22 @@ MatchClass classifyUnits(const Unit *line, int length, const Unit *key, const in
         if (parentEnd <= rootEnd - 1 || parentStart < rootEnd)
             return none;
         int partLength = part - partStart;
-        limit = findLastWord(line, parentStart, parentEnd, key + partStart, partLength, same);
-        if (limit < 0)
+        if (findWord(line, parentStart, parentEnd, key + partStart, partLength, same) < 0)
             return none;
         top = parentStart;
         part = partStart - 1;
     }
-    if (limit == nameStart)
-        limit = nameStart - 1;  // a tail alone after a separator ("\\src"): above the name
 
-    // The earlier words, in order, before it.
-    return placeWords(line, rootEnd, limit, key, wordStart, wordLength, 0, last, same) < 0 ? none
-                                                                                         : found;
+    // The earlier words, in order, in what lies above.
+    int from = rootEnd;
+    int to = top - 1;
+    for (int w = 0; w < last; w++) {
+        int at = findWord(line, from, to, key + wordStart[w], wordLength[w], same);
+        if (at < 0)
+            return none;
+        from = at + wordLength[w];
+    }
+    return found;
 }
 
 // The offsets of measureWords in characters, with the key's characters
@@ -295,6 +329,9 @@ MatchClass classifyWords(const char *path, int length, const WordKey &key)
         if (key.byChars || hasNonAscii(path, length))
             return classifyChars(path, length, key);
     }
+    if constexpr (!HOP_WORDS_IN_NAME)
+        return classifyUnitsAbove(path, length, key.text, key.wordStart, key.wordLength,
+                                  key.wordCount, key.tailStart, runState.separator, sameByte);
     return classifyUnits(path, length, key.text, key.wordStart, key.wordLength, key.wordCount,
                          key.tailStart, runState.separator, sameByte);
 }

@@ -480,8 +480,14 @@ TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
                     matches.push_back(line);
             const std::vector<std::string> handed = passedLines(measured);
             auto what = [&] {
+                std::string found;
+                for (const std::string &line : matches)
+                    found += shown(line) + "\n";
+                found += "handed:\n";
+                for (const std::string &line : handed)
+                    found += shown(line) + "\n";
                 return "tree " + std::to_string(tree) + ", key \"" + shown(key) +
-                       "\", TreeFile:\n" + shown(text);
+                       "\", matches:\n" + found + "TreeFile:\n" + shown(text);
             };
             ASSERT_TRUE(fixture::isSubsequence(matches, handed)) << what();
             ASSERT_TRUE(fixture::isSubsequence(handed, all)) << what();
