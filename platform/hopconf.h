@@ -194,7 +194,10 @@ inline constexpr int HOP_MAX_WALK_DEPTH = 256;
 // The search looks at whole read buffers, as on NT (treedb/fast_pass.cpp).
 inline constexpr bool HOP_FAST_PASS = true;
 inline constexpr bool HOP_QUICK_NEAR_MISSES = true;  // as on NT
-inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared as they are
+// Names, keys and data files are UTF-8 by convention; a character from 128
+// up is compared with NT's case rule, as hopi386.exe compares it (a byte
+// that begins no character equals only itself).
+inline constexpr bool HOP_UTF8_NAMES = true;
 // A run that succeeds without a search (back, home, help, install, a rescan
 // alone) ends with 0, as shells expect of every success: hop -b && make.
 inline constexpr int HOP_NO_SEARCH_STATUS = 0;
