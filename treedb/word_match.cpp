@@ -320,6 +320,20 @@ WordKey measureWords(const char *key)
     return measured;
 }
 
+bool textHoldsWord(const char *text, int length, const char *word, int wordLength)
+{
+    if constexpr (HOP_UTF8_NAMES) {
+        if (hasNonAscii(text, length) || hasNonAscii(word, wordLength)) {
+            unsigned textChars[HOP_PATH_SIZE], wordChars[HOP_PATH_SIZE];
+            int textCount = foldedChars(text, length, textChars, HOP_PATH_SIZE);
+            int wordCount = foldedChars(word, wordLength, wordChars, HOP_PATH_SIZE);
+            return textCount >= 0 && wordCount >= 0 &&
+                   findWord(textChars, 0, textCount, wordChars, wordCount, sameUnit) >= 0;
+        }
+    }
+    return findWord(text, 0, length, word, wordLength, sameByte) >= 0;
+}
+
 MatchClass classifyWords(const char *path, int length, const WordKey &key)
 {
     const MatchClass none{MatchKind::none, 0};

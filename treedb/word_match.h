@@ -47,6 +47,11 @@ WordKey measureWords(const char *key);
 // two words, a whole name. Of the ways the words can stand, the best class.
 MatchClass classifyWords(const char *path, int length, const WordKey &key);
 
+// Whether word[0, wordLength) stands anywhere in text[0, length) under the
+// case rule, by characters in the builds with HOP_UTF8_NAMES (as a key's
+// words are looked for in names); an empty word stands in every text.
+bool textHoldsWord(const char *text, int length, const char *word, int wordLength);
+
 // How close name (a directory's own name, length bytes) comes to word, the
 // key's last word, as a typo would leave it: the number of characters to
 // add, remove, change or swap to turn one into the other under the case
