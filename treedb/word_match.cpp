@@ -388,6 +388,14 @@ void prepareNearMissWord(NearMissWord *word, const char *text, int length)
     word->allowed = nearMissAllowance(length);
     for (unsigned &bits : word->held)
         bits = 0;
+    if constexpr (HOP_UTF8_NAMES) {
+        word->charCount = 0;
+        if (hasNonAscii(text, length)) {
+            int count = foldedChars(text, length, word->chars, NEAR_MISS_LONGEST);
+            word->charCount = count < 0 ? NEAR_MISS_LONGEST + 1 : count;
+            return;
+        }
+    }
     if constexpr (HOP_QUICK_NEAR_MISSES) {
         bool caseless = runState.caseInsensitive;
         for (int j = 0; j < length; j++) {
@@ -404,20 +412,20 @@ int nearMissDistance(const char *name, int length, const char *word, int wordLen
     return nearMissDistance(name, length, prepared);
 }
 
-int nearMissDistance(const char *name, int length, const NearMissWord &prepared)
+namespace {
+
+// The optimal string alignment distance of name[0, length) and word[0,
+// wordLength) (at most NEAR_MISS_LONGEST units each), or -1 when it is
+// more than allowed.
+template <typename Unit, typename Same>
+int alignmentDistance(const Unit *name, int length, const Unit *word, int wordLength, int allowed,
+                      Same same)
 {
     constexpr int MOST = NEAR_MISS_LONGEST;
-    const char *word = prepared.text;
-    int wordLength = prepared.length;
-    int allowed = prepared.allowed;
     if (wordLength == 0 || wordLength > MOST || length > MOST ||
         length - wordLength > allowed || wordLength - length > allowed)
         return -1;
-    if constexpr (HOP_QUICK_NEAR_MISSES) {
-        if (strangersExceed(name, length, prepared))
-            return -1;
-    }
-    // Three rows of the optimal string alignment distance.
+    // Three rows of the table.
     int rows[3][MOST + 1];
     int *before = rows[0], *previous = rows[1], *current = rows[2];
     for (int j = 0; j <= wordLength; j++)
@@ -426,14 +434,14 @@ int nearMissDistance(const char *name, int length, const NearMissWord &prepared)
         current[0] = i;
         int rowBest = current[0];
         for (int j = 1; j <= wordLength; j++) {
-            int cost = sameCharByCase(name[i - 1], word[j - 1]) ? 0 : 1;
+            int cost = same(name[i - 1], word[j - 1]) ? 0 : 1;
             int best = previous[j - 1] + cost;
             if (previous[j] + 1 < best)
                 best = previous[j] + 1;
             if (current[j - 1] + 1 < best)
                 best = current[j - 1] + 1;
-            if (i > 1 && j > 1 && sameCharByCase(name[i - 1], word[j - 2]) &&
-                sameCharByCase(name[i - 2], word[j - 1]) && before[j - 2] + 1 < best)
+            if (i > 1 && j > 1 && same(name[i - 1], word[j - 2]) &&
+                same(name[i - 2], word[j - 1]) && before[j - 2] + 1 < best)
                 best = before[j - 2] + 1;
             current[j] = best;
             if (best < rowBest)
@@ -447,4 +455,48 @@ int nearMissDistance(const char *name, int length, const NearMissWord &prepared)
         current = spare;
     }
     return previous[wordLength] <= allowed ? previous[wordLength] : -1;
+}
+
+// nearMissDistance by characters (see word_match.h).
+int nearMissChars(const char *name, int length, const NearMissWord &prepared)
+{
+    char work[ANSI_UTF8_GROWTH * (NEAR_MISS_LONGEST + 1)];
+    char copy[NEAR_MISS_LONGEST + 1];
+    if (length > NEAR_MISS_LONGEST)
+        return -1;
+    for (int i = 0; i < length; i++)
+        copy[i] = name[i];
+    copy[length] = '\0';
+    const char *text = utf8Line(copy, length, work, static_cast<int>(sizeof work));
+    unsigned nameChars[NEAR_MISS_LONGEST], wordChars[NEAR_MISS_LONGEST];
+    int nameCount = text ? foldedChars(text, textLength(text), nameChars, NEAR_MISS_LONGEST) : -1;
+    const unsigned *word = prepared.chars;
+    int wordCount = prepared.charCount;
+    if (wordCount == 0) {  // an ASCII word: its bytes are its characters
+        wordCount = prepared.length;
+        for (int j = 0; j < wordCount && j < NEAR_MISS_LONGEST; j++)
+            wordChars[j] = foldedChar(static_cast<unsigned char>(prepared.text[j]));
+        word = wordChars;
+    }
+    if (nameCount < 0)
+        return -1;
+    return alignmentDistance(nameChars, nameCount, word, wordCount, nearMissAllowance(wordCount),
+                             sameUnit);
+}
+
+} // namespace
+
+int nearMissDistance(const char *name, int length, const NearMissWord &prepared)
+{
+    if constexpr (HOP_UTF8_NAMES) {
+        if (prepared.charCount > 0 || hasNonAscii(name, length))
+            return nearMissChars(name, length, prepared);
+    }
+    int wordLength = prepared.length, allowed = prepared.allowed;
+    if constexpr (HOP_QUICK_NEAR_MISSES) {
+        if (length - wordLength > allowed || wordLength - length > allowed ||
+            strangersExceed(name, length, prepared))
+            return -1;
+    }
+    return alignmentDistance(name, length, prepared.text, wordLength, allowed, sameByte);
 }

@@ -56,7 +56,10 @@ bool textHoldsWord(const char *text, int length, const char *word, int wordLengt
 // key's last word, as a typo would leave it: the number of characters to
 // add, remove, change or swap to turn one into the other under the case
 // rule, or -1 when that is more than a third of the word's length (at least
-// one). Counted by bytes.
+// one). Counted by bytes, except in the builds with HOP_UTF8_NAMES where the
+// name or the word holds a byte from 128 up: by characters then, each
+// folded as names are (a name that is not valid UTF-8 read as ANSI text, as
+// the matching reads it).
 int nearMissDistance(const char *name, int length, const char *word, int wordLength);
 
 // The longest name and word nearMissDistance compares.
@@ -67,13 +70,17 @@ inline constexpr int NEAR_MISS_LONGEST = 32;
 int nearMissAllowance(int wordLength);
 
 // A word made ready once for nearMissDistance over many names: its text
-// (not copied), length, allowance, and the bytes it holds under the case
-// rule of the time it was made.
+// (not copied), length, allowance, and (with HOP_QUICK_NEAR_MISSES) the
+// bytes it holds under the case rule of the time it was made; in the builds with HOP_UTF8_NAMES, for a
+// word with a byte from 128 up, its characters under the case rule
+// (charCount of them, more than NEAR_MISS_LONGEST when it is longer).
 struct NearMissWord {
     const char *text;
     int length;
     int allowed;
-    unsigned held[8];  // a bit a byte value
+    unsigned held[HOP_QUICK_NEAR_MISSES ? 8 : 1];  // a bit a byte value
+    int charCount;  // 0: the word is counted by bytes
+    unsigned chars[HOP_UTF8_NAMES ? NEAR_MISS_LONGEST : 1];
 };
 void prepareNearMissWord(NearMissWord *word, const char *text, int length);
 int nearMissDistance(const char *name, int length, const NearMissWord &word);

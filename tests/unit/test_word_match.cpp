@@ -362,16 +362,43 @@ TEST(NearMiss, CountsTyposWithinAThirdOfTheWord)
                                    static_cast<int>(strlen(c.word))),
                   c.distance)
             << c.name << " for " << c.word;
+    // Where the name or the word holds a character from 128 up, by
+    // characters, each folded as names are; a name that is not valid UTF-8
+    // read as ANSI text.
+    const Case others[] = {
+        {"ПРОЕКТЫ", "проекты", 0},
+        {"Проекты", "ПРОЕКТИ", 1},
+        {"Прокты", "проекты", 1},
+        {"Пректи", "проекты", 2},     // seven letters allow two
+        {"Прктти", "проекты", -1},
+        {"Ελληνικά", "ελληνκά", 1},
+        {"CAFÉ", "cafe", 1},
+        {"caf\xE9", "CAFÉ", 0},
+        {"Москва", "moskva", -1},
+        {"日本語", "日本", 1},
+    };
+    for (const Case &c : others)
+        EXPECT_EQ(nearMissDistance(c.name, static_cast<int>(strlen(c.name)), c.word,
+                                   static_cast<int>(strlen(c.word))),
+                  c.distance)
+            << c.name << " for " << c.word;
     runState.caseInsensitive = 0;
     EXPECT_EQ(nearMissDistance("HOP", 3, "hop", 3), -1);
+    EXPECT_EQ(nearMissDistance("ПРОЕКТЫ", 14, "проекты", 14), -1);
 }
 
-// The optimal string alignment distance, the whole table, for comparison.
-int alignmentDistance(const std::string &a, const std::string &b, bool caseless)
+// The optimal string alignment distance, the whole table, for comparison,
+// over characters.
+int alignmentDistance(const std::u32string &a, const std::u32string &b, bool caseless)
 {
-    auto same = [caseless](char c, char d) {
-        return caseless ? upperAscii(c) == upperAscii(d) : c == d;
+    auto fold = [caseless](char32_t c) -> char32_t {
+        if (!caseless)
+            return c;
+        if (c >= 'a' && c <= 'z')
+            return c - 32;
+        return c == U'\u00e9' ? U'\u00c9' : c;
     };
+    auto same = [&](char32_t c, char32_t d) { return fold(c) == fold(d); };
     std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
     for (size_t i = 0; i <= a.size(); i++)
         d[i][0] = static_cast<int>(i);
@@ -387,35 +414,52 @@ int alignmentDistance(const std::string &a, const std::string &b, bool caseless)
     return d[a.size()][b.size()];
 }
 
+std::string utf8Of(const std::u32string &text)
+{
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {  // the letters here are all below U+0800
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 // Whatever shortcut settles a name early, the distance is the alignment's
 // own within the allowance and -1 beyond it, for random short texts of a
-// few letters of both cases and bytes from 128 up, under both case rules.
+// few letters of both cases, ASCII and not (counted by characters then),
+// under both case rules.
 TEST(NearMiss, AgreesWithTheWholeAlignmentTable)
 {
     resetCore();
-    const char letters[] = {'a', 'b', 'c', 'A', 'B', 'x', '\xe9', '\xc9', '-'};
+    const char32_t letters[] = {'a', 'b', 'c', 'A', 'B', 'x', U'\u00e9', U'\u00c9', '-'};
     std::mt19937 rng(7);
     auto text = [&](int most) {
-        std::string t(1 + rng() % static_cast<unsigned>(most), 'a');
-        for (char &c : t)
-            c = letters[rng() % sizeof letters];
+        std::u32string t(1 + rng() % static_cast<unsigned>(most), 'a');
+        for (char32_t &c : t)
+            c = letters[rng() % (sizeof letters / sizeof letters[0])];
         return t;
     };
-    int near = 0;
+    int near = 0, byChars = 0;
     for (int i = 0; i < 20000; i++) {
         runState.caseInsensitive = i % 2;
-        const std::string word = text(9), name = text(11);
+        const std::u32string word = text(9), name = text(11);
+        const std::string wordText = utf8Of(word), nameText = utf8Of(name);
         int whole = alignmentDistance(name, word, runState.caseInsensitive != 0);
         int expected = whole <= nearMissAllowance(static_cast<int>(word.size())) ? whole : -1;
-        ASSERT_EQ(nearMissDistance(name.c_str(), static_cast<int>(name.size()), word.c_str(),
-                                   static_cast<int>(word.size())),
+        ASSERT_EQ(nearMissDistance(nameText.c_str(), static_cast<int>(nameText.size()),
+                                   wordText.c_str(), static_cast<int>(wordText.size())),
                   expected)
-            << testing::PrintToString(name) << " for " << testing::PrintToString(word)
-            << ", case rule "
-            << runState.caseInsensitive;
+            << testing::PrintToString(nameText) << " for " << testing::PrintToString(wordText)
+            << ", case rule " << runState.caseInsensitive;
         near += expected > 0;
+        byChars += expected >= 0 && (nameText.size() > name.size() || wordText.size() > word.size());
     }
     EXPECT_GT(near, 100);
+    EXPECT_GT(byChars, 100);
 }
 
 } // namespace
