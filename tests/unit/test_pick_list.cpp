@@ -547,6 +547,28 @@ TEST_F(PickRunTest, WithFrequentFirstAPickIsAVisitAndAnEmptyKeyListsTheRecorded)
     EXPECT_EQ(readRawFile("use.hop"), before);
 }
 
+TEST_F(PickRunTest, APickAmongNarrowedMatchesCountsForTheKeyOfTheCommandLine)
+{
+    // The same run of a landing and a pick as in tree order before, with
+    // words typed into the list: they narrow the list, but the pick is
+    // recorded as one for "hop", and the landing of "hop" it passed
+    // through is taken back.
+    hostSetTime(1767225600);
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    ASSERT_EQ(run({"/q", "/f", "hop"}).status, 0);
+    ASSERT_EQ(currentDirectory(), "C:\\SRC\\HOP");
+    EXPECT_NE(readRawFile("use.hop").find("landing"), std::string::npos);
+    Outcome outcome = pick({"/q", "/f", "/i", "hop"},
+                           {typed(" "), typed("T"), typed("o"), typed("o"), press(ConsoleKey::enter)});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(header(), "Key: hop Too  (1 match)");
+    EXPECT_EQ(shown(), marked({"C:\\SRC\\TOOLS\\HOP"}, 0));
+    EXPECT_EQ(currentDirectory(), "C:\\SRC\\TOOLS\\HOP");
+    std::string use = readRawFile("use.hop");
+    EXPECT_EQ(use.find("landing"), std::string::npos) << use;
+    EXPECT_NE(use.find("1767225600 C:\\SRC\\TOOLS\\HOP"), std::string::npos) << use;
+}
+
 TEST_F(PickRunTest, PickAndListCancelEachOther)
 {
     Outcome listing = pick({"/q", "/i", "/l", "hop"}, {press(ConsoleKey::enter)});
