@@ -16,9 +16,12 @@ int setVerbosity(const OptionSpec *option, const char *)
 int showBanner(Request *)
 {
     runState.verbosity = runState.requestedVerbosity > 0 ? runState.requestedVerbosity : 0;
+    // A list's output is the list alone (hop /l src > list.txt).
+    if (HOP_LIST_OUTPUT_ALONE)
+        runState.listRequested = findRequest(OPT_LIST) || findRequest(OPT_INTERACTIVE) ? 1 : 0;
     // Asked for: v[erbose] (on the command line or in hop.cfg), or help.
     bool asked = runState.requestedVerbosity == 0 || findRequest(OPT_HELP) != nullptr;
-    if (runState.verbosity < 1 && (asked || !HOP_ASKED_OUTPUT_ONLY)) {
+    if (runState.verbosity < 1 && (asked || !outputAskedOnly())) {
         printOut("hop %s - change to any directory by typing part of its name\n", HOP_VERSION);
         putLine("Free software under the MIT License; see the file LICENSE.");
     }

@@ -30,8 +30,9 @@ inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM 
 // 127, as the callers of the drive-letter builds expect.
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 // The banner on every run that is not quieted, as the users of the
-// drive-letter builds know it.
+// drive-letter builds know it, those of l[ist] and i[nteractive] too.
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
+inline constexpr bool HOP_LIST_OUTPUT_ALONE = false;
 // Messages in the words of the drive-letter systems ("Couldn't open ...").
 inline constexpr bool HOP_UNIX_WORDS = false;
 // HOPDATADIR is taken as it stands: an empty or relative value is made
@@ -108,6 +109,10 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = true;
 inline constexpr bool HOP_UTF8_NAMES = true;
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
+// A run of l[ist] or i[nteractive] writes on standard output what it is
+// for alone (hopi386 /l src > list.txt): no banner, and the rescan's note
+// only on a console, unless v[erbose] asks (outputAskedOnly, run_state.h).
+inline constexpr bool HOP_LIST_OUTPUT_ALONE = true;
 inline constexpr bool HOP_UNIX_WORDS = false;
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
 // Where the program's directory refuses writes, the data files are kept in
@@ -206,6 +211,7 @@ inline constexpr int HOP_NO_SEARCH_STATUS = 0;
 // the banner only with v[erbose] or help (and --version its version), the
 // rescan's note only on a terminal (as its progress line) or with v[erbose].
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = true;
+inline constexpr bool HOP_LIST_OUTPUT_ALONE = true;  // as every run's
 // Messages in a Unix tool's words: a home that was never defined is told so,
 // with the option that defines one.
 inline constexpr bool HOP_UNIX_WORDS = true;
