@@ -391,7 +391,10 @@ void prepareNearMissWord(NearMissWord *word, const char *text, int length)
     if constexpr (HOP_UTF8_NAMES) {
         word->charCount = 0;
         if (hasNonAscii(text, length)) {
-            int count = foldedChars(text, length, word->chars, NEAR_MISS_LONGEST);
+            // At most NEAR_MISS_LONGEST bytes, as the names compared.
+            int count = length > NEAR_MISS_LONGEST
+                            ? -1
+                            : foldedChars(text, length, word->chars, NEAR_MISS_LONGEST);
             word->charCount = count < 0 ? NEAR_MISS_LONGEST + 1 : count;
             return;
         }

@@ -62,7 +62,7 @@ bool textHoldsWord(const char *text, int length, const char *word, int wordLengt
 // the matching reads it).
 int nearMissDistance(const char *name, int length, const char *word, int wordLength);
 
-// The longest name and word nearMissDistance compares.
+// The longest name and word nearMissDistance compares, in bytes.
 inline constexpr int NEAR_MISS_LONGEST = 32;
 
 // The most steps nearMissDistance allows from a word of wordLength bytes;

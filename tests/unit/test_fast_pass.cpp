@@ -454,7 +454,7 @@ TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
 {
     const char *const words[] = {"hop", "ho", "op", "HOP", "p", "h", "src", "rc", "api\\src",
                                  "server\\sr", "src\\", "x\\hop", "hop*", "a b", "pp", "hh",
-                                 "\u00e9", "h\u00e9", "sk", "hopper", "shop", "p*"};
+                                 "\u00e9", "h\u00e9", "sk", "hopper", "shop", "p*", "москва", "МОСК"};
     std::mt19937 rng(20);
     int matched = 0, passed = 0, plain = 0;
     for (int tree = 0; tree < 120; tree++) {
