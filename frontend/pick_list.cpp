@@ -85,14 +85,16 @@ void gather(PickList &list, const char *currentDirectory, bool quietMiss = true)
     char gatherKey[HOP_PATH_SIZE];
     pickClear(list);
     copyText(gatherKey, HOP_PATH_SIZE, list.key);
-    int length = list.searchLength;
-    gatherKey[length] = '\0';
+    if constexpr (!HOP_PICK_NUMBERED)  // the numbered list takes no narrowing words
+        gatherKey[list.searchLength] = '\0';
+    int length = textLength(gatherKey);
     runState.trailingWildcard = length > 0 && gatherKey[length - 1] == runState.wildcard;
     if (runState.trailingWildcard)
         gatherKey[--length] = '\0';
     if (length > 0) {
         listMatches(gatherKey, currentDirectory, pickAdd, &list, quietMiss);
-    } else if (list.searchLength == 0 && runState.frequentFirst) {
+    } else if ((HOP_PICK_NUMBERED ? list.keyLength : list.searchLength) == 0 &&
+               runState.frequentFirst) {
         listRecordedDirectories(pickAdd, &list);
     }
 }
@@ -194,7 +196,8 @@ bool holdsNarrowingWords(const PickList &list, const char *path, int length)
 
 void pickClear(PickList &list)
 {
-    list.gatheredCount = 0;
+    if constexpr (!HOP_PICK_NUMBERED)
+        list.gatheredCount = 0;
     list.count = 0;
     list.cut = false;
     list.mark = 0;
@@ -537,7 +540,8 @@ void runPickList(const char *searchKey, const char *currentDirectory, LandingHoo
     landingKeyOf(landingKey, searchKey);
     copyText(list.key, HOP_PATH_SIZE, landingKey);
     list.keyLength = textLength(list.key);
-    list.searchLength = list.keyLength;
+    if constexpr (!HOP_PICK_NUMBERED)
+        list.searchLength = list.keyLength;
     list.rows = 1;
     list.width = HOP_PICK_COLUMNS - 1;
     // As l[ist]: a path that names no directory fails, and a key without a

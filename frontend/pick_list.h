@@ -15,12 +15,7 @@
 struct PickList {
     char key[HOP_PATH_SIZE];  // the key's line as typed, without a drive prefix
     int keyLength;
-    int searchLength;  // the part of key that the matches are gathered for
-    // the key's matches, in landing order, in pool (the numbered list takes
-    // no narrowing words: paths alone)
-    const char *gathered[HOP_PICK_NUMBERED ? 1 : HOP_PICK_MATCHES];
-    int gatheredCount;
-    const char *paths[HOP_PICK_MATCHES];  // those that hold the narrowing words: the list shown
+    const char *paths[HOP_PICK_MATCHES];  // those holding the narrowing words: the list shown
     int count;
     bool cut;    // there were more matches than the list holds
     int mark;    // the marked match: 0 <= mark < count, or 0 when count is 0
@@ -29,6 +24,11 @@ struct PickList {
     int width;   // columns that a row may fill (at least 1)
     int poolUsed;
     char pool[HOP_PICK_POOL_SIZE];
+    int searchLength;  // the part of key that the matches are gathered for
+    // the key's matches, in landing order, in pool (the numbered list takes
+    // no narrowing words: paths alone)
+    const char *gathered[HOP_PICK_NUMBERED ? 1 : HOP_PICK_MATCHES];
+    int gatheredCount;
 };
 
 // What a key event leaves the list to do.
