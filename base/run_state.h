@@ -24,6 +24,8 @@ struct RunState {
     int startDrive;          // current drive at start (1 = A; 0 = no drive letter)
     int frequentFirst;       // f[requent first]: the matches of a class ranked by use
     int listOnly;            // l[ist]: print the matches, change nothing, record nothing
+    int cycleStep;           // the search steps on through the cycle of the key that
+                             // landed here: the BackFile keeps where the cycle began
 };
 
 extern RunState runState;

@@ -44,10 +44,16 @@ int printHelp(Request *)
     putLine("");
     putLine("hop enables you to change directories quickly.");
     putLine("");
-    putLine(HOP_DRIVE_LETTERS ? "hop [Options] [Drive:][Search key]" : "hop [Options] [Search key]");
+    putLine(HOP_DRIVE_LETTERS ? "hop [Options] [Drive:][Search key]" : "hop [Options] [Search key ...]");
     putLine("");
     printOptionList(optionTable, runState.switchChar);
     putLine("");
+    if (!HOP_DRIVE_LETTERS) {
+        // One tree, and keys as people type them: both said where they hold.
+        putLine("A key may have several words: the last names the directory, the ones before it");
+        putLine("stand in order in the path above it (\"hop acme src\": a src below acme).");
+        putLine("The tree is all of / unless the environment variable \"HOPROOT\" names its root.");
+    }
     putLine("The data directory may be defined in an environment variable \"HOPDATADIR\".");
     return 1;
 }

@@ -26,6 +26,8 @@ inline constexpr bool HOP_NAMES_IGNORE_CASE = true;  // the file system's names 
 inline constexpr bool HOP_FAST_PASS = false;      // the search reads a line at a time
 inline constexpr bool HOP_QUICK_NEAR_MISSES = false;  // no room: its trees are small
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM code page
+// The current directory is never removed under the program.
+inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = false;
 // The status of a run that made no search (help, install, back, home, ...):
 // 127, as the callers of the drive-letter builds expect.
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
@@ -107,6 +109,8 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = true;
 // Names, keys and data files are UTF-8; a byte from 128 up begins a
 // character of its own, compared with the system's case rule.
 inline constexpr bool HOP_UTF8_NAMES = true;
+// Windows removes no directory that a process stands in.
+inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = false;
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
 // A run of l[ist] or i[nteractive] writes on standard output what it is
@@ -203,6 +207,10 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = true;  // as on NT
 // up is compared with NT's case rule, as hopi386.exe compares it (a byte
 // that begins no character equals only itself).
 inline constexpr bool HOP_UTF8_NAMES = true;
+// A directory may be removed while the shell stands in it: the run goes on
+// from $PWD (getWorkingDirectory), nearness counts from its nearest
+// ancestor that is there, and a tree-order cycle starts from the top.
+inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = true;
 // A run that succeeds without a search (back, home, help, install, a rescan
 // alone) ends with 0, as shells expect of every success: hop -b && make.
 inline constexpr int HOP_NO_SEARCH_STATUS = 0;

@@ -227,6 +227,10 @@ bool isPathKey(const char *searchKey)
 void runTreeSearch(const char *searchKey, const char *landingKey, const char *currentDirectory,
                    LandingHook land)
 {
+    if (HOP_SHELL_SCRIPTS && !runState.listOnly) {  // recordsLandings() in tree order
+        loadUseFile();
+        runState.cycleStep = holdsLanding(landingKey, currentDirectory);
+    }
     for (;;) {
         runState.directoryChanged = 0;
         int pastCurrent = 0;
@@ -247,7 +251,9 @@ void runTreeSearch(const char *searchKey, const char *landingKey, const char *cu
         closeTextFile(file);
 
         MatchClass best = candidateClass();
-        if (!pastCurrent) {
+        // A current directory removed under the shell cannot be in a tree
+        // scanned now: the cycle starts from the top.
+        if (!pastCurrent && (!HOP_CURRENT_DIR_REMOVABLE || directoryExists(currentDirectory))) {
             if (runState.rescanned || runState.noRescan)
                 fatalError("The current working directory can't be found.", "",
                            STATUS_NO_CURRENT_DIR);

@@ -670,12 +670,17 @@ RankOrder learnedOrder()
     return best;
 }
 
+bool holdsLanding(const char *key, const char *directory)
+{
+    const UseLanding &landing = useFile.landing;
+    return landing.held && !isEmptyText(key) && !isEmptyText(directory) &&
+           compareByCase(landing.key, key) == 0 && compareNames(landing.path, directory) == 0;
+}
+
 bool withdrawLanding(const char *key, const char *currentDirectory)
 {
     UseLanding &landing = useFile.landing;
-    if (!landing.held || isEmptyText(key) || isEmptyText(currentDirectory) ||
-        compareByCase(landing.key, key) != 0 ||
-        compareNames(landing.path, currentDirectory) != 0)
+    if (!holdsLanding(key, currentDirectory))
         return false;
     if (UseEntry *entry = findUseEntry(landing.path)) {
         if (landing.scoreBefore == 0) {

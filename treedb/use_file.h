@@ -93,6 +93,10 @@ unsigned long usePathHash(const char *path);
 // yet, take the blend, then nearness).
 RankOrder learnedOrder();
 
+// Whether useFile holds a landing of key on directory: a search of key from
+// there steps on through the cycle that the landing began.
+bool holdsLanding(const char *key, const char *directory);
+
 // When useFile holds a landing of key on currentDirectory, puts that
 // directory's score and time back in useFile (an entry that had none is
 // removed) and returns true: the user only passed through it.
