@@ -334,11 +334,11 @@ PickStep pickKey(PickList &list, const ConsoleEvent &event)
         if (list.searchLength > list.keyLength)
             list.searchLength = list.keyLength;
         // After the gathered key, a blank begins the narrowing words.
-        bool gathered = list.keyLength == list.searchLength && event.text[0] != ' ';
+        bool lengthensKey = list.keyLength == list.searchLength && event.text[0] != ' ';
         for (int i = 0; i <= length; i++)
             list.key[list.keyLength + i] = event.text[i];
         list.keyLength += length;
-        if (!gathered) {
+        if (!lengthensKey) {
             pickNarrow(list);
             return PickStep::stay;
         }
