@@ -71,9 +71,10 @@ int nearMissAllowance(int wordLength);
 
 // A word made ready once for nearMissDistance over many names: its text
 // (not copied), length, allowance, and (with HOP_QUICK_NEAR_MISSES) the
-// bytes it holds under the case rule of the time it was made; in the builds with HOP_UTF8_NAMES, for a
-// word with a byte from 128 up, its characters under the case rule
-// (charCount of them, more than NEAR_MISS_LONGEST when it is longer).
+// bytes it holds under the case rule of the time it was made; in the
+// builds with HOP_UTF8_NAMES, for a word with a byte from 128 up, its
+// characters under the case rule (charCount of them, more than
+// NEAR_MISS_LONGEST when it is longer than NEAR_MISS_LONGEST bytes).
 struct NearMissWord {
     const char *text;
     int length;

@@ -153,8 +153,9 @@ TEST(CaseTable, FoldsEveryCasedScriptToItsUpperCase)
         // Armenian, Georgian, Cherokee; Glagolitic, circled, full width
         {0x561, 0x531},   {0x10D0, 0x1C90}, {0x13F8, 0x13F0}, {0xAB70, 0x13A0},
         {0x2C30, 0x2C00}, {0x24D0, 0x24B6}, {0xFF41, 0xFF21},
-        {0x131, 0x131},   {0x17F, 0x17F},   {0xDF, 0xDF},                        // only an ASCII form, or none
-        {0x65E5, 0x65E5}, {0x10428, 0x10428}, {0xD7, 0xD7},                      // no case; beyond the plane
+        // Only an ASCII form, or none; no case; beyond the plane.
+        {0x131, 0x131},   {0x17F, 0x17F},   {0xDF, 0xDF},
+        {0x65E5, 0x65E5}, {0x10428, 0x10428}, {0xD7, 0xD7},
     };
     for (const auto &pair : pairs)
         EXPECT_EQ(caseFoldOf(pair[0]), pair[1]) << std::hex << pair[0];

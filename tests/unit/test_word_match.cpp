@@ -456,7 +456,8 @@ TEST(NearMiss, AgreesWithTheWholeAlignmentTable)
             << testing::PrintToString(nameText) << " for " << testing::PrintToString(wordText)
             << ", case rule " << runState.caseInsensitive;
         near += expected > 0;
-        byChars += expected >= 0 && (nameText.size() > name.size() || wordText.size() > word.size());
+        byChars += expected >= 0 &&
+                   (nameText.size() > name.size() || wordText.size() > word.size());
     }
     EXPECT_GT(near, 100);
     EXPECT_GT(byChars, 100);
