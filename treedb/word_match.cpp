@@ -8,9 +8,17 @@
 
 namespace {
 
-// The comparisons that the case rule asks of bytes and of folded characters.
+// The comparisons that the case rule asks of bytes and of folded characters,
+// as functions and, where a pass calls them for every byte it compares, as
+// objects that the compiler inlines.
 bool sameByte(char a, char b) { return sameCharByCase(a, b); }
 bool sameUnit(unsigned a, unsigned b) { return a == b; }
+struct SameByte {
+    bool operator()(char a, char b) const { return sameCharByCaseInline(a, b); }
+};
+struct SameUnit {
+    bool operator()(unsigned a, unsigned b) const { return a == b; }
+};
 
 // Where word[0, wordLength) first stands in text[from, to), or -1.
 template <typename Unit, typename Same>
@@ -122,15 +130,29 @@ MatchClass classifyUnits(const Unit *line, int length, const Unit *key, const in
         part = partStart - 1;
     }
 
+    // The earlier words that stand above the name (before the path's part),
+    // each at its first place after the one before: ends[k] is where the
+    // first k of them end. The first occurrence of each comes first of all
+    // its occurrences, so the same places serve every way below.
+    int ends[HOP_KEY_WORDS];
+    ends[0] = rootEnd;
+    int above = 0;
+    while (above < last) {
+        int at = u.find(above, ends[above], limit);
+        if (at < 0)
+            break;
+        ends[above + 1] = at + u.size[above];
+        above++;
+    }
+
     // The ways in which the name begins with a word: the last, or (for a
     // last word without a separator) an earlier one that the rest follow in
     // order in the name, the words before it above the name. A whole name
     // when those words are all of it, a blank between two (as a shell
     // splits a name that holds blanks).
     bool prefix = false;
-    for (int first = last; first >= (pathKey ? last : 0); first--) {
-        if (u.place(0, first, rootEnd, limit) < 0 ||
-            u.find(first, nameStart, nameStart + u.size[first]) != nameStart)
+    for (int first = above < last ? above : last; first >= (pathKey ? last : 0); first--) {
+        if (u.find(first, nameStart, nameStart + u.size[first]) != nameStart)
             continue;
         int joined = nameStart + u.size[first];
         for (int w = first + 1; w <= last && joined >= 0; w++)
@@ -144,10 +166,18 @@ MatchClass classifyUnits(const Unit *line, int length, const Unit *key, const in
     }
     if (prefix)
         return MatchClass{MatchKind::prefix, 0};
-    // Then the last word inside the name, after every earlier word.
-    int from = u.place(0, last, rootEnd, pathKey ? limit : length);
-    if (runState.exactOnly || from < 0)
+    // Then the last word inside the name, after every earlier word: those
+    // that do not stand above it go on into the name (where one first
+    // stands, it does not end above it).
+    if (runState.exactOnly || (pathKey && above < last))
         return none;
+    int from = ends[above];
+    if (above < last) {
+        int straddle = nameStart - u.size[above];
+        from = u.place(above, last, from > straddle ? from : straddle, length);
+        if (from < 0)
+            return none;
+    }
     return u.find(last, from > nameStart ? from : nameStart + 1, length) >= 0
                ? MatchClass{MatchKind::holds, 0}
                : none;
@@ -271,7 +301,7 @@ MatchClass classifyChars(const char *path, int length, const WordKey &key)
         return none;
     if (key.byChars)
         return classifyUnits(chars, count, key.chars, key.charWordStart, key.charWordLength,
-                             key.wordCount, key.charTailStart, separator, sameUnit);
+                             key.wordCount, key.charTailStart, separator, SameUnit{});
     // An ASCII key against a line with other characters: the key's bytes
     // are its characters.
     unsigned keyChars[HOP_PATH_SIZE];
@@ -279,7 +309,7 @@ MatchClass classifyChars(const char *path, int length, const WordKey &key)
     for (int i = 0; i < keyLength; i++)
         keyChars[i] = foldedChar(static_cast<unsigned char>(key.text[i]));
     return classifyUnits(chars, count, keyChars, key.wordStart, key.wordLength, key.wordCount,
-                         key.tailStart, separator, sameUnit);
+                         key.tailStart, separator, SameUnit{});
 }
 
 } // namespace
@@ -347,7 +377,7 @@ MatchClass classifyWords(const char *path, int length, const WordKey &key)
         return classifyUnitsAbove(path, length, key.text, key.wordStart, key.wordLength,
                                   key.wordCount, key.tailStart, runState.separator, sameByte);
     return classifyUnits(path, length, key.text, key.wordStart, key.wordLength, key.wordCount,
-                         key.tailStart, runState.separator, sameByte);
+                         key.tailStart, runState.separator, SameByte{});
 }
 
 
