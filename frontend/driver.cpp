@@ -15,6 +15,7 @@
 #include "treedb/word_match.h"
 #include "treedb/tree_file.h"
 #include "treedb/use_file.h"
+#include "treedb/use_import.h"
 #include "treedb/use_list.h"
 
 namespace {
@@ -211,6 +212,23 @@ void forgetDirectory(const char *arg)
     freeMemory(path);
 }
 
+// import FORMAT [FILE]: FILE is the one search key word, when there is
+// one.
+void importWithFile(const char *format)
+{
+    const char *file = "";
+    int words = 0;
+    for (int i = 0; i < requestList.count; i++)
+        if (requestList.items[i].option->code == OPT_SEARCH_KEY) {
+            file = requestList.items[i].arg;
+            words++;
+        }
+    if (words > 1)
+        fatalErrorChar("Option \"%cimport format\" takes one file.", runState.switchChar,
+                       STATUS_IMPORT_FORMAT);
+    importHistory(format, file);
+}
+
 void defineHome(const char *arg)
 {
     char *home = absolutePath(nullptr, arg, HOP_PATH_SIZE);
@@ -323,6 +341,12 @@ int runRequests(int argc, char **argv)
             writeConfigFile(argc, argv, findRequest(OPT_SEARCH_KEY) != nullptr);
             writeLauncherBatch(listTableOption);
             return HOP_NO_SEARCH_STATUS;
+        case OPT_IMPORT:
+            if constexpr (HOP_IMPORT) {
+                importWithFile(request->arg);
+                return HOP_NO_SEARCH_STATUS;
+            }
+            break;
         case OPT_SEARCH_KEY:
             takeSearchKey(request->arg);
             break;

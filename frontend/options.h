@@ -6,6 +6,7 @@
 
 inline constexpr int OPT_INSTALL = 0;
 inline constexpr int OPT_INIT = 1;      // prints the shell's function, completions and hooks
+inline constexpr int OPT_IMPORT = 2;    // brings another tool's history into the UseFile
 inline constexpr int OPT_BANNER = 8;
 inline constexpr int OPT_VERBOSE = 10;
 inline constexpr int OPT_QUIET = 11;

@@ -36,7 +36,7 @@ $(HOST_BUILD)/hop: $(HOST_OBJS)
 # learns in build/fuzz/work/<target>/; a crash is saved under
 # build/fuzz/artifacts/ and fails the target.
 FUZZ_BUILD := $(BUILD)/fuzz
-FUZZ_TARGETS := options search fastpass pathops format utf8 words usefile picklist
+FUZZ_TARGETS := options search fastpass pathops format utf8 words usefile picklist import
 FUZZ_SECONDS ?= 60
 FUZZ_SHORT_SECONDS ?= 15
 FUZZ_CXXFLAGS := $(CXXSTD) -g -O1 -DHOP_PLATFORM_HOST -fsanitize=fuzzer-no-link,address,undefined \

@@ -56,13 +56,17 @@ inline constexpr int HOP_KEY_WORDS = 8;
 inline constexpr bool HOP_WORDS_IN_NAME = false;
 inline constexpr int HOP_LIST_PAGE = 3;
 inline constexpr int HOP_USE_INDEX_SIZE = 64;
+// No import: the readers and the merge do not fit the segment (hopi386.exe
+// imports into the UseFile that this build reads too).
+inline constexpr bool HOP_IMPORT = false;
+inline constexpr const char *HOP_STANDARD_INPUT_PATH = "";
 // The matches are ranked by use and nearness unless t[ree order] is asked for.
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
 // The platform layer's text files: how many are open at once, each one's
 // read or write buffer, the buffer of standard output and of standard error,
 // and room for a replacement's temporary name.
 inline constexpr int HOP_TEXT_FILES = 4;
-inline constexpr int HOP_TEXT_BUFFER_SIZE = 512;
+inline constexpr int HOP_TEXT_BUFFER_SIZE = 256;
 inline constexpr int HOP_STREAM_BUFFER_SIZE = 256;
 inline constexpr int HOP_TEMP_PATH_SIZE = HOP_PATH_SIZE;
 inline constexpr bool HOP_CTRL_Z_ENDS_TEXT = true;    // DOS text ends at a Ctrl-Z
@@ -132,6 +136,9 @@ inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
+// import reads other tools' history files; standard input is not one of them.
+inline constexpr bool HOP_IMPORT = true;
+inline constexpr const char *HOP_STANDARD_INPUT_PATH = "";
 inline constexpr int HOP_TEXT_FILES = 6;
 inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;
 inline constexpr int HOP_STREAM_BUFFER_SIZE = 4096;
@@ -239,6 +246,9 @@ inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = true;
+// import reads other tools' history files, "-" standard input through this path.
+inline constexpr bool HOP_IMPORT = true;
+inline constexpr const char *HOP_STANDARD_INPUT_PATH = "/dev/stdin";
 inline constexpr int HOP_TEXT_FILES = 4;
 inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;
 inline constexpr int HOP_STREAM_BUFFER_SIZE = 4096;

@@ -12,7 +12,7 @@ SEARCH_KEY_MAX = 259    # searchKey holds 260 characters with its terminator
 OPTION_ARG_MAX = 520    # longest option argument
 JOINED_MAX = 1299       # hop.cfg and command line joined, without the terminator
 
-from listings import HELP  # noqa: E402
+from listings import HELP_NT as HELP  # noqa: E402
 
 RESCANNING = b"hop: Rescanning directory structure.\r\n"
 
