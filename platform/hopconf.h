@@ -28,6 +28,10 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = false;  // no room: its trees are 
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM code page
 // The current directory is never removed under the program.
 inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = false;
+// The tree is walked whole each time: no side file beside the TreeFile, no
+// refresh of what changed, nothing started in the background.
+inline constexpr bool HOP_TREE_INFO = false;
+inline constexpr bool HOP_BACKGROUND_REFRESH = false;
 // The status of a run that made no search (help, install, back, home, ...):
 // 127, as the callers of the drive-letter builds expect.
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
@@ -115,6 +119,12 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = true;
 inline constexpr bool HOP_UTF8_NAMES = true;
 // Windows removes no directory that a process stands in.
 inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = false;
+// A side file beside the TreeFile records the tree's root, when hop wrote
+// it and each directory's time, so that a refresh lists again only the
+// directories that changed; the refresh runs when a key misses (f[requent
+// first]) or is asked for, never in the background.
+inline constexpr bool HOP_TREE_INFO = true;
+inline constexpr bool HOP_BACKGROUND_REFRESH = false;
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
 // A run of l[ist] or i[nteractive] writes on standard output what it is
@@ -218,6 +228,10 @@ inline constexpr bool HOP_UTF8_NAMES = true;
 // from $PWD (getWorkingDirectory), nearness counts from its nearest
 // ancestor that is there, and a tree-order cycle starts from the top.
 inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = true;
+// The side file and the refresh as on NT; the hook's -add starts a refresh
+// in the background when the tree has grown older than a set age.
+inline constexpr bool HOP_TREE_INFO = true;
+inline constexpr bool HOP_BACKGROUND_REFRESH = true;
 // A run that succeeds without a search (back, home, help, install, a rescan
 // alone) ends with 0, as shells expect of every success: hop -b && make.
 inline constexpr int HOP_NO_SEARCH_STATUS = 0;
