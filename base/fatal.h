@@ -55,6 +55,7 @@ inline constexpr int STATUS_WORD_BLANK = 110;
 // An option cut short: a word of its long form or its argument left out
 // (POSIX; the drive-letter builds take such a word as an unknown option).
 inline constexpr int STATUS_OPTION_INCOMPLETE = 111;
+inline constexpr int STATUS_REFRESH_AGE = 112;  // refresh age without a whole number of minutes
 inline constexpr int STATUS_PICK_LEFT = 35;        // the pick list was left without a choice
 inline constexpr int STATUS_PICK_NO_CONSOLE = 36;  // no console or terminal to draw the list on
 

@@ -17,8 +17,10 @@ from `hop -install`, `zoxide init bash`, autojump's autojump.bash), calls
 its function (`hop`, `z`, `j`) and checks that it stands in the target. At
 the sizes up to RECORDED_UP_TO each comes twice: with hop's UseFile empty,
 and with every directory recorded in it (`hop -add` of each, as the shell
-hook records the directories a user enters). Writes build/bench/shells.md
-and appends it to build/bench/report.md when that exists.
+hook records the directories a user enters). Last, what each shell's hook
+adds to a prompt, beside zoxide's (bench/prompt_cost.py). Writes
+build/bench/shells.md and appends it to build/bench/report.md when that
+exists.
 
   shells.py [SIZE...]     sizes (default 1000 100000)
 """
@@ -32,6 +34,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import proc  # noqa: E402
+import prompt_cost  # noqa: E402
 from data import REPO, cached, gentree  # noqa: E402
 from report import Report  # noqa: E402
 
@@ -246,6 +249,8 @@ def main(argv) -> int:
             f"{peaks['autojump']:,} KiB |")
     say()
     say("Target: hop's peak memory is the same at both sizes (the TreeFile is streamed).")
+    say()
+    prompt_cost.section(say)
     text = report.text()
     (OUT.parent / "shells.md").write_text(text)
     report = OUT.parent / "report.md"

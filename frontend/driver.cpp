@@ -14,6 +14,7 @@
 #include "treedb/utf8.h"
 #include "treedb/word_match.h"
 #include "treedb/tree_file.h"
+#include "treedb/tree_refresh.h"
 #include "treedb/use_file.h"
 #include "treedb/use_import.h"
 #include "treedb/use_list.h"
@@ -186,6 +187,19 @@ void addVisit(const char *arg)
     update.visit = path;
     updateUseFile(update);
     freeMemory(path);
+}
+
+// refresh age MINUTES: a whole number of minutes, 0 for never.
+void setRefreshAgeWord(const char *arg)
+{
+    unsigned long minutes = 0;
+    const char *p = arg;
+    for (; *p >= '0' && *p <= '9' && minutes < 1000000; p++)
+        minutes = minutes * 10 + static_cast<unsigned long>(*p - '0');
+    if (p == arg || *p)
+        fatalErrorChar("Option \"%crefresh age minutes\" needs a whole number of minutes.",
+                       runState.switchChar, STATUS_REFRESH_AGE);
+    setRefreshAge(minutes);
 }
 
 // forget PATH: the recorded directory PATH (made absolute, as add makes it)
@@ -372,6 +386,15 @@ int runRequests(int argc, char **argv)
         case OPT_RESCAN:
             rescanTree();
             break;
+        case OPT_REFRESH:
+            if constexpr (HOP_TREE_INFO)
+                refreshTree();
+            break;
+        case OPT_REFRESH_AGE:
+            if constexpr (HOP_BACKGROUND_REFRESH)
+                setRefreshAgeWord(request->arg);
+            break;
+
         case OPT_NORESCAN:
             runState.noRescan = 1;
             break;
@@ -383,6 +406,8 @@ int runRequests(int argc, char **argv)
             break;
         case OPT_ADD:
             addVisit(request->arg);
+            if constexpr (HOP_BACKGROUND_REFRESH)
+                refreshWhenOld();  // the hook's call, after each command
             return HOP_NO_SEARCH_STATUS;
         case OPT_FORGET:
             forgetDirectory(request->arg);

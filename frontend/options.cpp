@@ -118,9 +118,21 @@ OptionSpec optionTable[] = {
     {"?", "Help on using hop", "", 1, OPT_HELP, {OPT_HELP, 0}, nullptr, printHelp, -1, 0},
     {"help", "Help on using hop", "", 0, OPT_HELP, {OPT_HELP, 0}, nullptr, printHelp, -1, 0},
     {"r[escan]", "Force rescan of directory structure", "", 1, OPT_RESCAN,
-     {OPT_NORESCAN, OPT_RESCAN, 0}, nullptr, nullptr, -1, 0},
+     {OPT_NORESCAN, OPT_RESCAN, OPT_REFRESH, 0}, nullptr, nullptr, -1, 0},
     {"n[orescan]", "No rescan of directory structure", "", 1, OPT_NORESCAN,
      {OPT_RESCAN, OPT_NORESCAN, 0}, nullptr, nullptr, -1, 0},
+    // Before refresh, which would take its first word; where nothing is
+    // refreshed in the background, a copy of refresh's entry.
+    {HOP_BACKGROUND_REFRESH ? "refresh age $" : "refresh", HOP_BACKGROUND_REFRESH ? "Refresh in the background once the tree is this old (0: never)" : "",
+     HOP_BACKGROUND_REFRESH ? "minutes" : "", HOP_BACKGROUND_REFRESH,
+     HOP_BACKGROUND_REFRESH ? OPT_REFRESH_AGE : HOP_TREE_INFO ? OPT_REFRESH : OPT_RESCAN,
+     {HOP_BACKGROUND_REFRESH ? OPT_REFRESH_AGE : OPT_NORESCAN,
+      HOP_BACKGROUND_REFRESH ? 0 : OPT_RESCAN, OPT_REFRESH, 0},
+     nullptr, nullptr, -1, 0},
+    // Listed in the POSIX build's help; hop.exe takes it as r[escan].
+    {"refresh", HOP_TREE_INFO ? "Scan again only the directories that changed" : "", "", HOP_BACKGROUND_REFRESH,
+     HOP_TREE_INFO ? OPT_REFRESH : OPT_RESCAN,
+     {OPT_NORESCAN, OPT_RESCAN, OPT_REFRESH, 0}, nullptr, nullptr, -1, 0},
     // The mandatory part "skip " ends in its blank, and no other entry
     // begins with 's': the entry takes no word that another would read. It
     // cancels nothing, so that each occurrence adds a name.

@@ -5,6 +5,7 @@
 
 POSIX_DIR := $(BUILD)/posix
 POSIX_SRCS := $(SHARED_SRCS) platform/unix.cpp platform/platform_posix.cpp platform/console_posix.cpp \
+              platform/tree_files_unix.cpp platform/tree_times_posix.cpp platform/detach_posix.cpp \
               platform/posix_list_ahead.cpp
 POSIX_OBJS := $(patsubst %.cpp,$(POSIX_DIR)/%.o,$(POSIX_SRCS))
 POSIX_CXXFLAGS := -O2 -DHOP_PLATFORM_POSIX $(CXXSTD) -fno-asynchronous-unwind-tables

@@ -28,6 +28,10 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = false;  // no room: its trees are 
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM code page
 // The current directory is never removed under the program.
 inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = false;
+// The tree is walked whole each time: no side file beside the TreeFile, no
+// refresh of what changed, nothing started in the background.
+inline constexpr bool HOP_TREE_INFO = false;
+inline constexpr bool HOP_BACKGROUND_REFRESH = false;
 // The status of a run that made no search (help, install, back, home, ...):
 // 127, as the callers of the drive-letter builds expect.
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
@@ -51,6 +55,9 @@ inline constexpr int HOP_USE_POOL_SIZE = 1024;
 // TreeFile a page; the UseFile is found by path through an index of
 // HOP_USE_INDEX_SIZE slots (a power of two, above HOP_USE_ENTRIES).
 inline constexpr int HOP_KEY_WORDS = 8;
+// No room for the earlier words of a key in the directory's own name: they
+// stand above it (treedb/word_match.cpp).
+inline constexpr bool HOP_WORDS_IN_NAME = false;
 inline constexpr int HOP_LIST_PAGE = 3;
 inline constexpr int HOP_USE_INDEX_SIZE = 64;
 // No import: the readers and the merge do not fit the segment (hopi386.exe
@@ -112,6 +119,12 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = true;
 inline constexpr bool HOP_UTF8_NAMES = true;
 // Windows removes no directory that a process stands in.
 inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = false;
+// A side file beside the TreeFile records the tree's root, when hop wrote
+// it and each directory's time, so that a refresh lists again only the
+// directories that changed; the refresh runs when a key misses (f[requent
+// first]) or is asked for, never in the background.
+inline constexpr bool HOP_TREE_INFO = true;
+inline constexpr bool HOP_BACKGROUND_REFRESH = false;
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
 // A run of l[ist] or i[nteractive] writes on standard output what it is
@@ -127,6 +140,9 @@ inline constexpr bool HOP_DATA_FILES_MOVE = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
+// The earlier words of a key may stand in the directory's own name, before
+// the last word's match ("my proj" finds "My Projects").
+inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
@@ -212,11 +228,18 @@ inline constexpr unsigned long HOP_LIST_READ_SIZE = 128 * 1024;
 // The search looks at whole read buffers, as on NT (treedb/fast_pass.cpp).
 inline constexpr bool HOP_FAST_PASS = true;
 inline constexpr bool HOP_QUICK_NEAR_MISSES = true;  // as on NT
-inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared as they are
+// Names, keys and data files are UTF-8 by convention; a character from 128
+// up is compared with NT's case rule, as hopi386.exe compares it (a byte
+// that begins no character equals only itself).
+inline constexpr bool HOP_UTF8_NAMES = true;
 // A directory may be removed while the shell stands in it: the run goes on
 // from $PWD (getWorkingDirectory), nearness counts from its nearest
 // ancestor that is there, and a tree-order cycle starts from the top.
 inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = true;
+// The side file and the refresh as on NT; the hook's -add starts a refresh
+// in the background when the tree has grown older than a set age.
+inline constexpr bool HOP_TREE_INFO = true;
+inline constexpr bool HOP_BACKGROUND_REFRESH = true;
 // A run that succeeds without a search (back, home, help, install, a rescan
 // alone) ends with 0, as shells expect of every success: hop -b && make.
 inline constexpr int HOP_NO_SEARCH_STATUS = 0;
@@ -239,6 +262,9 @@ inline constexpr bool HOP_DATA_FILES_MOVE = false;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
+// The earlier words of a key may stand in the directory's own name, before
+// the last word's match ("my proj" finds "My Projects").
+inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = true;

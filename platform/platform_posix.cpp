@@ -128,8 +128,8 @@ void osListFolder(const char *folder, FolderVisit visit, void *context)
     closedir(handle);
 }
 
-// Names are bytes here, compared as they are (HOP_UTF8_NAMES is off:
-// byte_names.cpp).
+// Names are bytes here, handed on as they are (byte_names.cpp); the batch
+// code page is UTF-8's.
 int batchCodePage() { return 65001; }
 
 // ---- drives and directories ------------------------------------------------------
@@ -430,6 +430,8 @@ void osWriteStream(int stream, const char *text, int length)
 }
 
 bool standardOutputIsConsole() { return isatty(1) != 0; }
+
+bool standardErrorIsConsole() { return isatty(2) != 0; }
 
 // The terminal's echo of ^C leaves the cursor where it was, inside the line.
 void osEndOutputLine() { writeAll(1, "\n", 1); }

@@ -882,6 +882,7 @@ int listingThreads()
 int findFirstEntry(const char *pattern, DirEntry *entry)
 {
     storeSlot(entry, NO_SLOT);
+    entry->listedTime = DIR_TIME_NONE;
     if (!pattern)
         return 1;
     // The pattern is the directory's path, '/' and a wildcard for every entry.
@@ -894,6 +895,10 @@ int findFirstEntry(const char *pattern, DirEntry *entry)
     int s = walkSlotFor(pattern, pathLength);
     closeAll(walkClosings);
     storeSlot(entry, s);
+    // The listed directory's own time, from the one fstat of its listing.
+    if (s != NO_SLOT && listAhead.slots[s].timeKnown)
+        entry->listedTime = static_cast<DirTime>(listAhead.slots[s].modified.tv_sec) * 1000000000ULL +
+                            static_cast<DirTime>(listAhead.slots[s].modified.tv_nsec);
     return s == NO_SLOT ? 1 : serveEntry(s, entry);
 }
 
@@ -928,16 +933,6 @@ void endFind(DirEntry *entry)
     }
     if (entry)
         storeSlot(entry, NO_SLOT);
-}
-
-bool listingModifiedTime(const DirEntry *entry, long long *seconds, long *nanoseconds)
-{
-    int s = entry ? loadSlot(entry) : NO_SLOT;
-    if (s == NO_SLOT || !listAhead.slots[s].timeKnown)
-        return false;
-    *seconds = static_cast<long long>(listAhead.slots[s].modified.tv_sec);
-    *nanoseconds = static_cast<long>(listAhead.slots[s].modified.tv_nsec);
-    return true;
 }
 
 void beginListAhead(DescentTest descends)
