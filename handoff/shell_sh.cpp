@@ -40,7 +40,8 @@ namespace {
 // puts the common beginning of several paths in place of the key; the key
 // is offered too, which keeps it, except for the listing of a second Tab
 // and menu completion, which show the paths alone and in their order
-// (compopt -o nosort, bash 5.1 and later).
+// (compopt -o nosort, bash 5.1 and later). hop.sh holds only a stand-in
+// for them, which has the program print them at the first completion.
 //
 // Holes: {{program}}, the program's path; {{rules}}, what follows each
 // option word; {{options}}, the options with their descriptions.
@@ -86,7 +87,13 @@ elif [ -n "${ZSH_VERSION-}" ]; then
         *) precmd_functions+=(__hop_zsh_hook) ;;
     esac
 fi
-# Completion: the options whole, what their arguments take, and for a
+)SH";
+
+// The completions, which the program prints for -init sh-completions: the
+// stand-in below reads them at the first completion, so that a shell that
+// sources the file parses none of them (bash's parse of them would cost a
+// new shell more than its search).
+constexpr const char SH_COMPLETIONS[] = R"SH(# Completion: the options whole, what their arguments take, and for a
 # key the paths of its matches in landing order, at most a screenful.
 # It records no visit and never rescans: the program lists (-l) without
 # a rescan (-n), and only when the tree file is there.
@@ -178,6 +185,25 @@ elif [ -n "${ZSH_VERSION-}" ] && (( ${+functions[compdef]} )); then
     }
     compdef _hop hop
 fi
+__hop_completions_read=1
+)SH";
+
+// Until the first completion, a stand-in that reads the completions from
+// the program and hands its call on to them; a program that prints none
+// (one that is gone) leaves the stand-in offering nothing.
+constexpr const char SH_TAIL[] = R"SH(# Completion: read from the program at the first completion.
+__hop_read_completions() {
+    [ -n "${__hop_completions_read-}" ] ||
+        eval "$(command {{program}} -init sh-completions </dev/null 2>/dev/null)" 2>/dev/null
+    [ -n "${__hop_completions_read-}" ]
+}
+if [ -n "${BASH_VERSION-}" ]; then
+    __hop_complete_bash() { __hop_read_completions && __hop_complete_bash "$@"; }
+    complete -F __hop_complete_bash hop
+elif [ -n "${ZSH_VERSION-}" ] && (( ${+functions[compdef]} )); then
+    _hop() { __hop_read_completions && _hop "$@"; }
+    compdef _hop hop
+fi
 )SH";
 
 int writeProgram(ShellText *out) { return writeProgramWord(out, Quoting::sh); }
@@ -234,4 +260,9 @@ constexpr ShellHole SH_HOLES[] = {
 
 } // namespace
 
-int writeShScript(ShellText *out) { return writeTemplate(out, SH_SCRIPT, SH_HOLES); }
+int writeShScript(ShellText *out)
+{
+    return writeTemplate(out, SH_SCRIPT, SH_HOLES) | writeTemplate(out, SH_TAIL, SH_HOLES);
+}
+
+int writeShCompletions(ShellText *out) { return writeTemplate(out, SH_COMPLETIONS, SH_HOLES); }

@@ -250,7 +250,8 @@ namespace {
 
 using ScriptWriter = int (*)(ShellText *);
 
-// The shells -init takes, each with the script it prints.
+// The shells -init takes, each with the script it prints, and the bash and
+// zsh completions (not a shell: hop.sh's own reading of them).
 struct KnownShell {
     const char *name;
     ScriptWriter write;
@@ -264,6 +265,7 @@ constexpr KnownShell SHELL_SCRIPTS[] = {
     {"tcsh", writeTcshScript},
     {"elvish", writeElvishScript},
     {"xonsh", writeXonshScript},
+    {"sh-completions", writeShCompletions},
 };
 
 // Whether arg is the shell's name (letters compared without case).

@@ -101,6 +101,7 @@ inline constexpr const char KNOWN_SHELL_NAMES[] = "bash, zsh, fish, posix, ksh, 
 // ---- the families' scripts (shell_sh.cpp, shell_fish.cpp, ...) --------------
 
 int writeShScript(ShellText *out);      // hop.sh: bash and zsh
+int writeShCompletions(ShellText *out); // what hop.sh reads at its first completion
 int writePosixScript(ShellText *out);   // POSIX sh: dash, ksh93, mksh, yash, posh
 int writeKshScript(ShellText *out);     // ksh93 and mksh, with their own hooks
 int writeFishScript(ShellText *out);    // hop.fish
