@@ -10,8 +10,30 @@
 
 namespace {
 
+// Whether the BackFile holds just the start directory, as writeBackFile
+// writes it (a jump from where the last one started leaves it as it is).
+bool backFileHoldsStart()
+{
+    TextFile *file = openTextFile(dataFiles.backFilePath, FileMode::read);
+    if (!file)
+        return false;
+    const char *start = dataFiles.startDirectory;
+    int wanted = textLength(start);
+    char line[HOP_PATH_SIZE + 2];
+    int length = 0;
+    bool same = readTextLine(file, line, static_cast<int>(sizeof line), &length) &&
+                length == wanted + 1 && line[wanted] == '\n';
+    for (int i = 0; same && i < wanted; i++)
+        same = line[i] == start[i];
+    same = same && !readTextLine(file, line, static_cast<int>(sizeof line), &length);
+    closeTextFile(file);
+    return same;
+}
+
 void writeBackFile()
 {
+    if (backFileHoldsStart())
+        return;
     TextFile *file = openTextFile(dataFiles.backFilePath, FileMode::replace);
     if (!file)
         fatalError("Couldn't create \"%s\".", dataFiles.backFilePath, STATUS_BACK_CREATE);

@@ -57,15 +57,39 @@ void blockEndingSignals(sigset_t *saved)
     sigprocmask(SIG_BLOCK, &set, saved);
 }
 
-sigset_t maskBeforeHold;
+// How many holds are open, and the signal that came during one (0: none).
+// A hold is a flag that the handler reads, not a signal mask: a mask would
+// cost two system calls each time a file is opened or closed. The list-ahead
+// workers keep every signal blocked, so the handler runs on the thread that
+// holds.
+volatile sig_atomic_t holds = 0;
+volatile sig_atomic_t heldSignal = 0;
+
+void onInterrupt(int signal);
 
 } // namespace
 
 // Held while a temporary file is made or put in place, so that an
-// interrupt sees either no temporary file or a complete record of it.
-void osHoldInterrupts() { blockEndingSignals(&maskBeforeHold); }
+// interrupt sees either no temporary file or a complete record of it: one
+// that comes meanwhile is taken when the last hold ends.
+void osHoldInterrupts()
+{
+    holds = holds + 1;
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+}
 
-void osLetInterruptsIn() { sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr); }
+void osLetInterruptsIn()
+{
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    if (holds > 0)
+        holds = holds - 1;
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    int signal = heldSignal;
+    if (holds == 0 && signal != 0) {
+        heldSignal = 0;
+        onInterrupt(signal);
+    }
+}
 
 // ---- files: Unix paths, and the temporary names of replacements ----------------
 
@@ -449,8 +473,14 @@ namespace {
 // Ctrl-C (and SIGTERM, SIGHUP): unfinished replacements are removed, the
 // old files stay, nothing is handed to the shell, and the run ends with
 // status 130 (128 and the signal's number for the others).
+// During a hold the signal is kept for its end (osLetInterruptsIn), and the
+// call it broke into goes on (SA_RESTART), as if it had been blocked.
 void onInterrupt(int signal)
 {
+    if (holds > 0) {
+        heldSignal = signal;
+        return;
+    }
     endInterruptedRun(signal == SIGINT ? STATUS_INTERRUPTED : 128 + signal);
 }
 
@@ -463,6 +493,7 @@ int main(int argc, char **argv)
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = onInterrupt;
+    action.sa_flags = SA_RESTART;  // the handler returns only during a hold
     sigfillset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
