@@ -122,6 +122,20 @@ void putByte(TextFile *file, char c)
 void sinkToFile(void *context, const char *text, size_t length)
 {
     auto *file = static_cast<TextFile *>(context);
+    if constexpr (!OS_CRLF_TEXT) {
+        // As it stands, a buffer's room at a time.
+        while (length > 0) {
+            if (file->length >= HOP_TEXT_BUFFER_SIZE)
+                flushFile(file);
+            size_t room = static_cast<size_t>(HOP_TEXT_BUFFER_SIZE - file->length);
+            size_t count = length < room ? length : room;
+            __builtin_memcpy(file->data + file->length, text, count);
+            file->length += static_cast<int>(count);
+            text += count;
+            length -= count;
+        }
+        return;
+    }
     for (size_t i = 0; i < length; i++) {
         if (OS_CRLF_TEXT && text[i] == '\n')
             putByte(file, '\r');
