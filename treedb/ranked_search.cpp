@@ -9,7 +9,7 @@
 #include "base/run_state.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
-#include "treedb/ranking.h"
+#include "treedb/ranking_cycle.h"
 #include "treedb/text.h"
 #include "treedb/tree_file.h"
 #include "treedb/tree_pass.h"
@@ -60,7 +60,7 @@ void offerToPages(const char *path, MatchClass matchClass, const UseEntry *entry
         taken = rankPageTakesClass(*r.pages[p], matchClass);
     if (!taken)
         return;
-    RankedMatch m = rankMatch(path, matchClass, entry, r.pages[0]->context);
+    RankedMatch m = rankEntryMatch(path, matchClass, entry, r.pages[0]->context);
     for (int p = 0; p < r.pageCount; p++)
         rankPageOfferRanked(r.pages[p], m);
 }
@@ -70,7 +70,7 @@ bool offerLine(const char *line, int length, void *)
     MatchClass found = classifyWords(line, length, ranked.key);
     if (found.kind == MatchKind::none)
         return true;
-    const UseEntry *entry = rankedEntryOf(line);
+    const UseEntry *entry = findUseEntry(line);
     if (entry) {
         int index = static_cast<int>(entry - useFile.entries);
         if (!ranked.recordedMatch[index])
@@ -116,7 +116,6 @@ void prepareRun(const char *searchKey, const char *landingKey, const char *curre
         r.anchor[0] = '\0';
     }
     withdrawLanding(landingKey, currentDirectory);
-    indexUseFile();
     r.order = learnedOrder();
     r.droppedCount = 0;
     for (int i = 0; i < useFile.count; i++) {

@@ -4,7 +4,7 @@
 // miss.
 #pragma once
 
-#include "treedb/ranking.h"
+#include "treedb/ranking_cycle.h"
 #include "treedb/search.h"
 
 // Lands on the first match of searchKey's cycle from currentDirectory

@@ -1,6 +1,5 @@
-// The ranking of a key's matches (ranking.h): nearness in the tree, the
-// UseFile's frecency, the order that weighs them, and the cycle sequence
-// kept a page at a time.
+// The one order of ranked directories (ranking.h): nearness in the tree,
+// frecency, and the comparison that weighs them in the order in use.
 #include "treedb/ranking.h"
 
 #include "base/run_state.h"
@@ -9,15 +8,9 @@
 
 namespace {
 
-// The index of useFile by path hash: entry index + 1, 0 for a free slot.
-struct UseIndex {
-    unsigned short slots[HOP_USE_INDEX_SIZE];
-};
-static_assert(HOP_USE_INDEX_SIZE > HOP_USE_ENTRIES, "the index needs a free slot");
-static_assert((HOP_USE_INDEX_SIZE & (HOP_USE_INDEX_SIZE - 1)) == 0, "a power of two");
-
-UseIndex useIndex;
-char thresholdPath[HOP_PATH_SIZE];  // of the page that goes on (rankPageNext)
+constexpr unsigned long HOUR = 3600;
+constexpr unsigned long DAY = 24 * HOUR;
+constexpr unsigned long WEEK = 7 * DAY;
 
 char foldedForNames(char c) { return HOP_NAMES_IGNORE_CASE ? upperAscii(c) : c; }
 
@@ -103,21 +96,19 @@ int lowerFirst(T a, T b)
     return a == b ? 0 : a < b ? -1 : 1;
 }
 
-bool isAfterPosition(const RankPage &page, const RankedMatch &m)
-{
-    return page.hasPosition && compareRanked(m, page.position, page.context) > 0;
-}
-
-// The cycle's order: the matches after the position first, then the rest.
-int compareInCycle(const RankPage &page, const RankedMatch &a, const RankedMatch &b)
-{
-    bool aAfter = isAfterPosition(page, a), bAfter = isAfterPosition(page, b);
-    if (aAfter != bAfter)
-        return aAfter ? -1 : 1;
-    return compareRanked(a, b, page.context);
-}
-
 } // namespace
+
+unsigned long frecencyOf(unsigned long score, unsigned long lastVisit, unsigned long now)
+{
+    unsigned long age = now > lastVisit ? now - lastVisit : 0;
+    if (age < HOUR)
+        return score * 4;
+    if (age < DAY)
+        return score * 2;
+    if (age < WEEK)
+        return score / 2;
+    return score / 4;
+}
 
 int treeDistance(const char *a, const char *b)
 {
@@ -140,39 +131,14 @@ int treeDistance(const char *a, const char *b)
     return componentCount(a) - shared + componentCount(b) - shared;
 }
 
-void indexUseFile()
-{
-    UseIndex &index = useIndex;
-    for (int i = 0; i < HOP_USE_INDEX_SIZE; i++)
-        index.slots[i] = 0;
-    for (int i = 0; i < useFile.count; i++) {
-        unsigned long at = usePathHash(useFile.entries[i].path) & (HOP_USE_INDEX_SIZE - 1);
-        while (index.slots[at])
-            at = (at + 1) & (HOP_USE_INDEX_SIZE - 1);
-        index.slots[at] = static_cast<unsigned short>(i + 1);
-    }
-}
-
-const UseEntry *rankedEntryOf(const char *path)
-{
-    const UseIndex &index = useIndex;
-    unsigned long at = usePathHash(path) & (HOP_USE_INDEX_SIZE - 1);
-    for (; index.slots[at]; at = (at + 1) & (HOP_USE_INDEX_SIZE - 1)) {
-        int i = index.slots[at] - 1;
-        if (i < useFile.count && compareNames(useFile.entries[i].path, path) == 0)
-            return &useFile.entries[i];
-    }
-    return nullptr;
-}
-
-RankedMatch rankMatch(const char *path, MatchClass matchClass, const UseEntry *entry,
-                      const RankContext &context)
+RankedMatch rankMatch(const char *path, MatchClass matchClass, unsigned long score,
+                      unsigned long lastVisit, const RankContext &context)
 {
     RankedMatch m{path, matchClass, 0, 0, 0, 0};
-    if (entry) {
-        m.score = entry->score;
-        m.frecency = frecencyOf(*entry, context.now);
-        m.lastVisit = entry->lastVisit;
+    if (score) {
+        m.score = score;
+        m.frecency = frecencyOf(score, lastVisit, context.now);
+        m.lastVisit = lastVisit;
     }
     m.distance = context.anchor && context.anchor[0] ? treeDistance(context.anchor, path) : 0;
     return m;
@@ -208,81 +174,4 @@ int compareRanked(const RankedMatch &a, const RankedMatch &b, const RankContext 
     if (!result)
         result = comparePaths(a.path, b.path);
     return result;
-}
-
-void rankPageBegin(RankPage *page, const RankContext &context, const char *position,
-                   MatchClass positionClass)
-{
-    page->context = context;
-    page->count = 0;
-    page->best = MatchClass{MatchKind::none, 0};
-    page->hasThreshold = false;
-    page->hasPosition = position && position[0] && positionClass.kind != MatchKind::none;
-    if (page->hasPosition)
-        page->position = rankMatch(position, positionClass, context);
-}
-
-bool rankPageNext(RankPage *page)
-{
-    if (page->count < page->capacity)
-        return false;
-    const RankedMatch &last = rankPageItem(*page, page->count - 1);
-    copyText(thresholdPath, HOP_PATH_SIZE, last.path);
-    page->threshold = last;
-    page->threshold.path = thresholdPath;
-    page->hasThreshold = true;
-    page->count = 0;
-    return true;
-}
-
-bool rankPageTakesClass(const RankPage &page, MatchClass matchClass)
-{
-    return matchClass.kind != MatchKind::none && compareMatchClass(matchClass, page.best) >= 0;
-}
-
-void rankPageOffer(RankPage *page, const char *path, MatchClass matchClass)
-{
-    if (rankPageTakesClass(*page, matchClass))
-        rankPageOfferRanked(page, rankMatch(path, matchClass, page->context));
-}
-
-void rankPageOfferRanked(RankPage *page, const RankedMatch &m)
-{
-    if (!rankPageTakesClass(*page, m.matchClass) || textLength(m.path) >= HOP_PATH_SIZE)
-        return;
-    if (compareMatchClass(m.matchClass, page->best) > 0) {
-        page->best = m.matchClass;
-        page->count = 0;
-    }
-    if (page->hasThreshold && compareInCycle(*page, m, page->threshold) <= 0)
-        return;
-    // Where it goes among the page's matches, kept in cycle order.
-    int at = page->count;
-    while (at > 0) {
-        int order = compareInCycle(*page, m, page->items[page->slotOf[at - 1]]);
-        if (order == 0)
-            return;  // offered already
-        if (order > 0)
-            break;
-        at--;
-    }
-    if (at >= page->capacity)
-        return;
-    int slot;
-    if (page->count < page->capacity) {
-        slot = page->count++;
-    } else {
-        slot = page->slotOf[page->capacity - 1];  // the last one gives way
-    }
-    for (int i = page->count - 1; i > at; i--)
-        page->slotOf[i] = page->slotOf[i - 1];
-    copyText(page->paths[slot], HOP_PATH_SIZE, m.path);
-    page->items[slot] = m;
-    page->items[slot].path = page->paths[slot];
-    page->slotOf[at] = slot;
-}
-
-const RankedMatch &rankPageItem(const RankPage &page, int i)
-{
-    return page.items[page.slotOf[i]];
 }

@@ -1,121 +1,66 @@
-// The ranking of a key's matches while they are ranked (f[requent first]):
-// one context (the time, where the key was typed, the order in use), one
-// comparison, and one cycle sequence that the landing, l[ist] and the pick
-// list all read a page at a time. The matcher only says which class a
-// directory makes; this module says in which order the matches of the best
-// class are landed on.
+// The one order of directories while they are ranked: of a key's matches
+// (f[requent first]), of the recorded directories that l[ist] prints
+// without a key, and of the UseFile's entries when the file is written or
+// one must give way. A match is weighed once in a context (the time, where
+// the key was typed, the order in use); one comparison orders any two. No
+// context of place (no anchor) and no class leaves use alone. Pure rules:
+// nothing here reads a file.
 #pragma once
 
 #include "platform/hopconf.h"
 #include "treedb/matcher.h"
-#include "treedb/use_file.h"
+
+// One visit adds USE_VISIT to a recorded score: scores are kept in
+// hundredths.
+inline constexpr unsigned long USE_VISIT = 100;
+
+// The orders in which the matches of a key can be ranked: by use
+// (frecency), by nearness to where the key was typed, or a blend of both.
+enum class RankOrder { byUse, byNearness, blend };
+inline constexpr int RANK_ORDERS = 3;
 
 struct RankContext {
     unsigned long now;   // for the frecency of recorded directories
-    const char *anchor;  // where the key was typed: nearness counts from here
+    const char *anchor;  // where the key was typed: nearness counts from here (nullptr: nowhere)
     RankOrder order;
 };
+
+// The context of the recorded directories alone, without a key or a place:
+// by use.
+inline RankContext recordedContext(unsigned long now)
+{
+    return RankContext{now, nullptr, RankOrder::byUse};
+}
 
 // One match as the ranking weighs it.
 struct RankedMatch {
     const char *path;
     MatchClass matchClass;
     unsigned long score;      // its recorded score in hundredths of a visit; 0: none
-    unsigned long frecency;   // frecencyOf its UseFile entry; 0 when not recorded
+    unsigned long frecency;   // frecencyOf its recorded score; 0 when not recorded
     unsigned long lastVisit;  // 0 when not recorded
     int distance;             // treeDistance from the anchor
 };
+
+// How strongly a recorded directory is ranked at time now: its score weighed
+// by how recent its last visit is (within an hour x4, a day x2, a week x1/2,
+// else x1/4). Integers only, so that every build computes the same order.
+unsigned long frecencyOf(unsigned long score, unsigned long lastVisit, unsigned long now);
 
 // The steps from a up to the deepest directory that a and b share, and down
 // from there to b (names compared as the file system compares them; paths on
 // other drives share nothing).
 int treeDistance(const char *a, const char *b);
 
-// Makes useFile's entries findable by path (rankedEntryOf). Called once
-// useFile is loaded and again after it changes.
-void indexUseFile();
+// path (kept by the caller) weighed in context; score and lastVisit are
+// its UseFile entry's (score 0: not recorded).
+RankedMatch rankMatch(const char *path, MatchClass matchClass, unsigned long score,
+                      unsigned long lastVisit, const RankContext &context);
 
-// The UseFile entry of path, found through the index, or nullptr.
-const UseEntry *rankedEntryOf(const char *path);
-
-// path (kept by the caller) weighed in context; entry is its UseFile entry
-// (rankedEntryOf(path)), nullptr for none.
-RankedMatch rankMatch(const char *path, MatchClass matchClass, const UseEntry *entry,
-                      const RankContext &context);
-inline RankedMatch rankMatch(const char *path, MatchClass matchClass, const RankContext &context)
-{
-    return rankMatch(path, matchClass, rankedEntryOf(path), context);
-}
-
-// Negative when a is landed on before b in context, positive when after, 0
+// Negative when a is ranked before b in context, positive when after, 0
 // for the same directory: the better class first; then by the order in use
 // (by use: frecency, then nearness; by nearness: distance, then frecency;
 // the blend: the frecency, with one visit's worth added, halved for every
-// step of distance); then the latest visit, then the path.
+// step of distance); then the latest visit, then the path (as the file
+// system compares names), so that it is a total order.
 int compareRanked(const RankedMatch &a, const RankedMatch &b, const RankContext &context);
-
-// Where a match stands in the cycle of a key: the matches after the cycle's
-// position (the directory the user stands in, when it is one of the best
-// class) come first, in order, then the others from the top, the position
-// itself last. So repeating the key steps through every match once and
-// wraps round.
-struct RankPage {
-    RankContext context;
-    bool hasPosition;
-    RankedMatch position;  // its path is the caller's
-    bool hasThreshold;     // list only what comes after threshold in the cycle
-    RankedMatch threshold;
-    MatchClass best;  // the best class offered so far
-    int capacity;     // slots in the storage below
-    int count;
-    int *slotOf;  // the page in cycle order, as slots
-    RankedMatch *items;
-    char (*paths)[HOP_PATH_SIZE];
-};
-
-void rankPageBegin(RankPage *page, const RankContext &context, const char *position,
-                   MatchClass positionClass);
-
-// The storage of a page of capacity matches.
-template <int capacity>
-struct RankSlots {
-    int slotOf[capacity];
-    RankedMatch items[capacity];
-    char paths[capacity][HOP_PATH_SIZE];
-};
-
-// Starts page for a new pass, kept in slots: the first capacity matches of
-// the cycle (from its start); position is the cycle's position, nullptr or
-// "" for none (its class is given), which must stay as it is while the page
-// is used.
-template <int capacity>
-void rankPageStart(RankPage *page, RankSlots<capacity> *slots, const RankContext &context,
-                   const char *position, MatchClass positionClass)
-{
-    page->slotOf = slots->slotOf;
-    page->items = slots->items;
-    page->paths = slots->paths;
-    page->capacity = capacity;
-    rankPageBegin(page, context, position, positionClass);
-}
-
-
-// Takes the page's last match as the threshold of the next page and empties
-// the page; false when the page was not full (the cycle has no more). One
-// page at a time goes on so.
-bool rankPageNext(RankPage *page);
-
-// Offers one match (path copied if kept); a match of a better class than
-// any before empties the page first.
-void rankPageOffer(RankPage *page, const char *path, MatchClass matchClass);
-
-// Whether the page takes a match of matchClass at all (none of a weaker
-// class than the best it holds).
-bool rankPageTakesClass(const RankPage &page, MatchClass matchClass);
-
-// rankPageOffer of a match weighed already in a context of the page's time
-// and anchor (the pages of one pass share one weighing).
-void rankPageOfferRanked(RankPage *page, const RankedMatch &m);
-
-// The page's i-th match in cycle order.
-const RankedMatch &rankPageItem(const RankPage &page, int i);

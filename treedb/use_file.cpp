@@ -30,9 +30,6 @@ UseFile useFile;
 
 namespace {
 
-constexpr unsigned long HOUR = 3600;
-constexpr unsigned long DAY = 24 * HOUR;
-constexpr unsigned long WEEK = 7 * DAY;
 // A line of the file: the landing's is the longest, two texts of a path's
 // size and five numbers.
 constexpr int LINE_SIZE = 2 * HOP_PATH_SIZE + 64;
@@ -43,6 +40,14 @@ constexpr int LINE_SIZE = 2 * HOP_PATH_SIZE + 64;
 // by a later run.
 constexpr int STAGE_SIZE = 7 * HOP_PATH_SIZE;
 
+// The index of useFile by path hash: entry index + 1, 0 for a free slot.
+struct UseIndex {
+    unsigned short slots[HOP_USE_INDEX_SIZE];
+};
+static_assert(HOP_USE_INDEX_SIZE > HOP_USE_ENTRIES, "the index needs a free slot");
+static_assert((HOP_USE_INDEX_SIZE & (HOP_USE_INDEX_SIZE - 1)) == 0, "a power of two");
+
+UseIndex useIndex;
 char lineBuffer[LINE_SIZE];
 char landingKey[HOP_PATH_SIZE];
 char landingPath[HOP_PATH_SIZE];
@@ -203,6 +208,16 @@ const char *scoreText(char *buf, unsigned long score)
 
 // ---- the entries in memory --------------------------------------------------------
 
+// Makes entry i findable through the index.
+void indexEntry(int i)
+{
+    unsigned short *slots = useIndex.slots;
+    unsigned long at = usePathHash(useFile.entries[i].path) & (HOP_USE_INDEX_SIZE - 1);
+    while (slots[at])
+        at = (at + 1) & (HOP_USE_INDEX_SIZE - 1);
+    slots[at] = static_cast<unsigned short>(i + 1);
+}
+
 // Appends an entry; false when useFile has no room for it.
 bool addEntry(const char *path, unsigned long score, unsigned long lastVisit)
 {
@@ -214,6 +229,7 @@ bool addEntry(const char *path, unsigned long score, unsigned long lastVisit)
     copyText(text, size, path);
     f.poolUsed += size;
     f.entries[f.count++] = UseEntry{text, score, lastVisit};
+    indexEntry(f.count - 1);
     return true;
 }
 
@@ -240,16 +256,17 @@ void packEntries()
     }
     f.count = kept;
     f.poolUsed = used;
+    indexUseFile();
 }
 
-// True when a ranks below b at time now: lower frecency, then an older
-// visit.
+// True when a ranks below b at time now, in the order of the recorded
+// directories without a key (ranking.h).
 bool ranksBelow(const UseEntry &a, const UseEntry &b, unsigned long now)
 {
-    unsigned long fa = frecencyOf(a, now), fb = frecencyOf(b, now);
-    if (fa != fb)
-        return fa < fb;
-    return a.lastVisit < b.lastVisit;
+    const RankContext context = recordedContext(now);
+    const MatchClass none{MatchKind::none, 0};
+    return compareRanked(rankMatch(a.path, none, a.score, a.lastVisit, context),
+                         rankMatch(b.path, none, b.score, b.lastVisit, context), context) > 0;
 }
 
 // Drops the lowest-ranked entries until one more of size bytes fits.
@@ -358,9 +375,9 @@ void holdOrigin(const char *origin, const unsigned long *firstChoice)
         landing.firstChoice[o] = firstChoice[o];
 }
 
-// Whether the held landing is one to learn from (it has an origin), and
-// then in *outcome the orders that had it first.
-bool heldOutcome(unsigned char *outcome)
+} // namespace
+
+bool heldLandingOutcome(unsigned char *outcome)
 {
     const UseLanding &landing = useFile.landing;
     if (!landing.held || !landing.origin || !landing.origin[0])
@@ -373,14 +390,8 @@ bool heldOutcome(unsigned char *outcome)
     return true;
 }
 
-// Counts in right[o] one more stay that RankOrder o had first, for each o
-// in outcome.
-void countRight(int *right, unsigned char outcome)
-{
-    for (int o = 0; o < RANK_ORDERS; o++)
-        if (outcome & (1u << o))
-            right[o]++;
-}
+namespace {
+
 
 // Ends the held landing, which the user stayed with: the orders that had it
 // first are noted in what was learned, the oldest outcome giving way.
@@ -389,7 +400,7 @@ void endLanding()
     UseFile &f = useFile;
     UseLanding &landing = f.landing;
     unsigned char outcome;
-    if (heldOutcome(&outcome)) {
+    if (heldLandingOutcome(&outcome)) {
         UseLearned &learned = f.learned;
         if (learned.count == USE_LEARNED_MAX) {
             for (int i = 1; i < USE_LEARNED_MAX; i++)
@@ -491,16 +502,7 @@ bool writeRecords(TextFile *file, unsigned long now)
         outcomes[f.learned.count] = '\0';
         failed |= printFile(file, "learned %s\n", outcomes);
     }
-    // By frecency, highest first: an insertion sort, as the file was written
-    // in nearly this order last time.
-    for (int i = 0; i < f.count; i++) {
-        int at = i;
-        while (at > 0 && ranksBelow(f.entries[writeOrder[at - 1]], f.entries[i], now)) {
-            writeOrder[at] = writeOrder[at - 1];
-            at--;
-        }
-        writeOrder[at] = i;
-    }
+    orderUseEntries(writeOrder, now);
     for (int i = 0; i < f.count && !failed; i++) {
         const UseEntry &entry = f.entries[writeOrder[i]];
         failed |= printFile(file, "%s %s %s\n", scoreText(score, entry.score),
@@ -589,6 +591,7 @@ bool readUseFile()
     f.poolUsed = 0;
     f.landing = UseLanding{};
     f.learned = UseLearned{};
+    indexUseFile();
     TextFile *file = openTextFile(dataFiles.useFilePath, FileMode::read);
     if (!file)
         return !fileExists(dataFiles.useFilePath);
@@ -614,26 +617,41 @@ bool readUseFile()
 
 void loadUseFile() { readUseFile(); }
 
-unsigned long frecencyOf(const UseEntry &entry, unsigned long now)
+void orderUseEntries(int *order, unsigned long now)
 {
-    unsigned long age = now > entry.lastVisit ? now - entry.lastVisit : 0;
-    if (age < HOUR)
-        return entry.score * 4;
-    if (age < DAY)
-        return entry.score * 2;
-    if (age < WEEK)
-        return entry.score / 2;
-    return entry.score / 4;
+    // An insertion sort, as the file was written in nearly this order last
+    // time.
+    UseFile &f = useFile;
+    for (int i = 0; i < f.count; i++) {
+        int at = i;
+        while (at > 0 && ranksBelow(f.entries[order[at - 1]], f.entries[i], now)) {
+            order[at] = order[at - 1];
+            at--;
+        }
+        order[at] = i;
+    }
 }
 
 UseEntry *findUseEntry(const char *path)
 {
-    for (int i = 0; i < useFile.count; i++) {
-        const char *entryPath = useFile.entries[i].path;
+    const unsigned short *slots = useIndex.slots;
+    unsigned long at = usePathHash(path) & (HOP_USE_INDEX_SIZE - 1);
+    for (; slots[at]; at = (at + 1) & (HOP_USE_INDEX_SIZE - 1)) {
+        int i = slots[at] - 1;
+        const char *entryPath = i < useFile.count ? useFile.entries[i].path : nullptr;
         if (entryPath && compareNames(entryPath, path) == 0)  // nullptr: being removed
             return &useFile.entries[i];
     }
     return nullptr;
+}
+
+void indexUseFile()
+{
+    for (int i = 0; i < HOP_USE_INDEX_SIZE; i++)
+        useIndex.slots[i] = 0;
+    for (int i = 0; i < useFile.count; i++)
+        if (useFile.entries[i].path)
+            indexEntry(i);
 }
 
 unsigned long usePathHash(const char *path)
@@ -646,29 +664,6 @@ unsigned long usePathHash(const char *path)
     return hash;
 }
 
-RankOrder learnedOrder()
-{
-    const UseLearned &learned = useFile.learned;
-    int right[RANK_ORDERS] = {0, 0, 0};
-    // A landing still held is a stay that this run's landing ends (a repeat
-    // of its key from there has withdrawn it already): it counts as kept,
-    // so that a cycle's first step and the steps after it take one order.
-    unsigned char pending;
-    bool isPending = heldOutcome(&pending);
-    for (int i = isPending && learned.count == USE_LEARNED_MAX ? 1 : 0; i < learned.count; i++)
-        countRight(right, learned.outcomes[i]);
-    if (isPending)
-        countRight(right, pending);
-    RankOrder best = RankOrder::blend;
-    int most = right[static_cast<int>(RankOrder::blend)];
-    if (right[static_cast<int>(RankOrder::byNearness)] > most) {
-        best = RankOrder::byNearness;
-        most = right[static_cast<int>(RankOrder::byNearness)];
-    }
-    if (right[static_cast<int>(RankOrder::byUse)] > most)
-        best = RankOrder::byUse;
-    return best;
-}
 
 bool withdrawLanding(const char *key, const char *currentDirectory)
 {

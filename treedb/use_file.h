@@ -7,9 +7,8 @@
 #pragma once
 
 #include "platform/hopconf.h"
+#include "treedb/ranking.h"
 
-// One visit adds USE_VISIT to a score: scores are kept in hundredths.
-inline constexpr unsigned long USE_VISIT = 100;
 // When the scores together pass USE_SCORE_LIMIT, every score is scaled down
 // to nine tenths of it, and entries that fall below USE_SCORE_FLOOR are
 // dropped: the file stays bounded. The limit is ten visits an entry, so that
@@ -26,11 +25,6 @@ struct UseEntry {
     unsigned long score;      // hundredths of a visit
     unsigned long lastVisit;  // seconds since 1970 (currentTime)
 };
-
-// The orders in which the matches of a key can be ranked: by use
-// (frecency), by nearness to where the key was typed, or a blend of both.
-enum class RankOrder { byUse, byNearness, blend };
-inline constexpr int RANK_ORDERS = 3;
 
 // The last landing of a search: the key and the directory it landed on, and
 // that directory's score and time before the landing's visit (score 0: it
@@ -75,23 +69,33 @@ extern UseFile useFile;
 // passed over; entries beyond what useFile holds are left out.
 void loadUseFile();
 
-// How strongly entry is ranked at time now: its score weighed by how recent
-// its last visit is (within an hour x4, a day x2, a week x1/2, else x1/4).
-// Integers only, so that every build computes the same order.
-unsigned long frecencyOf(const UseEntry &entry, unsigned long now);
+// How strongly entry is ranked at time now (ranking.h).
+inline unsigned long frecencyOf(const UseEntry &entry, unsigned long now)
+{
+    return frecencyOf(entry.score, entry.lastVisit, now);
+}
 
 // The entry of path in useFile (paths compared as the file system compares
-// names), or nullptr.
+// names), or nullptr: found through an index by path hash that use_file
+// keeps up to date as it reads and changes useFile.
 UseEntry *findUseEntry(const char *path);
+
+// The indexes of useFile's entries in order (order: HOP_USE_ENTRIES
+// slots), best first, in the order of the recorded directories without a
+// key at time now (ranking.h): the order the file is written in.
+void orderUseEntries(int *order, unsigned long now);
+
+// Builds the index of findUseEntry anew: for entries that a caller has put
+// in useFile itself.
+void indexUseFile();
 
 // A hash of path that paths naming the same directory share (ASCII letters
 // folded where names ignore case).
 unsigned long usePathHash(const char *path);
 
-// The order that has been right most often in useFile.learned, the held
-// landing counted as the stay that ends it (ties, and a user with no stays
-// yet, take the blend, then nearness).
-RankOrder learnedOrder();
+// Whether the held landing is one to learn from (it has an origin), and
+// then in *outcome the orders that had it first (bit o: RankOrder o).
+bool heldLandingOutcome(unsigned char *outcome);
 
 // When useFile holds a landing of key on currentDirectory, puts that
 // directory's score and time back in useFile (an entry that had none is

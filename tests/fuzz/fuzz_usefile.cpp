@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 #include "treedb/data_files.h"
+#include "treedb/ranking_cycle.h"
 #include "treedb/text.h"
 #include "treedb/use_file.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/run_state.h"
 #include "harness.h"
-#include "treedb/ranking.h"
+#include "treedb/ranking_cycle.h"
 #include "treedb/text.h"
 #include "treedb/use_file.h"
 

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 #include "treedb/use_file.h"
+#include "treedb/use_list.h"
 
 namespace {
 
@@ -292,6 +293,48 @@ TEST_F(UseFileTest, AFullTableMakesRoomByDroppingTheLowestFrecency)
     EXPECT_EQ(useFile.count, HOP_USE_ENTRIES);
     EXPECT_EQ(findUseEntry("C:\\E500"), nullptr);
     EXPECT_NE(findUseEntry("C:\\E499"), nullptr);
+    EXPECT_NE(findUseEntry("C:\\NEW"), nullptr);
+}
+
+// One order for the file, the eviction and l[ist] without a key: frecency,
+// then the latest visit, then the path. Entries equal in both were once
+// written and listed in the file's order and the first of them evicted;
+// now the path settles it.
+TEST_F(UseFileTest, EqualEntriesAreOrderedByPathInTheFileTheListingAndTheEviction)
+{
+    makeDirs({"A", "B", "C", "D"});
+    // Written in an order that is not the paths'.
+    writeDosFile("use.hop", "1.00 " + std::to_string(T0) + " C:\\C\n" + "1.00 " +
+                                std::to_string(T0) + " C:\\A\n" + "2.00 " +
+                                std::to_string(T0 - 2 * HOUR) + " C:\\D\n" + "1.00 " +
+                                std::to_string(T0) + " C:\\B\n");
+    std::vector<std::string> listed;
+    listRecordedDirectories(
+        [](const char *path, void *context) {
+            static_cast<std::vector<std::string> *>(context)->push_back(path);
+            return true;
+        },
+        &listed);
+    // D: 2 visits, two hours ago (x2) = 4; the others 1 visit within the hour (x4) = 4,
+    // and D's visit is the older one.
+    EXPECT_EQ(listed, (std::vector<std::string>{"C:\\A", "C:\\B", "C:\\C", "C:\\D"}));
+    visit("C:\\D");  // rewrites the file in that order
+    EXPECT_EQ(entries(), (std::vector<std::string>{"C:\\D 300 " + std::to_string(T0),
+                                                   "C:\\A 100 " + std::to_string(T0),
+                                                   "C:\\B 100 " + std::to_string(T0),
+                                                   "C:\\C 100 " + std::to_string(T0)}));
+    // A full table: of the entries of equal weight, the last by path gives way.
+    std::string text, last;
+    for (int i = 0; i < HOP_USE_ENTRIES; i++) {
+        std::string path = "C:\\E" + std::to_string(100 + i);
+        text += "1.00 " + std::to_string(T0) + " " + path + "\n";
+        last = std::max(last, path);
+    }
+    writeDosFile("use.hop", text);
+    visit("C:\\NEW");
+    loadUseFile();
+    EXPECT_EQ(findUseEntry(last.c_str()), nullptr) << last;
+    EXPECT_NE(findUseEntry("C:\\E100"), nullptr);
     EXPECT_NE(findUseEntry("C:\\NEW"), nullptr);
 }
 
