@@ -50,6 +50,13 @@ inline constexpr int HOP_USE_POOL_SIZE = 1024;
 inline constexpr int HOP_KEY_WORDS = 8;
 inline constexpr int HOP_LIST_PAGE = 3;
 inline constexpr int HOP_USE_INDEX_SIZE = 64;
+// The ranking: hop.exe ranks by the starting weights and learns nothing; it
+// keeps no moves or offers, and records nothing in a UseFile that holds
+// more than it keeps (another build's).
+inline constexpr bool HOP_RANK_LEARNS = false;
+inline constexpr bool HOP_USE_KEEPS_ALL = false;
+inline constexpr int HOP_RANK_OFFERS = 1;
+inline constexpr int HOP_USE_MOVES = 1;
 // The matches are ranked by use and nearness unless t[ree order] is asked for.
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
 // The platform layer's text files: how many are open at once, each one's
@@ -116,6 +123,13 @@ inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
+// The ranking learns its weights from the user's stays: a landing keeps
+// the first HOP_RANK_OFFERS matches its cycle offered; the UseFile counts
+// the moves between directories, at most HOP_USE_MOVES of them.
+inline constexpr bool HOP_RANK_LEARNS = true;
+inline constexpr bool HOP_USE_KEEPS_ALL = true;
+inline constexpr int HOP_RANK_OFFERS = 16;
+inline constexpr int HOP_USE_MOVES = 512;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
 inline constexpr int HOP_TEXT_FILES = 6;
 inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;
@@ -212,6 +226,10 @@ inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
+inline constexpr bool HOP_RANK_LEARNS = true;  // as hopi386.exe
+inline constexpr bool HOP_USE_KEEPS_ALL = true;
+inline constexpr int HOP_RANK_OFFERS = 16;
+inline constexpr int HOP_USE_MOVES = 512;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = true;
 inline constexpr int HOP_TEXT_FILES = 4;
 inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;

@@ -3,6 +3,7 @@
 #include "treedb/ranking.h"
 
 #include "base/run_state.h"
+#include "platform/platform.h"
 #include "treedb/text.h"
 #include "treedb/utf8.h"
 
@@ -76,24 +77,86 @@ int comparePaths(const char *a, const char *b)
     }
 }
 
-// The blend's weight: the frecency with one visit's worth added, halved
-// for every step between the anchor and the match.
-unsigned long blendOf(const RankedMatch &m)
-{
-    int steps = m.distance < 24 ? m.distance : 24;
-    return ((m.frecency + USE_VISIT) << 6) >> steps;
-}
-
 template <typename T>
 int higherFirst(T a, T b)
 {
     return a == b ? 0 : a > b ? -1 : 1;
 }
 
-template <typename T>
-int lowerFirst(T a, T b)
+// 16 times the base-2 logarithm of value (at least 1), the part below one
+// taken as a straight line between powers of two.
+int log16(unsigned long value)
 {
-    return a == b ? 0 : a < b ? -1 : 1;
+    int whole = 0;
+    while (value >> (whole + 1))
+        whole++;
+    unsigned long power = 1UL << whole;
+    // (value - power) / power in sixteenths, without overflow.
+    unsigned long fraction = whole >= 4 ? (value - power) >> (whole - 4) : ((value - power) << 4) >> whole;
+    return whole * RANK_UNIT + static_cast<int>(fraction);
+}
+
+constexpr int RECENCY_SPAN = 32 * RANK_UNIT;  // log2 of the longest age that counts, in sixteenths
+
+int classFeature(const RankInput &in)
+{
+    switch (in.matchClass.kind) {
+    case MatchKind::wholeName:
+        return 3 * RANK_UNIT;
+    case MatchKind::prefix:
+        return 2 * RANK_UNIT;
+    case MatchKind::holds:
+        return RANK_UNIT;
+    case MatchKind::partial:
+    case MatchKind::none:
+        break;
+    }
+    return 0;
+}
+
+int frecencyFeature(const RankInput &in)
+{
+    if (!in.score)
+        return 0;
+    return log16(frecencyOf(in.score, in.lastVisit, in.now) + USE_VISIT) - log16(USE_VISIT);
+}
+
+// The log of the time since the last visit, turned round: 0 for none, more
+// the more recent.
+int recencyFeature(const RankInput &in)
+{
+    if (!in.score)
+        return 0;
+    unsigned long age = in.now > in.lastVisit ? in.now - in.lastVisit : 0;
+    int log = log16(age + 1);
+    return log < RECENCY_SPAN ? RECENCY_SPAN - log : 0;
+}
+
+int distanceFeature(const RankInput &in)
+{
+    return (in.distance < RANK_DISTANCE_CAP ? in.distance : RANK_DISTANCE_CAP) * RANK_UNIT;
+}
+
+int sharedFeature(const RankInput &in)
+{
+    return (in.sharedDepth < RANK_SHARED_CAP ? in.sharedDepth : RANK_SHARED_CAP) * RANK_UNIT;
+}
+
+int recordedFeature(const RankInput &in) { return in.score ? RANK_UNIT : 0; }
+
+int movesFeature(const RankInput &in) { return in.score ? log16(in.moves + 1UL) : 0; }
+
+// The margin a stay should be ranked by above what it stayed with, and the
+// bounds of one step: at most a sixteenth of the difference of the
+// features (RANK_STEP_SHARE), and at most RANK_STEP_MOST on any weight, so
+// that one stay never overturns what many taught.
+constexpr long RANK_MARGIN = RANK_UNIT * RANK_UNIT;
+constexpr long RANK_STEP_SHARE = 16;
+constexpr int RANK_STEP_MOST = RANK_UNIT / 2;
+
+short clampShort(long value, short lowest, short highest)
+{
+    return static_cast<short>(value < lowest ? lowest : value > highest ? highest : value);
 }
 
 } // namespace
@@ -110,7 +173,18 @@ unsigned long frecencyOf(unsigned long score, unsigned long lastVisit, unsigned 
     return score / 4;
 }
 
-int treeDistance(const char *a, const char *b)
+const RankFeatureRow RANK_FEATURE_TABLE[RANK_FEATURES] = {
+    // name, compute, lowest and highest weight, starting weight (sixteenths)
+    {"class", classFeature, 0, 2048, 0},  // raised to its floor (rankBoundWeights)
+    {"frecency", frecencyFeature, 0, 256, 32},
+    {"recency", recencyFeature, 0, 256, 16},
+    {"distance", distanceFeature, -64, 0, -8},
+    {"shared", sharedFeature, 0, 64, 16},
+    {"recorded", recordedFeature, 0, 2048, 480},
+    {"moves", movesFeature, 0, 256, 48},
+};
+
+int treeDistance(const char *a, const char *b, int *sharedOut)
 {
     int shared = 0;
     const char *p = a, *q = b;
@@ -128,50 +202,108 @@ int treeDistance(const char *a, const char *b)
         p = pEnd;
         q = qEnd;
     }
+    if (sharedOut)
+        *sharedOut = shared;
     return componentCount(a) - shared + componentCount(b) - shared;
 }
 
-RankedMatch rankMatch(const char *path, MatchClass matchClass, unsigned long score,
-                      unsigned long lastVisit, const RankContext &context)
+long rankScore(const short *features, const short *weights)
 {
-    RankedMatch m{path, matchClass, 0, 0, 0, 0};
+    short start[RANK_FEATURES];
+    if (!weights) {
+        rankStartWeights(start);
+        weights = start;
+    }
+    long sum = 0;
+    for (int i = 0; i < RANK_FEATURES; i++)
+        sum += static_cast<long>(weights[i]) * features[i];
+    return sum;
+}
+
+RankedMatch rankMatch(const char *path, MatchClass matchClass, unsigned long score,
+                      unsigned long lastVisit, unsigned moves, const RankContext &context)
+{
+    RankedMatch m{path, matchClass, 0, 0, 0, 0, {}, 0};
+    RankInput in{matchClass, score, score ? lastVisit : 0, context.now, moves, 0, 0};
     if (score) {
         m.score = score;
         m.frecency = frecencyOf(score, lastVisit, context.now);
         m.lastVisit = lastVisit;
     }
-    m.distance = context.anchor && context.anchor[0] ? treeDistance(context.anchor, path) : 0;
+    if (context.anchor && context.anchor[0])
+        in.distance = m.distance = treeDistance(context.anchor, path, &in.sharedDepth);
+    for (int i = 0; i < RANK_FEATURES; i++)
+        m.features[i] = static_cast<short>(RANK_FEATURE_TABLE[i].compute(in));
+    m.rank = rankScore(m.features, context.weights);
     return m;
 }
 
-int compareRanked(const RankedMatch &a, const RankedMatch &b, const RankContext &context)
+int compareRanked(const RankedMatch &a, const RankedMatch &b)
 {
-    int byClass = compareMatchClass(a.matchClass, b.matchClass);
-    if (byClass != 0)
-        return -byClass;
-    int result = 0;
-    switch (context.order) {
-    case RankOrder::byUse:
-        result = higherFirst(a.frecency, b.frecency);
-        if (!result)
-            result = lowerFirst(a.distance, b.distance);
-        break;
-    case RankOrder::byNearness:
-        result = lowerFirst(a.distance, b.distance);
-        if (!result)
-            result = higherFirst(a.frecency, b.frecency);
-        break;
-    case RankOrder::blend:
-        result = higherFirst(blendOf(a), blendOf(b));
-        if (!result)
-            result = lowerFirst(a.distance, b.distance);
-        if (!result)
-            result = higherFirst(a.frecency, b.frecency);
-        break;
-    }
+    int result = higherFirst(a.rank, b.rank);
     if (!result)
         result = higherFirst(a.lastVisit, b.lastVisit);
     if (!result)
         result = comparePaths(a.path, b.path);
     return result;
+}
+
+void formatFixed(char *out, long value)
+{
+    unsigned long magnitude = static_cast<unsigned long>(value < 0 ? -value : value);
+    unsigned long hundredths = (magnitude * 100 + RANK_UNIT / 2) / RANK_UNIT;
+    formatText(out, 16, "%s%d.%d%d", value < 0 ? "-" : "", static_cast<int>(hundredths / 100),
+               static_cast<int>(hundredths / 10 % 10), static_cast<int>(hundredths % 10));
+}
+
+void rankStartWeights(short *weights)
+{
+    for (int i = 0; i < RANK_FEATURES; i++)
+        weights[i] = RANK_FEATURE_TABLE[i].start;
+    rankBoundWeights(weights);
+}
+
+void rankBoundWeights(short *weights)
+{
+    for (int i = 0; i < RANK_FEATURES; i++)
+        weights[i] = clampShort(weights[i], RANK_FEATURE_TABLE[i].lowest,
+                                RANK_FEATURE_TABLE[i].highest);
+    // One class step (RANK_UNIT) outweighs the whole span of distance and
+    // shared depth: for unrecorded matches nothing else differs.
+    const int distance = static_cast<int>(RankFeature::distance);
+    const int shared = static_cast<int>(RankFeature::sharedDepth);
+    const int matchClass = static_cast<int>(RankFeature::matchClass);
+    long floor = 1 - static_cast<long>(weights[distance]) * RANK_DISTANCE_CAP +
+                 static_cast<long>(weights[shared]) * RANK_SHARED_CAP;
+    if (weights[matchClass] < floor)
+        weights[matchClass] = static_cast<short>(floor);
+}
+
+bool rankLearn(short *weights, const short *stay, const short *above)
+{
+    long difference[RANK_FEATURES];
+    long norm = 0;
+    for (int i = 0; i < RANK_FEATURES; i++) {
+        difference[i] = static_cast<long>(stay[i]) - above[i];
+        norm += difference[i] * difference[i];
+    }
+    long loss = RANK_MARGIN - (rankScore(stay, weights) - rankScore(above, weights));
+    if (loss <= 0 || norm == 0)
+        return false;
+    short before[RANK_FEATURES];
+    bool bounded = RANK_STEP_SHARE * loss >= norm;  // the step's bound: a share of the difference
+    for (int i = 0; i < RANK_FEATURES; i++) {
+        long step = bounded ? difference[i] / RANK_STEP_SHARE : difference[i] * loss / norm;
+        if (step > RANK_STEP_MOST)
+            step = RANK_STEP_MOST;
+        if (step < -RANK_STEP_MOST)
+            step = -RANK_STEP_MOST;
+        before[i] = weights[i];
+        weights[i] = static_cast<short>(weights[i] + step);
+    }
+    rankBoundWeights(weights);
+    bool changed = false;
+    for (int i = 0; i < RANK_FEATURES; i++)
+        changed = changed || weights[i] != before[i];
+    return changed;
 }

@@ -1,21 +1,17 @@
 // The cycle of a key's matches while they are ranked (f[requent first]):
 // the sequence that the landing, l[ist] and the pick list all read a page
-// at a time, in the order of ranking.h, and the order learned from this
-// user's stays. The matcher only says which class a directory makes; this
-// module says in which order the matches of the best class are landed on.
+// at a time, in the order of ranking.h, every match of the key, whatever
+// its class, once. The matcher only says which class a directory makes;
+// this module says in which order the matches are landed on.
 #pragma once
 
 #include "platform/hopconf.h"
 #include "treedb/ranking.h"
 #include "treedb/use_file.h"
 
-// The order that has been right most often in useFile.learned, the held
-// landing counted as the stay that ends it (ties, and a user with no stays
-// yet, take the blend, then nearness).
-RankOrder learnedOrder();
-
 // path (kept by the caller) weighed in context with its UseFile entry
-// (entry nullptr: none).
+// (entry nullptr: none) and the moves to it from the anchor of the last
+// useMovesFrom.
 RankedMatch rankEntryMatch(const char *path, MatchClass matchClass, const UseEntry *entry,
                            const RankContext &context);
 inline RankedMatch rankEntryMatch(const char *path, MatchClass matchClass,
@@ -25,8 +21,8 @@ inline RankedMatch rankEntryMatch(const char *path, MatchClass matchClass,
 }
 
 // Where a match stands in the cycle of a key: the matches after the cycle's
-// position (the directory the user stands in, when it is one of the best
-// class) come first, in order, then the others from the top, the position
+// position (the directory the user stands in, when it is one of the key's
+// matches) come first, in order, then the others from the top, the position
 // itself last. So repeating the key steps through every match once and
 // wraps round.
 struct RankPage {
@@ -35,8 +31,7 @@ struct RankPage {
     RankedMatch position;  // its path is the caller's
     bool hasThreshold;     // list only what comes after threshold in the cycle
     RankedMatch threshold;
-    MatchClass best;  // the best class offered so far
-    int capacity;     // slots in the storage below
+    int capacity;  // slots in the storage below
     int count;
     int *slotOf;  // the page in cycle order, as slots
     RankedMatch *items;
@@ -75,12 +70,11 @@ void rankPageStart(RankPage *page, RankSlots<capacity> *slots, const RankContext
 // page at a time goes on so.
 bool rankPageNext(RankPage *page);
 
-// Offers one match (path copied if kept); a match of a better class than
-// any before empties the page first.
+// Offers one match of any class (path copied if kept).
 void rankPageOffer(RankPage *page, const char *path, MatchClass matchClass);
 
-// Whether the page takes a match of matchClass at all (none of a weaker
-// class than the best it holds).
+// Whether the page takes a match of matchClass at all (any match of the
+// key: every class is in the cycle).
 bool rankPageTakesClass(const RankPage &page, MatchClass matchClass);
 
 // rankPageOffer of a match weighed already in a context of the page's time

@@ -118,19 +118,18 @@ void emitCycle(Listing &listing, const MatchKey &key, const char *currentDirecto
 }
 
 // l[ist] of a ranked search: each match, and with v[erbose] how it was
-// weighed.
+// weighed: its features in the table's order, its score, its path.
 bool emitRanked(const RankedMatch &match, void *context)
 {
     Listing &listing = *static_cast<Listing *>(context);
     if (!listing.sink && runState.requestedVerbosity == 0) {
-        char score[16];
-        formatText(score, sizeof score, "%d.%d%d", static_cast<int>(match.score / 100),
-                   static_cast<int>(match.score / 10 % 10), static_cast<int>(match.score % 10));
-        char frecency[16];
-        formatText(frecency, sizeof frecency, "%d", static_cast<int>(match.frecency));
-        char distance[16];
-        formatText(distance, sizeof distance, "%d", match.distance);
-        printOut("%8s %8s %3s  %s\n", score, frecency, distance, match.path);
+        char number[16];
+        for (int i = 0; i < RANK_FEATURES; i++) {
+            formatFixed(number, match.features[i]);
+            printOut("%6s ", number);
+        }
+        formatFixed(number, match.rank / RANK_UNIT);
+        printOut("%8s  %s\n", number, match.path);
         return true;
     }
     emitMatch(listing, match.path);
@@ -263,11 +262,15 @@ void searchAs(Listing &listing, const char *searchKey, const char *currentDirect
         return;
     }
     if (listing.on) {
+        if (runState.requestedVerbosity == 0 && !listing.sink) {
+            for (int i = 0; i < RANK_FEATURES; i++)
+                printOut("%6s ", RANK_FEATURE_TABLE[i].name);
+            printOut("%8s  %s\n", "score", "path");
+        }
         visitRankedMatches(searchKey, landingKey, currentDirectory, emitRanked, &listing,
                            listing.quietMiss);
         if (runState.requestedVerbosity == 0 && !listing.sink)
-            printOut("hop: Ranked by %s, learned from %d stays.\n", rankedOrderName(),
-                     rankedStayCount());
+            reportRankedWeights();
         return;
     }
     runRankedSearch(searchKey, landingKey, currentDirectory, land);

@@ -94,8 +94,13 @@ TEST_F(UseFileTest, VisitsAccumulateInTheFileFormat)
     hostSetTime(T0 + 10);
     visit("C:\\DOCS");
     visit("c:\\src");  // names compare as the file system compares them
-    EXPECT_EQ(file(), crlf("2.00 " + std::to_string(T0 + 10) + " C:\\SRC\n1.00 " +
-                           std::to_string(T0 + 10) + " C:\\DOCS\n"));
+    // Each visit a move from the directory visited last.
+    const std::string src = std::to_string(usePathHash("C:\\SRC"));
+    const std::string docs = std::to_string(usePathHash("C:\\DOCS"));
+    const std::string then = std::to_string(T0 + 10);
+    EXPECT_EQ(file(), crlf("move 1 " + then + " " + src + " " + docs + "\nmove 1 " + then + " " +
+                           docs + " " + src + "\n2.00 " + then + " C:\\SRC\n1.00 " + then +
+                           " C:\\DOCS\n"));
     EXPECT_TRUE(exists("use.lck"));
     EXPECT_EQ(hostHeldLocks(), 0);
 
@@ -248,8 +253,12 @@ TEST_F(UseFileTest, AgingScalesTheScoresToNineTenthsOfTheLimit)
 TEST_F(UseFileTest, TheFileStaysBoundedThroughThousandsOfDistinctVisits)
 {
     // Bound: HOP_USE_ENTRIES entries, their paths in HOP_USE_POOL_SIZE bytes,
-    // each line at most 24 bytes more (score, time, blanks, CR LF).
-    const size_t bound = HOP_USE_POOL_SIZE + 24 * static_cast<size_t>(HOP_USE_ENTRIES);
+    // each line at most 24 bytes more (score, time, blanks, CR LF); the
+    // moves, at most 46 bytes each; the landing, its origin and offers; the
+    // weights and the stays.
+    const size_t bound = HOP_USE_POOL_SIZE + 24 * static_cast<size_t>(HOP_USE_ENTRIES) +
+                         46 * static_cast<size_t>(HOP_USE_MOVES) + 3 * HOP_PATH_SIZE + 80 +
+                         64 * HOP_RANK_OFFERS + 32 * RANK_FEATURES + 32;
     const std::string longName(240, 'L');
     size_t largest = 0;
     int fullestPool = 0;
