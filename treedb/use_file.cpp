@@ -267,14 +267,18 @@ void packEntries()
     indexUseFile();
 }
 
-// True when a ranks below b at time now, in the order of the recorded
-// directories without a key (ranking.h).
-bool ranksBelow(const UseEntry &a, const UseEntry &b, unsigned long now)
+// Weighs each entry of useFile (none being removed) once at time now, as
+// the recorded directories are ordered without a key or a place
+// (ranking.h).
+void weighEntries(RankedMatch *weighed, unsigned long now)
 {
-    const RankContext context = recordedContext(now, useFile.weights);
+    const UseFile &f = useFile;
+    const RankContext context = recordedContext(now, f.weights);
     const MatchClass none{MatchKind::none, 0};
-    return compareRanked(rankMatch(a.path, none, a.score, a.lastVisit, 0, context),
-                         rankMatch(b.path, none, b.score, b.lastVisit, 0, context)) > 0;
+    for (int i = 0; i < f.count; i++) {
+        const UseEntry &e = f.entries[i];
+        weighed[i] = rankMatch(e.path, none, e.score, e.lastVisit, 0, context);
+    }
 }
 
 // Drops the lowest-ranked entries until one more of size bytes fits.
@@ -283,15 +287,14 @@ void makeRoom(int size, unsigned long now)
     UseFile &f = useFile;
     int count = f.count;
     int used = f.poolUsed;
+    if (count < HOP_USE_ENTRIES && size <= HOP_USE_POOL_SIZE - used)
+        return;
+    int order[HOP_USE_ENTRIES];
+    orderUseEntries(order, now);
     while (count > 0 && (count >= HOP_USE_ENTRIES || size > HOP_USE_POOL_SIZE - used)) {
-        int lowest = -1;
-        for (int i = 0; i < f.count; i++)
-            if (f.entries[i].path &&
-                (lowest < 0 || ranksBelow(f.entries[i], f.entries[lowest], now)))
-                lowest = i;
-        used -= textLength(f.entries[lowest].path) + 1;
-        f.entries[lowest].path = nullptr;
-        count--;
+        UseEntry &lowest = f.entries[order[--count]];
+        used -= textLength(lowest.path) + 1;
+        lowest.path = nullptr;
     }
     if (count != f.count)
         packEntries();
@@ -863,12 +866,14 @@ void loadUseFile() { readUseFile(); }
 
 void orderUseEntries(int *order, unsigned long now)
 {
-    // An insertion sort, as the file was written in nearly this order last
-    // time.
+    // Each entry weighed once; an insertion sort, as the file was written in
+    // nearly this order last time.
     UseFile &f = useFile;
+    RankedMatch weighed[HOP_USE_ENTRIES];
+    weighEntries(weighed, now);
     for (int i = 0; i < f.count; i++) {
         int at = i;
-        while (at > 0 && ranksBelow(f.entries[order[at - 1]], f.entries[i], now)) {
+        while (at > 0 && compareRanked(weighed[order[at - 1]], weighed[i]) > 0) {
             order[at] = order[at - 1];
             at--;
         }
