@@ -866,19 +866,22 @@ void loadUseFile() { readUseFile(); }
 
 void orderUseEntries(int *order, unsigned long now)
 {
-    // Each entry weighed once; an insertion sort, as the file was written in
-    // nearly this order last time.
+    // Each entry weighed once, then a Shell sort (the order is total: no
+    // two entries are the same directory).
     UseFile &f = useFile;
     RankedMatch weighed[HOP_USE_ENTRIES];
     weighEntries(weighed, now);
-    for (int i = 0; i < f.count; i++) {
-        int at = i;
-        while (at > 0 && compareRanked(weighed[order[at - 1]], weighed[i]) > 0) {
-            order[at] = order[at - 1];
-            at--;
+    for (int i = 0; i < f.count; i++)
+        order[i] = i;
+    for (int gap = f.count / 2; gap > 0; gap /= 2)
+        for (int i = gap; i < f.count; i++) {
+            int moving = order[i];
+            int at = i;
+            for (; at >= gap && compareRanked(weighed[order[at - gap]], weighed[moving]) > 0;
+                 at -= gap)
+                order[at] = order[at - gap];
+            order[at] = moving;
         }
-        order[at] = i;
-    }
 }
 
 UseEntry *findUseEntry(const char *path)
