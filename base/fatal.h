@@ -36,6 +36,7 @@ inline constexpr int STATUS_INIT_SHELL = 31;  // -init names no shell that hop k
 inline constexpr int STATUS_DATA_DIR = 32;    // HOPDATADIR is not an absolute path (POSIX)
 inline constexpr int STATUS_LIST_KEY = 33;    // l[ist] without a key, in tree order
 inline constexpr int STATUS_NOT_RECORDED = 37;  // forget names no recorded directory
+inline constexpr int STATUS_BACK_GONE = 38;     // back: the directory is gone (POSIX)
 inline constexpr int STATUS_TOO_MANY_REQUESTS = 100;
 inline constexpr int STATUS_UNKNOWN_OPTION = 101;
 inline constexpr int STATUS_TOO_MANY_OCCURRENCES = 102;
@@ -47,6 +48,9 @@ inline constexpr int STATUS_BAD_DATA_FILE = 107;
 inline constexpr int STATUS_DIR_TOO_LONG = 108;
 inline constexpr int STATUS_SKIP_NAME = 109;
 inline constexpr int STATUS_WORD_BLANK = 110;
+// An option cut short: a word of its long form or its argument left out
+// (POSIX; the drive-letter builds take such a word as an unknown option).
+inline constexpr int STATUS_OPTION_INCOMPLETE = 111;
 inline constexpr int STATUS_PICK_LEFT = 35;        // the pick list was left without a choice
 inline constexpr int STATUS_PICK_NO_CONSOLE = 36;  // no console or terminal to draw the list on
 

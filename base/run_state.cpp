@@ -6,8 +6,8 @@
 namespace {
 
 constexpr RunState START_STATE = {
-    {'X', ':', '\0'}, 0, 0, 0, -1, -1, 0, 0, 0, 0, HOP_SEPARATOR, '*', HOP_SWITCH_CHAR, 1, HOP_DIRECT_MODE, 0,
-    HOP_FREQUENT_BY_DEFAULT ? 1 : 0, 0,
+    {'X', ':', '\0'}, 0, 0, 0, -1, -1, 0, 0, 0, 0, HOP_SEPARATOR, '*', HOP_SWITCH_CHAR, 0, 1, HOP_DIRECT_MODE, 0,
+    HOP_FREQUENT_BY_DEFAULT ? 1 : 0, 0, 0,
 };
 
 } // namespace

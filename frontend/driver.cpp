@@ -86,6 +86,16 @@ void recordVisit()
     updateUseFile(update);
 }
 
+// The whole form of the option table's entry of code, as messages name it
+// ("-define home PATH"). Newly allocated.
+char *longFormOfCode(int code)
+{
+    const OptionSpec *option = optionTable + 1;
+    while (option->pattern[0] && option->code != code)
+        option++;
+    return optionLongForm(option, runState.switchChar);
+}
+
 // Ends the run for a HomeFile that is not there, in a Unix tool's words
 // where the build speaks them: no home was ever defined, and the option that
 // defines one.
@@ -94,25 +104,39 @@ void failMissingHome(const char *path)
     if (HOP_UNIX_WORDS && !fileExists(path)) {
         char message[HOP_PATH_SIZE + 100];
         formatText(message, static_cast<int>(sizeof message),
-                   "No home directory is defined (no \"%%s\"); define one with \"%cdefine home DIR\".",
-                   runState.switchChar);
+                   "No home directory is defined (no \"%%s\"); define one with \"%s\".",
+                   longFormOfCode(OPT_DEFINE_HOME));
         fatalError(message, path, STATUS_HOME_OPEN);
     }
     fatalError("Couldn't open \"%s\".", path, STATUS_HOME_OPEN);
 }
 
+// Ends the run for a back that has nothing to go back to (no BackFile, or
+// an empty one), in a Unix tool's words.
+[[noreturn]] void failNothingBack()
+{
+    fatalError("There is no directory to go back to yet.", "", STATUS_BACK_OPEN);
+}
+
 // Back and home: the first line of the BackFile or HomeFile is changed to.
+// Where messages are in a Unix tool's words, a back with nothing to go back
+// to, or to a directory that is gone, says so.
 void changeToFileLine(const char *path, int openStatus)
 {
+    bool back = openStatus == STATUS_BACK_OPEN;
     TextFile *file = openTextFile(path, FileMode::read);
     if (!file && openStatus == STATUS_HOME_OPEN)
         failMissingHome(path);
+    if (!file && HOP_UNIX_WORDS && back && !fileExists(path))
+        failNothingBack();
     if (!file)
         fatalError("Couldn't open \"%s\".", path, openStatus);
     int length;
     char *line = readTextLine(file, lineBuffer, HOP_LINE_SIZE, &length);
     if (!line) {
         closeTextFile(file);
+        if (HOP_UNIX_WORDS && back)
+            failNothingBack();
         return;
     }
     bool whole = line[length - 1] == '\n';
@@ -133,6 +157,8 @@ void changeToFileLine(const char *path, int openStatus)
         if (!target || textLength(target) >= HOP_LINE_SIZE)
             fatalError("The first line of \"%s\" is too long.", path, STATUS_BAD_DATA_FILE);
     }
+    if (HOP_UNIX_WORDS && back && !fileExists(target))
+        fatalError("The directory to go back to, \"%s\", is gone.", target, STATUS_BACK_GONE);
     changeDirectory(target, 1);
     recordVisit();
 }
@@ -146,6 +172,10 @@ void addVisit(const char *arg)
         fatalErrorChar("Option \"%cadd path\" needs the path of a directory.", runState.switchChar,
                        STATUS_ADD_ARG);
     char *path = absolutePath(nullptr, arg, HOP_PATH_SIZE);
+    if (HOP_UNIX_WORDS && path && !directoryExists(path))
+        fatalError(fileExists(path) ? "\"%s\" is not a directory."
+                                    : "The directory \"%s\" does not exist.",
+                   path, STATUS_ADD_ARG);
     if (!path || !directoryExists(path)) {
         freeMemory(path);
         fatalErrorChar("Illegal argument for option \"%cadd\".", runState.switchChar,
@@ -158,11 +188,17 @@ void addVisit(const char *arg)
 }
 
 // forget PATH: the recorded directory PATH (made absolute, as add makes it)
-// leaves the UseFile, and with it a landing held there.
+// leaves the UseFile, and with it a landing held there. Where messages are
+// in a Unix tool's words, forget alone forgets the current directory and
+// names it (unless quieted).
 void forgetDirectory(const char *arg)
 {
+    bool current = HOP_UNIX_WORDS && isEmptyText(arg);
     char *path = absolutePath(nullptr, arg, HOP_PATH_SIZE);
     loadUseFile();
+    if (current && (!path || !findUseEntry(path)))
+        fatalError("The current directory \"%s\" is not a recorded directory.",
+                   path ? path : "", STATUS_NOT_RECORDED);
     if (!path || !findUseEntry(path)) {
         freeMemory(path);
         fatalError("\"%s\" is not a recorded directory.", arg, STATUS_NOT_RECORDED);
@@ -170,6 +206,8 @@ void forgetDirectory(const char *arg)
     UseUpdate update{};
     update.dropped[update.droppedCount++] = path;
     updateUseFile(update);
+    if (current && runState.verbosity < 1)
+        printOut("hop: Forgot the current directory \"%s\".\n", path);
     freeMemory(path);
 }
 
@@ -213,13 +251,29 @@ void endFailedRun()
         finishHandOff();
 }
 
+// A line of l[ist], counted.
+bool printCountedLine(const char *path, void *count)
+{
+    putLine(path);
+    ++*static_cast<int *>(count);
+    return true;
+}
+
 // l[ist] without a search key: with f[requent first] in effect, the recorded
-// directories, best first; in tree order there is nothing to list, and the
-// run says so.
+// directories, best first (where messages are in a Unix tool's words, none
+// is told as a key without a match is); in tree order there is nothing to
+// list, and the run says so.
 void listWithoutKey()
 {
     if (runState.frequentFirst) {
-        listRecordedDirectories();
+        if (!HOP_UNIX_WORDS) {
+            listRecordedDirectories();
+            return;
+        }
+        int listed = 0;
+        listRecordedDirectories(printCountedLine, &listed);
+        if (listed == 0)
+            fatalError("No directory recorded yet.", "", STATUS_NO_MATCH);
         return;
     }
     char c = runState.switchChar;

@@ -13,6 +13,24 @@
 
 namespace {
 
+// The message of an option given more often than allowed; the drive-letter
+// builds keep the spelling that their callers know.
+constexpr const char *TOO_MANY_OCCURRENCES = HOP_UNIX_WORDS
+                                                 ? "Too many occurrences of option \"%s\"."
+                                                 : "Too many occurences of option \"%s\".";
+
+// The options whose argument may be left out: forget alone forgets the
+// current directory.
+constexpr int ARGUMENT_OPTIONAL[] = {OPT_FORGET};
+
+bool argumentOptional(const OptionSpec *option)
+{
+    for (int code : ARGUMENT_OPTIONAL)
+        if (option->code == code)
+            return true;
+    return false;
+}
+
 // Whether a word beginning with c is an option: the switch character, and
 // also '-' where the switch character is '/'.
 bool beginsOption(char c, char switchChar)
@@ -55,8 +73,8 @@ int checkKeyWords(Request *)
 {
     const OptionSpec *key = &optionTable[0];
     if (key->count > (rankingRequested() ? HOP_KEY_WORDS : 1))
-        fatalError("Too many occurences of option \"%s\".",
-                   optionDisplayText(key, runState.switchChar), STATUS_TOO_MANY_OCCURRENCES);
+        fatalError(TOO_MANY_OCCURRENCES, optionDisplayText(key, runState.switchChar),
+                   STATUS_TOO_MANY_OCCURRENCES);
     return 0;
 }
 
@@ -254,6 +272,51 @@ char *optionDisplayText(const OptionSpec *option, char switchChar)
     return text;
 }
 
+char *optionLongForm(const OptionSpec *option, char switchChar)
+{
+    int size = textLength(option->pattern) + textLength(option->argName) + 4;
+    char *text = static_cast<char *>(allocOrDie(static_cast<size_t>(size)));
+    int at = 0;
+    text[at++] = switchChar;
+    for (const char *p = option->pattern; *p; p++) {
+        if (*p == '$') {
+            for (const char *a = option->argName; *a; a++)
+                text[at++] = upperAscii(*a);
+        } else if (*p != '[' && *p != ']') {
+            text[at++] = *p;
+        }
+    }
+    text[at] = '\0';
+    return text;
+}
+
+int cutShortLength(const char *pattern, const char *text)
+{
+    const char *p = pattern;  // the next word of the long form
+    int whole = 0;            // the length of the text's whole leading words
+    for (;;) {
+        while (*p == ' ' || *p == '[' || *p == ']')
+            p++;
+        if (!*p || *p == '$')
+            return 0;  // the text holds every word
+        if (whole > 0 && text[whole] != ' ')
+            return whole;
+        int at = whole > 0 ? whole + 1 : 0;
+        bool same = true;
+        for (; *p && *p != ' ' && *p != '$'; p++) {
+            if (*p == '[' || *p == ']')
+                continue;
+            if (same && upperAscii(text[at]) == upperAscii(*p))
+                at++;
+            else
+                same = false;
+        }
+        if (!same || (text[at] && text[at] != ' '))
+            return whole;
+        whole = at;
+    }
+}
+
 namespace {
 
 // How a pattern is written: the mandatory part, an optional tail, and
@@ -442,32 +505,62 @@ void readConfigFile(char *joined, const char *configPath)
     closeTextFile(file);
 }
 
+// Ends the run for option, given as text[0, length) without a word of its
+// long form or without its argument: the message names the whole form.
+[[noreturn]] void failIncompleteOption(const OptionSpec *option, const char *text, int length,
+                                       char switchChar)
+{
+    while (length > 0 && text[length - 1] == ' ')
+        length--;
+    char *form = optionLongForm(option, switchChar);
+    int size = length + textLength(form) + 60;
+    char *message = static_cast<char *>(allocOrDie(static_cast<size_t>(size)));
+    formatText(message, size, "Option \"%.*s\" is incomplete; write \"%s\".", length, text, form);
+    fatalError("%s", message, STATUS_OPTION_INCOMPLETE);
+}
+
 // Matches the option word after its switch character at text[*at] against
-// the table; applies what matches and moves *at past it.
+// the table; applies what matches and moves *at past it. Where options are
+// in a Unix tool's words, a word that begins the long form of an entry but
+// leaves out some of its words, or an entry whose argument is missing (no
+// word, or the next option word in its place), ends the run naming the
+// whole form, rather than as an unknown option or with a wrong argument.
 void parseOptionWord(OptionSpec *table, char *text, int *at, int switchAt)
 {
     int cursor = *at;
+    const OptionSpec *cutShort = nullptr;  // the first entry whose long form the word cuts short
+    int cutShortEnd = 0;
     for (OptionSpec *option = table + 1; option->pattern[0]; option++) {
         PatternParts parts = splitPattern(option->pattern);
-        if (!startsWithIgnoringCase(text + cursor, parts.mandatory, parts.mandatoryLength))
-            continue;
+        bool matched = startsWithIgnoringCase(text + cursor, parts.mandatory, parts.mandatoryLength);
         int next = cursor + parts.mandatoryLength;
-        if (parts.tailLength > 0) {
+        if (matched && parts.tailLength > 0) {
             if (startsWithIgnoringCase(text + next, parts.tail, parts.tailLength))
                 next += parts.tailLength;
             else if (!parts.takesArg && text[next] != ' ')
-                continue;
+                matched = false;
+        }
+        if (!matched) {
+            if (HOP_UNIX_WORDS && !cutShort)
+                if (int length = cutShortLength(option->pattern, text + cursor)) {
+                    cutShort = option;
+                    cutShortEnd = cursor + length;
+                }
+            continue;
         }
         char arg[HOP_ARG_MAX + 1];
         arg[0] = '\0';
         if (parts.takesArg) {
-            int length;
-            next = readWord(text, next, arg, HOP_ARG_MAX + 1, &length);
+            int length = 0;
+            if (!HOP_UNIX_WORDS || !beginsOption(text[next], runState.switchChar))
+                next = readWord(text, next, arg, HOP_ARG_MAX + 1, &length);
             if (length > HOP_ARG_MAX) {
                 char *shown = optionDisplayText(option, text[switchAt]);
                 fatalError("The argument of option \"%s\" is too long.", shown,
                            STATUS_ARG_TOO_LONG);
             }
+            if (HOP_UNIX_WORDS && length == 0 && !argumentOptional(option))
+                failIncompleteOption(option, text + switchAt, next - switchAt, text[switchAt]);
         }
         cursor = next;
         if (applyOption(option, arg)) {
@@ -475,6 +568,8 @@ void parseOptionWord(OptionSpec *table, char *text, int *at, int switchAt)
             return;
         }
     }
+    if (cutShort)
+        failIncompleteOption(cutShort, text + switchAt, cutShortEnd - switchAt, text[switchAt]);
     int end = switchAt;
     while (text[end] && text[end] != ' ')
         end++;
@@ -495,8 +590,7 @@ void runCheckPass()
             }
         } else if (option->maxCount >= 0 && option->count > option->maxCount) {
             char *shown = optionDisplayText(option, runState.switchChar);
-            fatalError("Too many occurences of option \"%s\".", shown,
-                       STATUS_TOO_MANY_OCCURRENCES);
+            fatalError(TOO_MANY_OCCURRENCES, shown, STATUS_TOO_MANY_OCCURRENCES);
         }
         index++;
     }

@@ -98,6 +98,19 @@ void resetRequestList();
 // "/define home path", "search key". Newly allocated; the caller frees it.
 char *optionDisplayText(const OptionSpec *option, char switchChar);
 
+// The long form of option, as a message names what it needs: the switch
+// character, the pattern without its brackets, and its argument's name in
+// capitals ("-case sensitive", "-define home PATH"). Newly allocated; the
+// caller frees it.
+char *optionLongForm(const OptionSpec *option, char switchChar);
+
+// How much of text (an option word after its switch character, and the
+// words after it) is pattern's long form cut short: the length of its
+// leading words when text holds one or more of them whole, each ending at a
+// blank or the end, but not all ("case" of "c[ase sensitive]", "define" of
+// "define home $"); 0 otherwise. Letters compare without case.
+int cutShortLength(const char *pattern, const char *text);
+
 // The options after the search key's entry, for install's completions
 // (OptionLister): the one at index, false past the last.
 bool listTableOption(int index, ListedOption *listed);

@@ -16,9 +16,12 @@ int setVerbosity(const OptionSpec *option, const char *)
 int showBanner(Request *)
 {
     runState.verbosity = runState.requestedVerbosity > 0 ? runState.requestedVerbosity : 0;
+    // A list's output is the list alone (hop /l src > list.txt).
+    if (HOP_LIST_OUTPUT_ALONE)
+        runState.listRequested = findRequest(OPT_LIST) || findRequest(OPT_INTERACTIVE) ? 1 : 0;
     // Asked for: v[erbose] (on the command line or in hop.cfg), or help.
     bool asked = runState.requestedVerbosity == 0 || findRequest(OPT_HELP) != nullptr;
-    if (runState.verbosity < 1 && (asked || !HOP_ASKED_OUTPUT_ONLY)) {
+    if (runState.verbosity < 1 && (asked || !outputAskedOnly())) {
         printOut("hop %s - change to any directory by typing part of its name\n", HOP_VERSION);
         putLine("Free software under the MIT License; see the file LICENSE.");
     }
@@ -41,10 +44,16 @@ int printHelp(Request *)
     putLine("");
     putLine("hop enables you to change directories quickly.");
     putLine("");
-    putLine(HOP_DRIVE_LETTERS ? "hop [Options] [Drive:][Search key]" : "hop [Options] [Search key]");
+    putLine(HOP_DRIVE_LETTERS ? "hop [Options] [Drive:][Search key]" : "hop [Options] [Search key ...]");
     putLine("");
     printOptionList(optionTable, runState.switchChar);
     putLine("");
+    if (!HOP_DRIVE_LETTERS) {
+        // One tree, and keys as people type them: both said where they hold.
+        putLine("A key may have several words: the last names the directory, the ones before it");
+        putLine("stand in order in the path above it (\"hop acme src\": a src below acme).");
+        putLine("The tree is all of / unless the environment variable \"HOPROOT\" names its root.");
+    }
     putLine("The data directory may be defined in an environment variable \"HOPDATADIR\".");
     return 1;
 }

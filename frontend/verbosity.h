@@ -7,8 +7,9 @@
 // Apply hook of v[erbose], q[uiet], m[ute]: requestedVerbosity = code - 10.
 int setVerbosity(const OptionSpec *option, const char *arg);
 
-// Check hook of the banner Request: fixes verbosity, prints the banner while
-// it is below 1; returns 1.
+// Check hook of the banner Request: fixes verbosity and listRequested,
+// prints the banner while the level is below 1 (where outputAskedOnly(),
+// only when v[erbose] or help asks for it); returns 1.
 int showBanner(Request *request);
 
 // Check hook of ? and help: prints the help listing; returns 1.

@@ -217,7 +217,9 @@ void changeDirectory(const char *path, int fromUser)
                        fromUser ? STATUS_USER_DIR : STATUS_TREE_DIR);
         return;
     }
-    if (!runState.backlogDisabled)
+    // A step through a cycle is no new start: back still leads to where the
+    // cycle began.
+    if (!runState.backlogDisabled && !runState.cycleStep)
         writeBackFile();
     if (runState.directMode)
         selectDriveOf(path);

@@ -4,6 +4,7 @@
 #include "base/fatal.h"
 #include "base/run_state.h"
 #include "handoff/change_dir.h"
+#include "handoff/launcher_lookup.h"
 #include "platform/hopconf.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
@@ -851,6 +852,9 @@ void writeLauncherBatch(OptionLister options)
     failed |= writeText(file, "\n");
     if (closeTextFile(file) != 0 || failed)
         fatalError("Attempt to create \"hop.bat\" failed.", "", STATUS_LAUNCHER_BATCH);
+    char here[HOP_PATH_SIZE];
+    if (!HOP_DOS_BUILD && getWorkingDirectory(here, HOP_PATH_SIZE))
+        warnIfLauncherShadowed(here);  // COMMAND.COM starting hop.exe is no harm
 }
 
 namespace {

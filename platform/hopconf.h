@@ -26,12 +26,15 @@ inline constexpr bool HOP_NAMES_IGNORE_CASE = true;  // the file system's names 
 inline constexpr bool HOP_FAST_PASS = false;      // the search reads a line at a time
 inline constexpr bool HOP_QUICK_NEAR_MISSES = false;  // no room: its trees are small
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM code page
+// The current directory is never removed under the program.
+inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = false;
 // The status of a run that made no search (help, install, back, home, ...):
 // 127, as the callers of the drive-letter builds expect.
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 // The banner on every run that is not quieted, as the users of the
-// drive-letter builds know it.
+// drive-letter builds know it, those of l[ist] and i[nteractive] too.
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
+inline constexpr bool HOP_LIST_OUTPUT_ALONE = false;
 // Messages in the words of the drive-letter systems ("Couldn't open ...").
 inline constexpr bool HOP_UNIX_WORDS = false;
 // HOPDATADIR is taken as it stands: an empty or relative value is made
@@ -49,7 +52,7 @@ inline constexpr int HOP_USE_POOL_SIZE = 1024;
 // HOP_USE_INDEX_SIZE slots (a power of two, above HOP_USE_ENTRIES).
 inline constexpr int HOP_KEY_WORDS = 8;
 inline constexpr int HOP_LIST_PAGE = 3;
-inline constexpr int HOP_USE_INDEX_SIZE = 64;
+inline constexpr int HOP_USE_INDEX_SIZE = 32;
 // The ranking: hop.exe ranks by the starting weights and learns nothing; it
 // keeps no moves or offers, and records nothing in a UseFile that holds
 // more than it keeps (another build's).
@@ -110,8 +113,14 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = true;
 // Names, keys and data files are UTF-8; a byte from 128 up begins a
 // character of its own, compared with the system's case rule.
 inline constexpr bool HOP_UTF8_NAMES = true;
+// Windows removes no directory that a process stands in.
+inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = false;
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
+// A run of l[ist] or i[nteractive] writes on standard output what it is
+// for alone (hopi386 /l src > list.txt): no banner, and the rescan's note
+// only on a console, unless v[erbose] asks (outputAskedOnly, run_state.h).
+inline constexpr bool HOP_LIST_OUTPUT_ALONE = true;
 inline constexpr bool HOP_UNIX_WORDS = false;
 inline constexpr bool HOP_DATA_DIR_ABSOLUTE = false;
 // Where the program's directory refuses writes, the data files are kept in
@@ -203,6 +212,10 @@ inline constexpr int HOP_MAX_WALK_DEPTH = 256;
 inline constexpr bool HOP_FAST_PASS = true;
 inline constexpr bool HOP_QUICK_NEAR_MISSES = true;  // as on NT
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared as they are
+// A directory may be removed while the shell stands in it: the run goes on
+// from $PWD (getWorkingDirectory), nearness counts from its nearest
+// ancestor that is there, and a tree-order cycle starts from the top.
+inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = true;
 // A run that succeeds without a search (back, home, help, install, a rescan
 // alone) ends with 0, as shells expect of every success: hop -b && make.
 inline constexpr int HOP_NO_SEARCH_STATUS = 0;
@@ -211,6 +224,7 @@ inline constexpr int HOP_NO_SEARCH_STATUS = 0;
 // the banner only with v[erbose] or help (and --version its version), the
 // rescan's note only on a terminal (as its progress line) or with v[erbose].
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = true;
+inline constexpr bool HOP_LIST_OUTPUT_ALONE = true;  // as every run's
 // Messages in a Unix tool's words: a home that was never defined is told so,
 // with the option that defines one.
 inline constexpr bool HOP_UNIX_WORDS = true;

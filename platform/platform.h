@@ -32,11 +32,14 @@ int selectDrive(int drive);
 int enterDirectory(const char *path);
 
 // The current directory ("C:\" at a root, "C:\DIR\SUB" elsewhere) in buf;
-// nullptr when it does not fit in size bytes or cannot be read.
+// nullptr when it does not fit in size bytes or cannot be read. On POSIX a
+// current directory removed while the shell stands in it is named as the
+// shell names it ($PWD), when that is an absolute path.
 char *getWorkingDirectory(char *buf, int size);
 
 // True when the current directory cannot be read because it is gone (on
-// POSIX, removed while a shell is in it), rather than too long to hold.
+// POSIX, removed while a shell is in it, and $PWD names no path), rather
+// than too long to hold.
 bool workingDirectoryIsGone();
 
 // The absolute form of path: a leading "D:" selects that drive's current

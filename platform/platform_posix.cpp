@@ -130,12 +130,57 @@ int selectDrive(int) { return -1; }
 
 int enterDirectory(const char *path)
 {
-    return path && path[0] && chdir(path) == 0 ? 0 : -1;
+    if (!path || !path[0])
+        return -1;
+    if (chdir(path) == 0)
+        return 0;
+    // From a directory removed under the shell a relative path ("..")
+    // counts from $PWD, as the shell's own cd counts it.
+    char full[HOP_PATH_SIZE];
+    if (path[0] != '/' && errno == ENOENT && workingDirectoryIsGone() &&
+        absolutePath(full, path, HOP_PATH_SIZE) && chdir(full) == 0)
+        return 0;
+    return -1;
 }
 
+namespace {
+
+// Whether path is absolute and plain, as a shell's $PWD is: it begins with
+// '/' and holds no empty, "." or ".." name.
+bool isPlainAbsolutePath(const char *path)
+{
+    if (!path || path[0] != '/')
+        return false;
+    if (!path[1])
+        return true;
+    for (const char *name = path + 1;;) {
+        const char *end = name;
+        while (*end && *end != '/')
+            end++;
+        size_t length = static_cast<size_t>(end - name);
+        if (length == 0 || (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))))
+            return false;
+        if (!*end)
+            return true;
+        name = end + 1;
+    }
+}
+
+} // namespace
+
+// A directory removed while the shell stands in it has no path of its own
+// any more: it is named as the shell names it ($PWD, which every shell
+// exports), so that the run can go on from there.
 char *getWorkingDirectory(char *buf, int size)
 {
-    if (!buf || size <= 0 || !getcwd(buf, static_cast<size_t>(size)))
+    if (!buf || size <= 0)
+        return nullptr;
+    if (getcwd(buf, static_cast<size_t>(size)))
+        return buf;
+    if (errno != ENOENT)
+        return nullptr;
+    const char *shown = getenv("PWD");
+    if (!isPlainAbsolutePath(shown) || !copyInto(buf, static_cast<size_t>(size), shown))
         return nullptr;
     return buf;
 }
@@ -155,7 +200,7 @@ char *absolutePath(char *buf, const char *path, int size)
     char out[HOP_PATH_SIZE];
     size_t at = 0;
     if (path[0] != '/') {
-        if (!getcwd(out, sizeof out))
+        if (!getWorkingDirectory(out, static_cast<int>(sizeof out)))
             return nullptr;
         at = strlen(out);
         if (at == 1)

@@ -83,17 +83,35 @@ void offerMatches()
         }
 }
 
+// A directory removed since the key was typed there (the shell may stand in
+// it still): nearness counts from its nearest ancestor that is there.
+void keepExistingAncestor(char *path)
+{
+    int length = textLength(path);
+    while (length > 0 && !directoryExists(path)) {
+        int cut = length;  // where the last name begins
+        while (cut > 0 && path[cut - 1] != runState.separator)
+            cut--;
+        if (cut == 0 || cut == length)
+            return;  // no name to leave: a root that is not there
+        // The separator before the name goes too, but for a root's own.
+        bool rootOwn = cut == 1 || (cut == 3 && path[1] == ':');
+        length = rootOwn ? cut : cut - 1;
+        path[length] = '\0';
+    }
+}
+
 // Reads the UseFile, withdraws the landing that the user passed through,
-// and sets apart the recorded directories that match the key.
-void prepareRun(const char *searchKey, const char *landingKey, const char *currentDirectory)
+// and sets apart the recorded directories that match the key. Returns
+// whether there was one: the search steps on through a cycle.
+bool prepareRun(const char *searchKey, const char *landingKey, const char *currentDirectory)
 {
     RankedRun &r = ranked;
     r.key = measureWords(searchKey);
     loadUseFile();
     const UseLanding &landing = useFile.landing;
-    r.continuing = landing.held && compareByCase(landing.key, landingKey) == 0 &&
-                   compareNames(landing.path, currentDirectory) == 0 && landing.origin &&
-                   landing.origin[0];
+    bool passing = holdsLanding(landingKey, currentDirectory);
+    r.continuing = passing && landing.origin && landing.origin[0];
     r.offerCount = 0;
     if (r.continuing) {
         copyText(r.anchor, HOP_PATH_SIZE, landing.origin);
@@ -102,6 +120,8 @@ void prepareRun(const char *searchKey, const char *landingKey, const char *curre
     } else if (copyText(r.anchor, HOP_PATH_SIZE, currentDirectory) != 0) {
         r.anchor[0] = '\0';
     }
+    if (HOP_CURRENT_DIR_REMOVABLE)
+        keepExistingAncestor(r.anchor);
     withdrawLanding(landingKey, currentDirectory);
     learnHeldStay();
     useMovesFrom(r.anchor);
@@ -116,6 +136,7 @@ void prepareRun(const char *searchKey, const char *landingKey, const char *curre
         else if (r.droppedCount < USE_DROP_MAX)
             r.dropped[r.droppedCount++] = entry.path;
     }
+    return passing;
 }
 
 // The page for a pass from currentDirectory: a page of the cycle to list,
@@ -289,7 +310,7 @@ void recordRankedLanding(const char *landingKey, const char *path, const char *c
 void runRankedSearch(const char *searchKey, const char *landingKey, const char *currentDirectory,
                      LandingHook land)
 {
-    prepareRun(searchKey, landingKey, currentDirectory);
+    runState.cycleStep = prepareRun(searchKey, landingKey, currentDirectory);
     for (;;) {
         runState.directoryChanged = 0;
         startPages(currentDirectory, false, !ranked.continuing);

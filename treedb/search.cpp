@@ -185,6 +185,10 @@ bool isPathKey(const char *searchKey)
 void runTreeSearch(Listing &listing, const char *searchKey, const char *landingKey,
                    const char *currentDirectory, LandingHook land)
 {
+    if (HOP_SHELL_SCRIPTS && !listing.on) {  // recordsLandings() in tree order
+        loadUseFile();
+        runState.cycleStep = holdsLanding(landingKey, currentDirectory);
+    }
     for (;;) {
         runState.directoryChanged = 0;
         int pastCurrent = 0;
@@ -205,7 +209,9 @@ void runTreeSearch(Listing &listing, const char *searchKey, const char *landingK
         closeTextFile(file);
 
         MatchClass best = candidateClass();
-        if (!pastCurrent) {
+        // A current directory removed under the shell cannot be in a tree
+        // scanned now: the cycle starts from the top.
+        if (!pastCurrent && (!HOP_CURRENT_DIR_REMOVABLE || directoryExists(currentDirectory))) {
             if (runState.rescanned || runState.noRescan)
                 fatalError("The current working directory can't be found.", "",
                            STATUS_NO_CURRENT_DIR);

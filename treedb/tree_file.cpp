@@ -113,7 +113,7 @@ bool scanDirectory(TextFile *out, char *runningPath)
 void rescanTree()
 {
     if (runState.verbosity < 1 &&
-        (!HOP_ASKED_OUTPUT_ONLY || runState.requestedVerbosity == 0 || standardOutputIsConsole()))
+        (!outputAskedOnly() || runState.requestedVerbosity == 0 || standardOutputIsConsole()))
         putLine("hop: Rescanning directory structure.");
     TextFile *out = openTextFile(dataFiles.treeFilePath, FileMode::replace);
     if (!out)

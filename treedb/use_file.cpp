@@ -535,8 +535,11 @@ unsigned long endLanding(const char *visit, bool keyed, unsigned long now)
 // Whether line is one of what the ranking learned (readLearning's kinds).
 bool isLearningLine(const char *line)
 {
-    return startsWithIgnoringCase(line, "offer ", 6) || startsWithIgnoringCase(line, "weight ", 7) ||
-           startsWithIgnoringCase(line, "stays ", 6) || startsWithIgnoringCase(line, "move ", 5);
+    static const char *const kinds[] = {"offer ", "weight ", "stays ", "move "};
+    for (const char *kind : kinds)
+        if (startsWithIgnoringCase(line, kind, textLength(kind)))
+            return true;
+    return false;
 }
 
 // Reads a signed number (at most max either way) at *p.
@@ -899,7 +902,7 @@ UseEntry *findUseEntry(const char *path)
 
 void learnHeldStay()
 {
-    if (useFile.landing.held)
+    if (HOP_RANK_LEARNS && useFile.landing.held)
         endLanding(nullptr, true, currentTime());
 }
 
@@ -965,12 +968,17 @@ unsigned long usePathHash(const char *path)
 }
 
 
+bool holdsLanding(const char *key, const char *directory)
+{
+    const UseLanding &landing = useFile.landing;
+    return landing.held && !isEmptyText(key) && !isEmptyText(directory) &&
+           compareByCase(landing.key, key) == 0 && compareNames(landing.path, directory) == 0;
+}
+
 bool withdrawLanding(const char *key, const char *currentDirectory)
 {
     UseLanding &landing = useFile.landing;
-    if (!landing.held || isEmptyText(key) || isEmptyText(currentDirectory) ||
-        compareByCase(landing.key, key) != 0 ||
-        compareNames(landing.path, currentDirectory) != 0)
+    if (!holdsLanding(key, currentDirectory))
         return false;
     if (UseEntry *entry = findUseEntry(landing.path)) {
         if (landing.scoreBefore == 0) {

@@ -120,6 +120,10 @@ void useMovesFrom(const char *anchor);
 // above it.
 unsigned useMovesTo(const char *path);
 
+// Whether useFile holds a landing of key on directory: a search of key from
+// there steps on through the cycle that the landing began.
+bool holdsLanding(const char *key, const char *directory);
+
 // When useFile holds a landing of key on currentDirectory, puts that
 // directory's score and time back in useFile (an entry that had none is
 // removed) and returns true: the user only passed through it.

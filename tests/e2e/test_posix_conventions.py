@@ -130,7 +130,7 @@ def test_every_run_that_succeeds_ends_with_0_and_failures_keep_their_status(bed)
         (["--version"], 0),
         (["-init", "bash"], 0),
         (["-init", "tcsh"], 31),
-        (["-init"], 31),
+        (["-init"], 111),
         (["--nonsense"], 101),
         (["-q", "nosuchdir"], 3),
     ]
@@ -166,6 +166,13 @@ def test_help_and_version_go_to_standard_output_and_h_stays_home(bed):
     assert listing.returncode == 0 and listing.stderr == b""
     for line in ("-r[escan]", "-init shell", "--help", "--version", "-f[requent first]", "-add path"):
         assert f"    {line} " in text, line
+    # What a newcomer needs besides the options: keys of several words, and
+    # the variable that narrows the tree.
+    assert "hop [Options] [Search key ...]" in text
+    assert 'A key may have several words' in text and '"hop acme src"' in text
+    assert '"HOPROOT"' in text
+    notes = text.split("\n\n")[-1].splitlines()
+    assert len(notes) == 4 and all(len(line) < 80 for line in notes)
     assert bed.hop("-q", "-help").stdout == bed.hop("-q", "-?").stdout == bed.hop("-q", "--help").stdout
     home = bed.hop("-h")  # home, and there is none yet
     assert home.returncode == 25 and b"home.hop" in home.stderr and b"--help" not in home.stdout
@@ -186,14 +193,16 @@ def test_init_prints_what_install_writes_and_gives_a_working_function(bed, shell
             "fish": "functions -q __hop_hook; and echo __hop_hook"}[shell]
     status, out, err = run_shell(bed, shell, f"{init_line(shell)}; hop -q -t hop; {show}; hop -q -t hop; {show}; "
                                              f"hop -q -b; {show}; {hook}")
-    assert out.splitlines() == [first, second, first, "__hop_hook"], err
+    # Back after a cycle: where the cycle began, not the match before.
+    assert out.splitlines() == [first, second, str(bed.root), "__hop_hook"], err
     assert status == 0
 
 
 def test_init_of_an_unknown_shell_says_so_and_prints_nothing(bed):
-    for words, message in ((["-init", "tcsh"], b'Unknown shell "tcsh"'), (["-init"], b"needs a shell")):
+    for words, status, message in ((["-init", "tcsh"], 31, b'Unknown shell "tcsh"'),
+                                   (["-init"], 111, b'write "-init SHELL"')):
         result = bed.hop(*words)
-        assert (result.returncode, result.stdout) == (31, b""), words
+        assert (result.returncode, result.stdout) == (status, b""), words
         assert message in result.stderr
 
 
@@ -346,7 +355,9 @@ def test_the_manual_page_covers_every_option_status_file_and_variable():
     listing = subprocess.run([str(HOP), "-q", "--help"], capture_output=True).stdout.decode()
     options = [line[4:25].strip() for line in listing.splitlines() if line.startswith("    -")]
     assert len(options) > 20
-    missing = [option for option in options if option not in page]
+    # Each in the OPTIONS section itself (none left to FILES or elsewhere).
+    section = page.split(" OPTIONS ", 1)[1].split(" FILES ", 1)[0]
+    missing = [option for option in options if option not in section]
     assert missing == []
     statuses = {int(n) for n in re.findall(r"STATUS_\w+ = (\d+);", (REPO / "base" / "fatal.h").read_text())}
     statuses -= {11, 106}  # drive letters: never on POSIX

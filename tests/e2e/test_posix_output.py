@@ -145,8 +145,7 @@ def test_messages_say_what_is_wrong_and_end_with_their_status(bed):
     home_file = bed.data / "home.hop"
     cases = [
         (["-h"], 25, f'No home directory is defined (no "{home_file}"); '
-                     'define one with "-define home DIR".'),
-        (["-add"], 30, 'Option "-add path" needs the path of a directory.'),
+                     'define one with "-define home PATH".'),
         (["-t", "-l"], 33, 'Option "-l[ist]" needs a search key; "-f -l" lists the recorded directories.'),
     ]
     for words, status, message in cases:
@@ -154,6 +153,74 @@ def test_messages_say_what_is_wrong_and_end_with_their_status(bed):
         assert (result.returncode, result.stdout) == (status, b""), words
         assert result.stderr.decode() == f"hop: {message}\n", words
     assert not (bed.data / "use.hop").exists()  # -add alone records nothing
+
+
+def test_an_option_cut_short_or_without_its_argument_names_its_whole_form(bed):
+    incomplete = [  # words, the part given, the whole form
+        (["-add"], "-add", "-add PATH"),
+        (["-add", "-q"], "-add", "-add PATH"),               # an option is no argument
+        (["-define"], "-define", "-define home PATH"),
+        (["-define", "home"], "-define home", "-define home PATH"),
+        (["-define", "home", "-q"], "-define home", "-define home PATH"),
+        (["-define", "hom"], "-define", "-define home PATH"),
+        (["-disable"], "-disable", "-disable backlog"),
+        (["-disable", "-q", "hop"], "-disable", "-disable backlog"),
+        (["-case"], "-case", "-case sensitive"),
+        (["-CASE", "x"], "-CASE", "-case sensitive"),
+        (["-exact"], "-exact", "-exact match"),
+        (["-frequent"], "-frequent", "-frequent first"),
+        (["-tree"], "-tree", "-tree order"),
+        (["-skip"], "-skip", "-skip NAME"),
+        (["-skip", "-r"], "-skip", "-skip NAME"),
+        (["-init"], "-init", "-init SHELL"),
+    ]
+    for words, given, form in incomplete:
+        result = bed.hop(*words)
+        assert (result.returncode, result.stdout) == (111, b""), words
+        assert result.stderr.decode() == f'hop: Option "{given}" is incomplete; write "{form}".\n', words
+    assert not (bed.data / "home.hop").exists()
+    # Whole, or abbreviated as the help shows, they work; a word that is no
+    # whole word of any option is still unknown.
+    for words in (["-c", "-l", "hop"], ["-case", "sensitive", "-l", "hop"], ["-ex", "-l", "hop"],
+                  ["-exact", "match", "-l", "hop"], ["-disable", "backlog", "-l", "hop"]):
+        assert bed.hop(*words).returncode == 0, words
+    for word in ("-cas", "-exa", "-define-home"):
+        assert bed.hop(word).returncode == 101, word
+    (bed.data / "hop.cfg").write_text("-q\n-disable\n")  # the same rule for hop.cfg
+    result = bed.hop("hop")
+    assert (result.returncode, result.stderr) == (111, b'hop: Option "-disable" is incomplete; '
+                                                       b'write "-disable backlog".\n')
+
+
+def test_add_back_forget_and_a_keyless_list_say_what_is_missing(bed):
+    r = bed.root
+    (r / "tmp" / "file").write_text("")
+    cases = [
+        (["-b"], 26, "There is no directory to go back to yet."),
+        (["-f", "-l"], 3, "No directory recorded yet."),
+        (["-add", f"{r}/missing"], 30, f'The directory "{r}/missing" does not exist.'),
+        (["-add", "tmp/missing"], 30, f'The directory "{r}/tmp/missing" does not exist.'),
+        (["-add", f"{r}/tmp/file"], 30, f'"{r}/tmp/file" is not a directory.'),
+        (["-forget"], 37, f'The current directory "{r}" is not a recorded directory.'),
+        (["-forget", f"{r}/tmp"], 37, f'"{r}/tmp" is not a recorded directory.'),
+        (["-t", "a", "b"], 102, 'Too many occurrences of option "search key".'),
+    ]
+    for words, status, message in cases:
+        result = bed.hop(*words)
+        assert (result.returncode, result.stdout) == (status, b""), words
+        assert result.stderr.decode() == f"hop: {message}\n", words
+    (bed.data / "back.hop").write_text("")  # there, but empty: nothing to go back to either
+    assert bed.hop("-b").stderr == b"hop: There is no directory to go back to yet.\n"
+
+    # -forget alone forgets the directory it runs in, and names it unless quieted.
+    for path in ("tools/hop", "src/hop"):
+        assert bed.hop("-add", f"{r}/{path}").returncode == 0
+    forgot = bed.hop("-forget", cwd=r / "tools" / "hop")
+    assert (forgot.returncode, forgot.stderr) == (0, b"")
+    assert forgot.stdout.decode() == f'hop: Forgot the current directory "{r}/tools/hop".\n'
+    quiet = bed.hop("-forget", "-q", cwd=r / "src" / "hop")  # -q is an option, not the path
+    assert (quiet.returncode, quiet.stdout, quiet.stderr) == (0, b"", b"")
+    assert bed.hop("-f", "-l").stderr == b"hop: No directory recorded yet.\n"
 
 
 def test_a_home_file_that_cannot_be_read_is_still_reported_as_such(bed):

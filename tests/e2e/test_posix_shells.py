@@ -148,12 +148,14 @@ def test_a_failed_search_returns_its_status_and_stays(bed, shell):
     assert 'No match found for "nosuchdir"' in err
 
 
-def test_a_current_directory_removed_under_the_shell_is_reported_as_gone(bed):
+def test_a_current_directory_removed_under_the_shell_is_named_as_the_shell_names_it(bed, shell):
     gone = f"{bed.root}/tmp/gone"
-    status, out, err = bed.shell("bash", f"mkdir '{gone}'; cd '{gone}'; rmdir '{gone}'; "
-                                         f"hop -q hop; echo status=$?")
-    assert out.splitlines()[-1] == "status=6", (out, err)
-    assert "hop: The current working directory can't be found." in err
+    status, out, err = bed.shell(shell, f"mkdir '{gone}'; cd '{gone}'; rmdir '{gone}'; "
+                                        f"'{HOP}'; echo status={status_of(shell)}; "
+                                        f"hop -q hopper; echo status={status_of(shell)}; {show_pwd(shell)}")
+    assert out.splitlines() == [gone, "status=0", "status=0", f"{bed.root}/src/hopper"], (out, err)
+    assert err == ""
+    assert (bed.data / "back.hop").read_text() == gone + "\n"
 
 
 def test_messages_reach_standard_output_and_the_change_still_happens(bed, shell):

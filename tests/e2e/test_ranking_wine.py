@@ -28,7 +28,7 @@ def installed(wine, *options, more=()):
 
 def hop_shell(wine, lines):
     """Runs lines in one cmd.exe, which starts in M:\\WORK with hop.bat's
-    directory on PATH (Wine's cmd finds it by its full name: call hop.bat)."""
+    directory on PATH (named in full: call hop.bat)."""
     return wine.shell([r"set PATH=M:\WORK;%PATH%", r"cd /d M:\WORK", *lines], cwd="WORK")
 
 

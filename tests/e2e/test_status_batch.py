@@ -4,8 +4,9 @@ the call's file and ends with it), in DOSBox's COMMAND.COM it stays
 hop.exe's through the empty dohop.bat; and hop.bat leaves no variable of its
 own behind.
 
-cmd.exe is driven as at its prompt (where Wine's cmd.exe finds hop.bat
-on PATH only by its full name): one command line (`cmd /v:on /c LINE`,
+cmd.exe is driven as at its prompt (hop.bat named in full, since the
+programs' directory is on PATH here and cmd.exe tries .EXE before .BAT;
+test_launcher_lookup_wine.py types a bare `hop`): one command line (`cmd /v:on /c LINE`,
 !ERRORLEVEL! read when its command runs), not a batch file, since Wine 8's
 `call` turns every status but 0 into 1. Wine 8's cmd.exe also runs both
 sides of `&&` and `||` whatever the status, so those lines show only that

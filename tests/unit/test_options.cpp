@@ -3,6 +3,7 @@
 #include "base/fatal.h"
 #include "base/run_state.h"
 #include "frontend/options.h"
+#include "platform/platform.h"
 #include "options_harness.h"
 
 namespace {
@@ -93,6 +94,58 @@ TEST_F(ParserTest, UnknownOptionsNameTheWordFromItsSwitch)
         EXPECT_EQ(parsed.status, STATUS_UNKNOWN_OPTION);
         EXPECT_EQ(parsed.err, std::string("hop: Unknown option \"") + c.shown + "\"\r\n");
     }
+}
+
+// Where options are in a Unix tool's words, a word that cuts an option's
+// long form short is named with the whole form, rather than as unknown.
+TEST(CutShortOptions, LeadingWholeWordsOfTheLongFormButNotAll)
+{
+    struct Case {
+        const char *pattern;
+        const char *text;  // after the switch character, words ended by blanks
+        int length;
+    };
+    const Case cases[] = {
+        {"c[ase sensitive]", "case ", 4},
+        {"c[ase sensitive]", "CASE x ", 4},
+        {"c[ase sensitive]", "case", 4},            // at the end of the text
+        {"c[ase sensitive]", "case sensitive ", 0},  // whole: the parser takes it
+        {"c[ase sensitive]", "c ", 0},              // the abbreviation is whole
+        {"c[ase sensitive]", "cas ", 0},            // no whole word
+        {"c[ase sensitive]", "cases ", 0},
+        {"ex[act match]", "exact ", 5},
+        {"ex[act match]", "exact matc ", 5},
+        {"disable backlog", "disable ", 7},
+        {"disable backlog", "disable -q ", 7},
+        {"define home $", "define ", 6},
+        {"define home $", "define hom x ", 6},
+        {"define home $", "define home ", 0},  // its argument is the parser's to judge
+        {"add $", "add ", 0},
+        {"r[escan]", "rescan ", 0},            // one word: never cut short
+        {"inst[all]", "inst ", 0},
+        {"", "x ", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " | " + c.text);
+        EXPECT_EQ(cutShortLength(c.pattern, c.text), c.length);
+    }
+}
+
+TEST(CutShortOptions, TheLongFormNamesTheArgumentInCapitals)
+{
+    OptionSpec home = {"define home $", "", "path", 1, OPT_DEFINE_HOME, {0}, nullptr, nullptr, -1, 0};
+    OptionSpec sensitive = {"c[ase sensitive]", "", "", 1, OPT_CASE_SENSITIVE, {0}, nullptr, nullptr,
+                            -1, 0};
+    OptionSpec init = {"init $", "", "shell", 1, OPT_INIT, {0}, nullptr, nullptr, -1, 0};
+    auto longForm = [](const OptionSpec *option, char switchChar) {
+        char *form = optionLongForm(option, switchChar);
+        std::string text = form;
+        freeMemory(form);
+        return text;
+    };
+    EXPECT_EQ(longForm(&home, '-'), "-define home PATH");
+    EXPECT_EQ(longForm(&sensitive, '/'), "/case sensitive");
+    EXPECT_EQ(longForm(&init, '-'), "-init SHELL");
 }
 
 TEST_F(ParserTest, OccurrenceLimitsNameTheOption)

@@ -96,6 +96,37 @@ TEST_F(ParserTest, BannerFollowsTheRequestedLevel)
     }
 }
 
+// A run of l[ist] or i[nteractive] writes what it is for alone on standard
+// output (hop /l src > list.txt): the banner only when v[erbose] asks.
+TEST_F(ParserTest, ListsAndPickListsGoWithoutTheBanner)
+{
+    struct Case {
+        std::vector<std::string> words;
+        const char *config;
+        bool banner;
+    };
+    const Case cases[] = {
+        {{"/l", "src"}, nullptr, false},
+        {{"/i", "src"}, nullptr, false},
+        {{"/f", "/l"}, nullptr, false},
+        {{"src"}, "/l\n", false},
+        {{"/v", "/l", "src"}, nullptr, true},
+        {{"/i", "src"}, "/v\n", true},
+        {{"/l", "/?"}, nullptr, true},
+        {{"src"}, nullptr, true},
+    };
+    for (const Case &c : cases) {
+        std::string label;
+        for (const std::string &word : c.words)
+            label += word + " ";
+        SCOPED_TRACE(label + "| config: " + (c.config ? c.config : "none"));
+        Parsed parsed = parse(c.words, c.config, true);
+        EXPECT_EQ(parsed.out.find("hop 1.0") == 0, c.banner) << parsed.out;
+        if (!c.banner)
+            EXPECT_EQ(parsed.out, "");
+    }
+}
+
 TEST_F(ParserTest, BannerComesBeforeTheHelpListing)
 {
     Parsed parsed = parse({"/?"}, nullptr, true);
