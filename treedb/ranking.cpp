@@ -279,7 +279,7 @@ void rankBoundWeights(short *weights)
         weights[matchClass] = static_cast<short>(floor);
 }
 
-bool rankLearn(short *weights, const short *stay, const short *above)
+bool rankLearn(short *weights, const short *stay, const short *above, int pairs)
 {
     long difference[RANK_FEATURES];
     long norm = 0;
@@ -293,7 +293,7 @@ bool rankLearn(short *weights, const short *stay, const short *above)
     short before[RANK_FEATURES];
     bool bounded = RANK_STEP_SHARE * loss >= norm;  // the step's bound: a share of the difference
     for (int i = 0; i < RANK_FEATURES; i++) {
-        long step = bounded ? difference[i] / RANK_STEP_SHARE : difference[i] * loss / norm;
+        long step = (bounded ? difference[i] / RANK_STEP_SHARE : difference[i] * loss / norm) / pairs;
         if (step > RANK_STEP_MOST)
             step = RANK_STEP_MOST;
         if (step < -RANK_STEP_MOST)

@@ -118,5 +118,8 @@ void rankBoundWeights(short *weights);
 // it, a bounded pairwise step (passive-aggressive: just enough to make the
 // margin, but at most a sixteenth of the difference of the features, and
 // at most half a unit on any weight) moves the weights toward ranking stay above it,
-// within their bounds (rankBoundWeights). true when the weights changed.
-bool rankLearn(short *weights, const short *stay, const short *above);
+// within their bounds (rankBoundWeights). One stay that ranked below
+// several matches makes pairs such steps, each a pairs-th of it, so that a
+// stay moves the weights a bounded step however far down it came. true
+// when the weights changed.
+bool rankLearn(short *weights, const short *stay, const short *above, int pairs = 1);

@@ -518,7 +518,7 @@ unsigned long endLanding(const char *visit, bool keyed, unsigned long now)
         }
         if (known || stay == visit) {
             for (int above = 0; above < rank; above++)
-                rankLearn(f.weights, features, landing.offers[above].features);
+                rankLearn(f.weights, features, landing.offers[above].features, rank);
             if (rank == 0 && landing.offerCount > 1)
                 rankLearn(f.weights, features, landing.offers[1].features);
             f.stays++;

@@ -175,6 +175,17 @@ TEST(RankLearn, StaysTeachTheWeightsWithinTheirBounds)
     std::copy(weights, weights + RANK_FEATURES, before);
     EXPECT_FALSE(rankLearn(weights, stay.features, other.features));
     EXPECT_TRUE(std::equal(weights, weights + RANK_FEATURES, before));
+    // A stay below ten matches moves the weights no more than one below one.
+    short once[RANK_FEATURES], shared[RANK_FEATURES];
+    rankStartWeights(once);
+    rankStartWeights(shared);
+    rankLearn(once, stay.features, other.features);
+    for (int i = 0; i < 10; i++)
+        rankLearn(shared, stay.features, other.features, 10);
+    rankStartWeights(before);
+    for (int i = 0; i < RANK_FEATURES; i++)
+        EXPECT_LE(std::abs(shared[i] - before[i]), std::abs(once[i] - before[i]) + 1)
+            << RANK_FEATURE_TABLE[i].name;
     // Stays that would teach a piece over a whole name among unrecorded
     // matches cannot: the class keeps its floor.
     RankedMatch piece = weigh("C:\\SRC\\LIB\\MYDOCS", MatchKind::holds);
