@@ -148,7 +148,7 @@ void startPages(const char *currentDirectory, bool listing, bool offering)
     const RankContext context{currentTime(), r.anchor, useFile.weights};
     if (listing)
         rankPageStart(&landingPage, &listSlots, context, currentDirectory, own);
-    else if (offering)
+    else if (offering && HOP_RANK_OFFERS > 1)  // else the landing's slot is the offer
         rankPageStart(&landingPage, &offerSlots, context, currentDirectory, own);
     else
         rankPageStart(&landingPage, &landingSlots, context, currentDirectory, own);
@@ -370,7 +370,7 @@ void reportRankedWeights()
     printOut("hop: Weights");
     for (int i = 0; i < RANK_FEATURES; i++) {
         char weight[16];
-        formatFixed(weight, useFile.weights[i]);
+        formatFixed(weight, useFile.weights[i], RANK_WEIGHT_UNIT);
         printOut("%s %s %s", i ? "," : "", RANK_FEATURE_TABLE[i].name, weight);
     }
     printOut("; learned from %d stays.\n", static_cast<int>(useFile.stays));

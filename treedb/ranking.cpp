@@ -150,9 +150,9 @@ int movesFeature(const RankInput &in) { return in.score ? log16(in.moves + 1UL) 
 // bounds of one step: at most a sixteenth of the difference of the
 // features (RANK_STEP_SHARE), and at most RANK_STEP_MOST on any weight, so
 // that one stay never overturns what many taught.
-constexpr long RANK_MARGIN = RANK_UNIT * RANK_UNIT;
+constexpr long RANK_MARGIN = static_cast<long>(RANK_UNIT) * RANK_WEIGHT_UNIT;
 constexpr long RANK_STEP_SHARE = 16;
-constexpr int RANK_STEP_MOST = RANK_UNIT / 2;
+constexpr int RANK_STEP_MOST = RANK_WEIGHT_UNIT / 2;
 
 short clampShort(long value, short lowest, short highest)
 {
@@ -174,14 +174,14 @@ unsigned long frecencyOf(unsigned long score, unsigned long lastVisit, unsigned 
 }
 
 const RankFeatureRow RANK_FEATURE_TABLE[RANK_FEATURES] = {
-    // name, compute, lowest and highest weight, starting weight (sixteenths)
-    {"class", classFeature, 0, 2048, 0},  // raised to its floor (rankBoundWeights)
-    {"frecency", frecencyFeature, 0, 256, 32},
-    {"recency", recencyFeature, 0, 256, 16},
-    {"distance", distanceFeature, -64, 0, -8},
-    {"shared", sharedFeature, 0, 64, 16},
-    {"recorded", recordedFeature, 0, 2048, 480},
-    {"moves", movesFeature, 0, 256, 48},
+    // name, compute, lowest and highest weight, starting weight (256ths)
+    {"class", classFeature, 0, 32000, 0},  // raised to its floor (rankBoundWeights)
+    {"frecency", frecencyFeature, 0, 4096, 512},
+    {"recency", recencyFeature, 0, 4096, 256},
+    {"distance", distanceFeature, -1024, 0, -192},
+    {"shared", sharedFeature, 0, 1024, 128},
+    {"recorded", recordedFeature, 0, 32000, 7680},
+    {"moves", movesFeature, 0, 4096, 768},
 };
 
 int treeDistance(const char *a, const char *b, int *sharedOut)
@@ -248,10 +248,12 @@ int compareRanked(const RankedMatch &a, const RankedMatch &b)
     return result;
 }
 
-void formatFixed(char *out, long value)
+void formatFixed(char *out, long value, long unit)
 {
     unsigned long magnitude = static_cast<unsigned long>(value < 0 ? -value : value);
-    unsigned long hundredths = (magnitude * 100 + RANK_UNIT / 2) / RANK_UNIT;
+    // At most a score's 2^27 / RANK_UNIT: times 100 it still fits.
+    unsigned long hundredths = (magnitude * 100 + static_cast<unsigned long>(unit) / 2) /
+                               static_cast<unsigned long>(unit);
     formatText(out, 16, "%s%d.%d%d", value < 0 ? "-" : "", static_cast<int>(hundredths / 100),
                static_cast<int>(hundredths / 10 % 10), static_cast<int>(hundredths % 10));
 }
@@ -291,9 +293,13 @@ bool rankLearn(short *weights, const short *stay, const short *above, int pairs)
     if (loss <= 0 || norm == 0)
         return false;
     short before[RANK_FEATURES];
-    bool bounded = RANK_STEP_SHARE * loss >= norm;  // the step's bound: a share of the difference
+    // The passive-aggressive step, weights in their units: each moves by
+    // difference * loss / norm, but by at most a share of the difference.
+    constexpr long SCALE = RANK_WEIGHT_UNIT / RANK_UNIT;
+    bool bounded = RANK_STEP_SHARE * loss >= SCALE * norm;
     for (int i = 0; i < RANK_FEATURES; i++) {
-        long step = (bounded ? difference[i] / RANK_STEP_SHARE : difference[i] * loss / norm) / pairs;
+        long step = (bounded ? difference[i] * SCALE / RANK_STEP_SHARE
+                             : difference[i] * loss / norm) / pairs;
         if (step > RANK_STEP_MOST)
             step = RANK_STEP_MOST;
         if (step < -RANK_STEP_MOST)

@@ -16,8 +16,12 @@
 // hundredths.
 inline constexpr unsigned long USE_VISIT = 100;
 
-// Features and weights are fixed-point numbers in sixteenths.
+// Features are fixed-point numbers in sixteenths (RANK_UNIT), weights in
+// 256ths (RANK_WEIGHT_UNIT), fine enough that a small step on a feature of
+// small values still moves its weight; a score is then in RANK_UNIT *
+// RANK_WEIGHT_UNIT parts of one.
 inline constexpr int RANK_UNIT = 16;
+inline constexpr int RANK_WEIGHT_UNIT = 256;
 
 // The features, in the order of RANK_FEATURE_TABLE.
 enum class RankFeature { matchClass, frecency, recency, distance, sharedDepth, recorded, moves };
@@ -25,8 +29,8 @@ inline constexpr int RANK_FEATURES = 7;
 
 // The longest distance and the deepest shared directory that count (more
 // counts as this much).
-inline constexpr int RANK_DISTANCE_CAP = 12;
-inline constexpr int RANK_SHARED_CAP = 8;
+inline constexpr int RANK_DISTANCE_CAP = 8;
+inline constexpr int RANK_SHARED_CAP = 16;
 
 using RankWeights = short[RANK_FEATURES];
 
@@ -55,7 +59,7 @@ struct RankInput {
 
 // One row of the feature table: its name (as l[ist] v[erbose] and the
 // UseFile show it), how it is computed (in sixteenths), the bounds of its
-// weight and the weight a new user starts with.
+// weight and the weight a new user starts with (in 256ths).
 struct RankFeatureRow {
     const char *name;
     int (*compute)(const RankInput &input);
@@ -100,9 +104,9 @@ RankedMatch rankMatch(const char *path, MatchClass matchClass, unsigned long sco
 // (as the file system compares names), so that it is a total order.
 int compareRanked(const RankedMatch &a, const RankedMatch &b);
 
-// value, in sixteenths, as a decimal number with two places ("-0.50"), in
-// out of 16 bytes.
-void formatFixed(char *out, long value);
+// value, in parts of unit, as a decimal number with two places ("-0.50"),
+// in out of 16 bytes.
+void formatFixed(char *out, long value, long unit = RANK_UNIT);
 
 // The starting weights.
 void rankStartWeights(short *weights);

@@ -128,7 +128,7 @@ bool emitRanked(const RankedMatch &match, void *context)
             formatFixed(number, match.features[i]);
             printOut("%6s ", number);
         }
-        formatFixed(number, match.rank / RANK_UNIT);
+        formatFixed(number, match.rank / RANK_UNIT, RANK_WEIGHT_UNIT);
         printOut("%8s  %s\n", number, match.path);
         return true;
     }

@@ -17,7 +17,7 @@
 // before KEY and before the landing's PATH, and each PATH runs to the line
 // end (it may hold blanks and tabs). HASH, FROM and TO are path hashes
 // (usePathHash, decimal); F1 .. Fn the offer's features in the table's
-// order and VALUE a weight, both in sixteenths (may be negative). The
+// order, in sixteenths, and VALUE a weight, in 256ths (may be negative). The
 // landing comes first, its origin and offers right after it, then the
 // weights, the stays and the moves, then the entries best first, so that a
 // build that holds fewer entries keeps the best. A from line of an earlier

@@ -140,7 +140,7 @@ def test_matches_are_ranked_by_one_score_and_l_v_shows_its_features(near, cwd, v
         assert features["recorded"] == (1.0 if recorded else 0.0), path
         assert (features["frecency"] > 0) == recorded, path
         assert features["class"] == 3.0, path  # all whole names
-        assert features["distance"] == min(12, distance(str(where), path)), path
+        assert features["distance"] == min(8, distance(str(where), path)), path
         score = float(row[len(FEATURES)])
         # The score is the weighted sum (each term rounded as shown).
         assert abs(score - sum(features[f] * float(weights[f]) for f in FEATURES)) < 0.2, path
@@ -197,7 +197,7 @@ def test_stays_beside_teach_the_weights_and_the_record_stays_bounded(tmp_path):
     assert use.moves and len(use.moves) <= 512
     # Toward nearness: steps away cost more, or the shared directories count
     # more, than they did at the start.
-    assert use.weights["distance"] < -8 or use.weights["shared"] > 16, use.weights
+    assert use.weights["distance"] < -128 or use.weights["shared"] > 256, use.weights
 
 
 def test_a_wrong_landing_then_a_match_entered_by_hand_is_a_stay(tmp_path):
