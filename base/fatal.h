@@ -37,6 +37,10 @@ inline constexpr int STATUS_DATA_DIR = 32;    // HOPDATADIR is not an absolute p
 inline constexpr int STATUS_LIST_KEY = 33;    // l[ist] without a key, in tree order
 inline constexpr int STATUS_NOT_RECORDED = 37;  // forget names no recorded directory
 inline constexpr int STATUS_BACK_GONE = 38;     // back: the directory is gone (POSIX)
+inline constexpr int STATUS_IMPORT_FORMAT = 44;    // -import: no such format, or no file to read
+inline constexpr int STATUS_IMPORT_OPEN = 45;      // -import: the file cannot be read
+inline constexpr int STATUS_IMPORT_BAD_FILE = 46;  // -import: the file is not of the format
+inline constexpr int STATUS_IMPORT_USE_FILE = 47;  // -import: the UseFile cannot be locked or written
 inline constexpr int STATUS_TOO_MANY_REQUESTS = 100;
 inline constexpr int STATUS_UNKNOWN_OPTION = 101;
 inline constexpr int STATUS_TOO_MANY_OCCURRENCES = 102;
@@ -51,6 +55,7 @@ inline constexpr int STATUS_WORD_BLANK = 110;
 // An option cut short: a word of its long form or its argument left out
 // (POSIX; the drive-letter builds take such a word as an unknown option).
 inline constexpr int STATUS_OPTION_INCOMPLETE = 111;
+inline constexpr int STATUS_REFRESH_AGE = 112;  // refresh age without a whole number of minutes
 inline constexpr int STATUS_PICK_LEFT = 35;        // the pick list was left without a choice
 inline constexpr int STATUS_PICK_NO_CONSOLE = 36;  // no console or terminal to draw the list on
 

@@ -14,7 +14,9 @@
 #include "treedb/utf8.h"
 #include "treedb/word_match.h"
 #include "treedb/tree_file.h"
+#include "treedb/tree_refresh.h"
 #include "treedb/use_file.h"
+#include "treedb/use_import.h"
 #include "treedb/use_list.h"
 
 namespace {
@@ -187,6 +189,19 @@ void addVisit(const char *arg)
     freeMemory(path);
 }
 
+// refresh age MINUTES: a whole number of minutes, 0 for never.
+void setRefreshAgeWord(const char *arg)
+{
+    unsigned long minutes = 0;
+    const char *p = arg;
+    for (; *p >= '0' && *p <= '9' && minutes < 1000000; p++)
+        minutes = minutes * 10 + static_cast<unsigned long>(*p - '0');
+    if (p == arg || *p)
+        fatalErrorChar("Option \"%crefresh age minutes\" needs a whole number of minutes.",
+                       runState.switchChar, STATUS_REFRESH_AGE);
+    setRefreshAge(minutes);
+}
+
 // forget PATH: the recorded directory PATH (made absolute, as add makes it)
 // leaves the UseFile, and with it a landing held there. Where messages are
 // in a Unix tool's words, forget alone forgets the current directory and
@@ -209,6 +224,23 @@ void forgetDirectory(const char *arg)
     if (current && runState.verbosity < 1)
         printOut("hop: Forgot the current directory \"%s\".\n", path);
     freeMemory(path);
+}
+
+// import FORMAT [FILE]: FILE is the one search key word, when there is
+// one.
+void importWithFile(const char *format)
+{
+    const char *file = "";
+    int words = 0;
+    for (int i = 0; i < requestList.count; i++)
+        if (requestList.items[i].option->code == OPT_SEARCH_KEY) {
+            file = requestList.items[i].arg;
+            words++;
+        }
+    if (words > 1)
+        fatalErrorChar("Option \"%cimport format\" takes one file.", runState.switchChar,
+                       STATUS_IMPORT_FORMAT);
+    importHistory(format, file);
 }
 
 void defineHome(const char *arg)
@@ -323,6 +355,12 @@ int runRequests(int argc, char **argv)
             writeConfigFile(argc, argv, findRequest(OPT_SEARCH_KEY) != nullptr);
             writeLauncherBatch(listTableOption);
             return HOP_NO_SEARCH_STATUS;
+        case OPT_IMPORT:
+            if constexpr (HOP_IMPORT) {
+                importWithFile(request->arg);
+                return HOP_NO_SEARCH_STATUS;
+            }
+            break;
         case OPT_SEARCH_KEY:
             takeSearchKey(request->arg);
             break;
@@ -344,6 +382,15 @@ int runRequests(int argc, char **argv)
         case OPT_RESCAN:
             rescanTree();
             break;
+        case OPT_REFRESH:
+            if constexpr (HOP_TREE_INFO)
+                refreshTree();
+            break;
+        case OPT_REFRESH_AGE:
+            if constexpr (HOP_BACKGROUND_REFRESH)
+                setRefreshAgeWord(request->arg);
+            break;
+
         case OPT_NORESCAN:
             runState.noRescan = 1;
             break;
@@ -355,6 +402,8 @@ int runRequests(int argc, char **argv)
             break;
         case OPT_ADD:
             addVisit(request->arg);
+            if constexpr (HOP_BACKGROUND_REFRESH)
+                refreshWhenOld();  // the hook's call, after each command
             return HOP_NO_SEARCH_STATUS;
         case OPT_FORGET:
             forgetDirectory(request->arg);

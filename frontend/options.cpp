@@ -71,7 +71,17 @@ int printVersion(const OptionSpec *, const char *)
 // as asked for); in tree order a second word is the error it always was.
 int checkKeyWords(Request *)
 {
+    // With import, the words are its file, which the driver takes.
+    if (HOP_IMPORT && findRequest(OPT_IMPORT))
+        return 0;
     const OptionSpec *key = &optionTable[0];
+    // Where import reads standard input, a lone "-" is a word of its own
+    // (its file), and otherwise still the unknown option it always was.
+    for (int i = 0; HOP_STANDARD_INPUT_PATH[0] && i < requestList.count; i++) {
+        const Request &word = requestList.items[i];
+        if (word.option == key && word.arg[0] == '-' && !word.arg[1])
+            fatalError("Unknown option \"%s\"", word.arg, STATUS_UNKNOWN_OPTION);
+    }
     if (key->count > (rankingRequested() ? HOP_KEY_WORDS : 1))
         fatalError(TOO_MANY_OCCURRENCES, optionDisplayText(key, runState.switchChar),
                    STATUS_TOO_MANY_OCCURRENCES);
@@ -108,9 +118,21 @@ OptionSpec optionTable[] = {
     {"?", "Help on using hop", "", 1, OPT_HELP, {OPT_HELP, 0}, nullptr, printHelp, -1, 0},
     {"help", "Help on using hop", "", 0, OPT_HELP, {OPT_HELP, 0}, nullptr, printHelp, -1, 0},
     {"r[escan]", "Force rescan of directory structure", "", 1, OPT_RESCAN,
-     {OPT_NORESCAN, OPT_RESCAN, 0}, nullptr, nullptr, -1, 0},
+     {OPT_NORESCAN, OPT_RESCAN, OPT_REFRESH, 0}, nullptr, nullptr, -1, 0},
     {"n[orescan]", "No rescan of directory structure", "", 1, OPT_NORESCAN,
      {OPT_RESCAN, OPT_NORESCAN, 0}, nullptr, nullptr, -1, 0},
+    // Before refresh, which would take its first word; where nothing is
+    // refreshed in the background, a copy of refresh's entry.
+    {HOP_BACKGROUND_REFRESH ? "refresh age $" : "refresh", HOP_BACKGROUND_REFRESH ? "Refresh in the background once the tree is this old (0: never)" : "",
+     HOP_BACKGROUND_REFRESH ? "minutes" : "", HOP_BACKGROUND_REFRESH,
+     HOP_BACKGROUND_REFRESH ? OPT_REFRESH_AGE : HOP_TREE_INFO ? OPT_REFRESH : OPT_RESCAN,
+     {HOP_BACKGROUND_REFRESH ? OPT_REFRESH_AGE : OPT_NORESCAN,
+      HOP_BACKGROUND_REFRESH ? 0 : OPT_RESCAN, OPT_REFRESH, 0},
+     nullptr, nullptr, -1, 0},
+    // Listed in the POSIX build's help; hop.exe takes it as r[escan].
+    {"refresh", HOP_TREE_INFO ? "Scan again only the directories that changed" : "", "", HOP_BACKGROUND_REFRESH,
+     HOP_TREE_INFO ? OPT_REFRESH : OPT_RESCAN,
+     {OPT_NORESCAN, OPT_RESCAN, OPT_REFRESH, 0}, nullptr, nullptr, -1, 0},
     // The mandatory part "skip " ends in its blank, and no other entry
     // begins with 's': the entry takes no word that another would read. It
     // cancels nothing, so that each occurrence adds a name.
@@ -151,6 +173,14 @@ OptionSpec optionTable[] = {
      {OPT_ADD, 0}, nullptr, checkAddAlone, -1, 0},
     {"forget $", "Forget a recorded directory", "path", 1, OPT_FORGET,
      {OPT_FORGET, 0}, nullptr, checkForgetAlone, -1, 0},
+    // The file to read, when given, is the word after the format (taken as
+    // a search key word): the driver acts on import before the key's turn.
+    // The DOS build has no room for the import, nor for a word of its own:
+    // there the entry repeats the pattern of help, whose entry above takes
+    // every word it would, so /import stays the unknown option it was.
+    {HOP_IMPORT ? "import $" : "?",
+     HOP_IMPORT ? "Import visits from zoxide, autojump, z or fasd [file]" : "",
+     HOP_IMPORT ? "format" : "", HOP_IMPORT, OPT_IMPORT, {OPT_IMPORT, 0}, nullptr, nullptr, -1, 0},
     // The POSIX build's own options, last, so that where their hooks take
     // nothing no entry is tried after them. With the switch character '-',
     // the word --help reaches the table as "-help".
@@ -617,7 +647,8 @@ void parseOptions(OptionSpec *table, char switchChar, const char *configPath,
         // is, its blanks separating words ("/case sensitive", "/define home
         // C:\x"): a double quote in it could be read either as a character
         // or as quoting, so such a word is refused before anything acts.
-        if (optionsEnded || !beginsOption(argv[i][0], switchChar)) {
+        if (optionsEnded || !beginsOption(argv[i][0], switchChar) ||
+            (HOP_STANDARD_INPUT_PATH[0] && argv[i][0] == '-' && !argv[i][1])) {
             appendCommandWord(joined, argv[i], switchChar);
             continue;
         }

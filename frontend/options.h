@@ -6,12 +6,14 @@
 
 inline constexpr int OPT_INSTALL = 0;
 inline constexpr int OPT_INIT = 1;      // prints the shell's function, completions and hooks
+inline constexpr int OPT_IMPORT = 2;    // brings another tool's history into the UseFile
 inline constexpr int OPT_BANNER = 8;
 inline constexpr int OPT_VERBOSE = 10;
 inline constexpr int OPT_QUIET = 11;
 inline constexpr int OPT_MUTE = 12;
 inline constexpr int OPT_SEARCH_KEY = 20;
 inline constexpr int OPT_DISABLE_BACKLOG = 26;
+inline constexpr int OPT_REFRESH_AGE = 27;  // the tree's age that starts a refresh in the background
 inline constexpr int OPT_BACK = 30;
 inline constexpr int OPT_DEFINE_HOME = 31;
 inline constexpr int OPT_HOME = 32;
@@ -20,6 +22,7 @@ inline constexpr int OPT_FORGET = 34;  // removes a recorded directory
 inline constexpr int OPT_SKIP = 35;  // before every scan
 inline constexpr int OPT_RESCAN = 40;
 inline constexpr int OPT_NORESCAN = 41;
+inline constexpr int OPT_REFRESH = 42;  // list again the directories that changed
 inline constexpr int OPT_HELP = 50;
 inline constexpr int OPT_VERSION = 51;
 inline constexpr int OPT_CASE_SENSITIVE = 60;

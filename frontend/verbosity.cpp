@@ -6,6 +6,7 @@
 #include "base/run_state.h"
 #include "platform/hopconf.h"
 #include "platform/platform.h"
+#include "treedb/use_import.h"
 
 int setVerbosity(const OptionSpec *option, const char *)
 {
@@ -47,6 +48,8 @@ int printHelp(Request *)
     putLine(HOP_DRIVE_LETTERS ? "hop [Options] [Drive:][Search key]" : "hop [Options] [Search key ...]");
     putLine("");
     printOptionList(optionTable, runState.switchChar);
+    if (HOP_IMPORT)
+        printImportHelp(runState.switchChar);
     putLine("");
     if (!HOP_DRIVE_LETTERS) {
         // One tree, and keys as people type them: both said where they hold.

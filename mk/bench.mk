@@ -62,10 +62,17 @@ bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass $(BENCH_DIR)/search_pass.e
 	/usr/bin/python3 bench/shells.py
 	$(LANDING_ENV) /usr/bin/python3 bench/landing.py
 	/usr/bin/python3 bench/keyspeed.py
+	/usr/bin/python3 bench/import_bench.py
 
 .PHONY: bench-shells
 bench-shells: $(BUILD)/hop | bench-deps
 	/usr/bin/python3 bench/shells.py
+
+# make bench-import: -import's speed beside zoxide's and its worth to a user
+# coming from zoxide (build/bench/import.md).
+.PHONY: bench-import
+bench-import: $(BUILD)/hop | bench-deps
+	/usr/bin/python3 bench/import_bench.py
 
 # make bench-landing: the landing quality alone (build/bench/landing.md).
 .PHONY: bench-landing

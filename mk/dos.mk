@@ -3,7 +3,7 @@
 # the test probe runcase.com built the same way.
 
 DOS_CXX := g++
-DOS_CXXFLAGS := -m16 -march=i386 -Os -mpreferred-stack-boundary=2 -mregparm=3 -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections \
+DOS_CXXFLAGS := -m16 -march=i386 -Os -malign-data=abi -mpreferred-stack-boundary=2 -mregparm=3 -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections \
                 -fno-pie -fno-pic -fno-asynchronous-unwind-tables -nostdlib \
                 -DHOP_PLATFORM_DOS $(CXXSTD)
 DOS_LD := ld -m elf_i386 --gc-sections --no-warn-rwx-segments -T platform/dos.ld

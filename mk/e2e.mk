@@ -4,5 +4,5 @@
 
 .PHONY: test-e2e
 test-e2e: all
-	scripts/ensure-deps.sh test shells
+	scripts/ensure-deps.sh test shells import
 	/usr/bin/python3 -m pytest -q tests/e2e

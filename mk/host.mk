@@ -18,7 +18,7 @@ test-unit:
 # The native hop (platform/main_host.cpp): drive C is $$HOP_HOST_ROOT.
 host: $(HOST_BUILD)/hop
 
-HOST_SRCS := $(SHARED_SRCS) platform/unix.cpp platform/platform_host.cpp platform/console_host.cpp \
+HOST_SRCS := $(SHARED_SRCS) platform/unix.cpp platform/tree_files_unix.cpp platform/platform_host.cpp platform/console_host.cpp \
              platform/main_host.cpp
 HOST_OBJS := $(patsubst %.cpp,$(HOST_BUILD)/obj/%.o,$(HOST_SRCS))
 
@@ -36,14 +36,14 @@ $(HOST_BUILD)/hop: $(HOST_OBJS)
 # learns in build/fuzz/work/<target>/; a crash is saved under
 # build/fuzz/artifacts/ and fails the target.
 FUZZ_BUILD := $(BUILD)/fuzz
-FUZZ_TARGETS := options search fastpass pathops format utf8 words usefile picklist
+FUZZ_TARGETS := options search fastpass pathops format utf8 words usefile picklist import
 FUZZ_SECONDS ?= 60
 FUZZ_SHORT_SECONDS ?= 15
 FUZZ_CXXFLAGS := $(CXXSTD) -g -O1 -DHOP_PLATFORM_HOST -fsanitize=fuzzer-no-link,address,undefined \
                  -fno-sanitize-recover=all -fno-omit-frame-pointer
 FUZZ_LDFLAGS := -fsanitize=fuzzer,address,undefined
 FUZZ_CORE_OBJS := $(patsubst %.cpp,$(FUZZ_BUILD)/obj/%.o,\
-                    $(SHARED_SRCS) platform/unix.cpp platform/platform_host.cpp platform/console_host.cpp \
+                    $(SHARED_SRCS) platform/unix.cpp platform/tree_files_unix.cpp platform/platform_host.cpp platform/console_host.cpp \
                     tests/common/host_fixture.cpp tests/fuzz/fuzz_common.cpp)
 FUZZ_BINS := $(addprefix $(FUZZ_BUILD)/fuzz_,$(FUZZ_TARGETS))
 

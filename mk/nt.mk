@@ -4,7 +4,7 @@
 NT_CXX := i686-w64-mingw32-g++
 NT_DIR := $(BUILD)/nt
 NT_PLATFORM_SRCS := platform/nt_start.cpp platform/nt_files.cpp platform/nt_drives.cpp \
-                    platform/nt_text.cpp platform/nt_list_ahead.cpp
+                    platform/nt_text.cpp platform/nt_list_ahead.cpp platform/nt_tree_times.cpp
 NT_SRCS := $(SHARED_SRCS) $(NT_PLATFORM_SRCS) platform/console_nt.cpp
 NT_OBJS := $(patsubst %.cpp,$(NT_DIR)/%.o,$(NT_SRCS))
 NT_CXXFLAGS := -Os -ffreestanding -nostdlib -DHOP_PLATFORM_NT $(CXXSTD) \

@@ -28,6 +28,10 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = false;  // no room: its trees are 
 inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes of the OEM code page
 // The current directory is never removed under the program.
 inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = false;
+// The tree is walked whole each time: no side file beside the TreeFile, no
+// refresh of what changed, nothing started in the background.
+inline constexpr bool HOP_TREE_INFO = false;
+inline constexpr bool HOP_BACKGROUND_REFRESH = false;
 // The status of a run that made no search (help, install, back, home, ...):
 // 127, as the callers of the drive-letter builds expect.
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
@@ -51,6 +55,9 @@ inline constexpr int HOP_USE_POOL_SIZE = 1024;
 // TreeFile a page; the UseFile is found by path through an index of
 // HOP_USE_INDEX_SIZE slots (a power of two, above HOP_USE_ENTRIES).
 inline constexpr int HOP_KEY_WORDS = 8;
+// No room for the earlier words of a key in the directory's own name: they
+// stand above it (treedb/word_match.cpp).
+inline constexpr bool HOP_WORDS_IN_NAME = false;
 inline constexpr int HOP_LIST_PAGE = 3;
 inline constexpr int HOP_USE_INDEX_SIZE = 32;
 // The ranking: hop.exe ranks by the starting weights and learns nothing; it
@@ -60,13 +67,17 @@ inline constexpr bool HOP_RANK_LEARNS = false;
 inline constexpr bool HOP_USE_KEEPS_ALL = false;
 inline constexpr int HOP_RANK_OFFERS = 1;
 inline constexpr int HOP_USE_MOVES = 1;
+// No import: the readers and the merge do not fit the segment (hopi386.exe
+// imports into the UseFile that this build reads too).
+inline constexpr bool HOP_IMPORT = false;
+inline constexpr const char *HOP_STANDARD_INPUT_PATH = "";
 // The matches are ranked by use and nearness unless t[ree order] is asked for.
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
 // The platform layer's text files: how many are open at once, each one's
 // read or write buffer, the buffer of standard output and of standard error,
 // and room for a replacement's temporary name.
 inline constexpr int HOP_TEXT_FILES = 4;
-inline constexpr int HOP_TEXT_BUFFER_SIZE = 512;
+inline constexpr int HOP_TEXT_BUFFER_SIZE = 256;
 inline constexpr int HOP_STREAM_BUFFER_SIZE = 256;
 inline constexpr int HOP_TEMP_PATH_SIZE = HOP_PATH_SIZE;
 inline constexpr bool HOP_CTRL_Z_ENDS_TEXT = true;    // DOS text ends at a Ctrl-Z
@@ -115,6 +126,12 @@ inline constexpr bool HOP_QUICK_NEAR_MISSES = true;
 inline constexpr bool HOP_UTF8_NAMES = true;
 // Windows removes no directory that a process stands in.
 inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = false;
+// A side file beside the TreeFile records the tree's root, when hop wrote
+// it and each directory's time, so that a refresh lists again only the
+// directories that changed; the refresh runs when a key misses (f[requent
+// first]) or is asked for, never in the background.
+inline constexpr bool HOP_TREE_INFO = true;
+inline constexpr bool HOP_BACKGROUND_REFRESH = false;
 inline constexpr int HOP_NO_SEARCH_STATUS = 127;
 inline constexpr bool HOP_ASKED_OUTPUT_ONLY = false;
 // A run of l[ist] or i[nteractive] writes on standard output what it is
@@ -130,6 +147,9 @@ inline constexpr bool HOP_DATA_FILES_MOVE = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
+// The earlier words of a key may stand in the directory's own name, before
+// the last word's match ("my proj" finds "My Projects").
+inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
 // The ranking learns its weights from the user's stays: a landing keeps
@@ -140,6 +160,9 @@ inline constexpr bool HOP_USE_KEEPS_ALL = true;
 inline constexpr int HOP_RANK_OFFERS = 16;
 inline constexpr int HOP_USE_MOVES = 512;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
+// import reads other tools' history files; standard input is not one of them.
+inline constexpr bool HOP_IMPORT = true;
+inline constexpr const char *HOP_STANDARD_INPUT_PATH = "";
 inline constexpr int HOP_TEXT_FILES = 6;
 inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;
 inline constexpr int HOP_STREAM_BUFFER_SIZE = 4096;
@@ -211,11 +234,18 @@ inline constexpr int HOP_MAX_WALK_DEPTH = 256;
 // The search looks at whole read buffers, as on NT (treedb/fast_pass.cpp).
 inline constexpr bool HOP_FAST_PASS = true;
 inline constexpr bool HOP_QUICK_NEAR_MISSES = true;  // as on NT
-inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared as they are
+// Names, keys and data files are UTF-8 by convention; a character from 128
+// up is compared with NT's case rule, as hopi386.exe compares it (a byte
+// that begins no character equals only itself).
+inline constexpr bool HOP_UTF8_NAMES = true;
 // A directory may be removed while the shell stands in it: the run goes on
 // from $PWD (getWorkingDirectory), nearness counts from its nearest
 // ancestor that is there, and a tree-order cycle starts from the top.
 inline constexpr bool HOP_CURRENT_DIR_REMOVABLE = true;
+// The side file and the refresh as on NT; the hook's -add starts a refresh
+// in the background when the tree has grown older than a set age.
+inline constexpr bool HOP_TREE_INFO = true;
+inline constexpr bool HOP_BACKGROUND_REFRESH = true;
 // A run that succeeds without a search (back, home, help, install, a rescan
 // alone) ends with 0, as shells expect of every success: hop -b && make.
 inline constexpr int HOP_NO_SEARCH_STATUS = 0;
@@ -238,6 +268,9 @@ inline constexpr bool HOP_DATA_FILES_MOVE = false;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
+// The earlier words of a key may stand in the directory's own name, before
+// the last word's match ("my proj" finds "My Projects").
+inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
 inline constexpr bool HOP_RANK_LEARNS = true;  // as hopi386.exe
@@ -245,6 +278,9 @@ inline constexpr bool HOP_USE_KEEPS_ALL = true;
 inline constexpr int HOP_RANK_OFFERS = 16;
 inline constexpr int HOP_USE_MOVES = 512;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = true;
+// import reads other tools' history files, "-" standard input through this path.
+inline constexpr bool HOP_IMPORT = true;
+inline constexpr const char *HOP_STANDARD_INPUT_PATH = "/dev/stdin";
 inline constexpr int HOP_TEXT_FILES = 4;
 inline constexpr int HOP_TEXT_BUFFER_SIZE = 65536;
 inline constexpr int HOP_STREAM_BUFFER_SIZE = 4096;

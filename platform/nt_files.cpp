@@ -120,6 +120,14 @@ bool replaceFile(const char *from, const char *to)
 
 } // namespace
 
+bool moveFileInPlace(const char *from, const char *to)
+{
+    osHoldInterrupts();
+    bool moved = replaceFile(from, to);
+    osLetInterruptsIn();
+    return moved;
+}
+
 bool osOpenFile(const char *path, FileMode mode, OsFile *file)
 {
     wchar_t wide[WIDE_PATH_SIZE];
@@ -380,6 +388,19 @@ unsigned long fileModifiedTime(const char *path)
         !GetFileAttributesExW(wide, GetFileExInfoStandard, &data))
         return 0;
     return unixSecondsOf(data.ftLastWriteTime);
+}
+
+bool readFileStamp(const char *path, FileStamp *stamp)
+{
+    wchar_t wide[WIDE_PATH_SIZE];
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!path || !path[0] || !toWide(path, wide, WIDE_PATH_SIZE) ||
+        !GetFileAttributesExW(wide, GetFileExInfoStandard, &data))
+        return false;
+    stamp->size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp->time = ticksOf(data.ftLastWriteTime);
+    stamp->serial = ticksOf(data.ftCreationTime);
+    return true;
 }
 
 // A lock is the lock file opened with no sharing: another process's open

@@ -45,6 +45,10 @@ extern CRITICAL_SECTION fileLock;
 // The program's full path in UTF-8, empty when it does not fit (nt_start.cpp).
 extern char moduleName[HOP_PATH_SIZE];
 
+// A FILETIME as a directory's time for the refresh: nanoseconds since 1970
+// (nt_tree_times.cpp).
+DirTime dirTimeOfFiletime(const FILETIME &time);
+
 } // namespace nt
 
 #endif  // HOP_PLATFORM_NT

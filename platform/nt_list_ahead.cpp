@@ -35,6 +35,9 @@ int takeEntry(HANDLE handle, WIN32_FIND_DATAW *data, DirEntry *entry)
     while (!toUtf8(data->cFileName, entry->name, HOP_NAME_SIZE))
         if (!FindNextFileW(handle, data))
             return -1;
+    // "." (listed first below a root) carries the listed folder's own time.
+    if (data->cFileName[0] == L'.' && data->cFileName[1] == 0)
+        entry->listedTime = dirTimeOfFiletime(data->ftLastWriteTime);
     DWORD attributes = data->dwFileAttributes;
     entry->attributes = attributes == FILE_ATTRIBUTE_NORMAL ? 0 : attributes;
     return 0;
@@ -55,6 +58,7 @@ int liveFindFirst(const char *pattern, DirEntry *entry)
             handle = FindFirstFileW(wide, &data);
     }
     storeHandle(entry, handle);
+    entry->listedTime = DIR_TIME_ASK;  // unless "." tells it
     if (handle == INVALID_HANDLE_VALUE)
         return -1;
     return takeEntry(handle, &data, entry);
@@ -131,6 +135,7 @@ struct Slot {
     bool hasPending;  // the listing did not fit: pending is the first entry left out,
     HANDLE rest;      // and rest the open listing after it (INVALID_HANDLE_VALUE when whole)
     DirEntry pending;
+    DirTime listedTime;  // the directory's own time, as its listing gave it
     unsigned char *data;
 };
 
@@ -295,7 +300,9 @@ void listIntoSlot(int s)
     if (formatText(pattern, HOP_PATH_SIZE, "%s\\%s", slot.path, HOP_ALL_ENTRIES) >= HOP_PATH_SIZE)
         return;  // the walk does not list it either
     DirEntry entry;
-    slot.used = fillChunk(slot, &entry, liveFindFirst(pattern, &entry));
+    int found = liveFindFirst(pattern, &entry);
+    slot.listedTime = entry.listedTime;
+    slot.used = fillChunk(slot, &entry, found);
 }
 
 // Lock held. The first directory, in the walk's order, that the walk will
@@ -619,7 +626,9 @@ void endListAhead()
     listAhead.on = false;
 }
 
-int findFirstEntry(const char *pattern, DirEntry *entry)
+namespace {
+
+int findFirstServed(const char *pattern, DirEntry *entry)
 {
     if (!listAhead.on) {
         storeServed(entry, NO_SLOT);
@@ -630,7 +639,21 @@ int findFirstEntry(const char *pattern, DirEntry *entry)
     if (s < 0)
         return liveFindFirst(pattern, entry);
     storeHandle(entry, INVALID_HANDLE_VALUE);
+    entry->listedTime = listAhead.slots[s].listedTime;
     return serveEntry(s, entry);
+}
+
+} // namespace
+
+// The listed folder's time comes with its "." entry; at a drive's root,
+// which has none, the tree's writer asks for it once the walk is done
+// (DIR_TIME_ASK).
+int findFirstEntry(const char *pattern, DirEntry *entry)
+{
+    int result = findFirstServed(pattern, entry);
+    if (result != 0)
+        entry->listedTime = DIR_TIME_NONE;
+    return result;
 }
 
 int findNextEntry(DirEntry *entry)

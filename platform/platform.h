@@ -71,10 +71,21 @@ inline constexpr unsigned ATTR_DIRECTORY = 0x10;
 // points of pseudo and network file systems.
 inline constexpr unsigned ATTR_REPARSE_POINT = 0x400;
 
+// A directory's modification time, as the refresh compares it: nanoseconds
+// since 1970-01-01 00:00 UTC (NT: its last-write time), or one of the marks
+// below.
+using DirTime = unsigned long long;
+inline constexpr DirTime DIR_TIME_NONE = 0;       // not known: it is listed again
+inline constexpr DirTime DIR_TIME_UNTRUSTED = 1;  // on a file system whose times mean nothing
+inline constexpr DirTime DIR_TIME_ASK = 2;        // listed; its time to be read afterwards
+
 struct DirEntry {
     unsigned attributes;                       // ATTR_* bits
     char name[HOP_NAME_SIZE];                  // the name as the system lists it
     unsigned char state[HOP_FIND_STATE_SIZE];  // the platform's search state
+    DirTime listedTime;  // set by findFirstEntry: the listed directory's own time, read
+                         // before its entries; DIR_TIME_ASK where the listing gives none
+                         // (NT), DIR_TIME_NONE where it could not be listed
 };
 
 // Lists the entries that pattern names ("*.*" in the current directory, or a
@@ -101,6 +112,42 @@ void endFind(DirEntry *entry);
 using DescentTest = bool (*)(const char *parentPath, const char *name, unsigned attributes);
 void beginListAhead(DescentTest descends);
 void endListAhead();
+
+// ---- directory times and the tree's files (the refresh; not on DOS) ---------
+
+// The modification time of each of the count directories at paths, now, into
+// times: DIR_TIME_NONE for one that is gone or cannot be read,
+// DIR_TIME_UNTRUSTED for one on a file system whose directory times do not
+// follow its entries (FAT, a network mount, one that keeps no times). POSIX
+// asks on several threads.
+void readDirectoryTimes(const char *const *paths, int count, DirTime *times);
+
+// Why the directory times below root cannot be trusted for a refresh (a
+// short phrase: "a FAT file system", "a network mount"), or nullptr when
+// they can.
+const char *untrustedTimesReason(const char *root);
+
+// What tells one version of a file from another: its size, its
+// modification time, and (where the system has one) its file number.
+struct FileStamp {
+    unsigned long long size;
+    unsigned long long time;
+    unsigned long long serial;
+};
+
+// The stamp of the file at path; false when it cannot be read.
+bool readFileStamp(const char *path, FileStamp *stamp);
+
+// Renames the file from to to, replacing to; false when it cannot.
+bool moveFileInPlace(const char *from, const char *to);
+
+// Starts a copy of this process that runs on alone: detached from the
+// terminal and the shell (its own session, the standard streams on the null
+// device, no other descriptor kept), at the lowest processor and disk
+// priority, never waited for. Returns true in the copy, false in the
+// process that asked (and when no copy could be started). POSIX only; the
+// host build starts none.
+bool startDetachedCopy();
 
 // ---- environment and own name --------------------------------------------
 
@@ -223,6 +270,16 @@ int closeTextFile(TextFile *file);
 // Closes a file opened with FileMode::replace without putting it in place.
 void discardTextFile(TextFile *file);
 
+// Closes a file opened with FileMode::replace and leaves its temporary file
+// whole where it is, unplaced, its name in temp (HOP_TEMP_PATH_SIZE bytes),
+// for a caller that puts it in place itself (moveFileInPlace). 0 = success;
+// non-zero when a write or the close failed (the temporary file is then
+// gone).
+int closeTextFileUnplaced(TextFile *file, char *temp);
+
+// Deletes the file at path; false when it stays.
+bool deleteFile(const char *path);
+
 // The text in the code page in which the command interpreter reads the
 // ResultBatch (NT: the console's, or the OEM code page without a console;
 // elsewhere unchanged) into out of size bytes. false when a character has no
@@ -244,7 +301,8 @@ int batchCodePage();
 // which the system's file names are compared: NT's upper case of each
 // character of the Basic Multilingual Plane, as its file system compares
 // names; every other character as it is. A character outside ASCII never
-// has an ASCII form, nor the other way round.
+// has an ASCII form, nor the other way round. The systems without such a
+// rule of their own (POSIX) take NT's from a table (case_table.cpp).
 unsigned caseFoldOf(unsigned codePoint);
 
 // A text from a data file that an earlier build wrote in the system's ANSI
@@ -283,6 +341,9 @@ void printErr(const char *format, ...);
 // True when standard output is a console (NT: a console screen buffer; DOS:
 // the console device), false for a file, a pipe or NUL.
 bool standardOutputIsConsole();
+
+// Whether standard error is a terminal (POSIX and the host build only).
+bool standardErrorIsConsole();
 
 // A clock in milliseconds for pacing what the console shows. It starts
 // anywhere and wraps round (DOS: at midnight), so only the difference of

@@ -61,6 +61,8 @@ struct HostState {
     std::unordered_set<Listing *> listings;
     bool batchAsciiOnly = false;    // toBatchText spells ASCII only
     std::vector<std::pair<std::string, std::string>> shortPaths;  // long, short
+    const char *untrustedTimes = nullptr;  // why the drives' times mean nothing; nullptr: real
+    int listingsStarted = 0;               // findFirstEntry calls that opened a directory
 };
 
 HostState host;
@@ -174,43 +176,7 @@ void removeOldFiles(const char *folder, const char *prefix, const char *suffix, 
 
 // ---- characters of names ------------------------------------------------------------
 
-// A model of NT's rule for the scripts the tests use: Latin-1 and Latin
-// Extended-A, Greek, Cyrillic, Armenian and the full-width Latin letters
-// fold to their upper case; dotless i, long s and final sigma keep theirs, as
-// under Wine.
-unsigned caseFoldOf(unsigned c)
-{
-    // Pairs of an upper-case letter and the lower-case one after it, the
-    // upper one at an even or at an odd code point.
-    auto evenUpper = [](unsigned c) { return c % 2 == 1 ? c - 1 : c; };
-    auto oddUpper = [](unsigned c) { return c % 2 == 0 ? c - 1 : c; };
-    if (c >= 'a' && c <= 'z')
-        return c - 32;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
-        (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A))
-        return c - 0x20;
-    if (c == 0xFF)
-        return 0x178;
-    if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) ||
-        (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF))
-        return evenUpper(c);
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-        return oddUpper(c);
-    if (c >= 0x450 && c <= 0x45F)
-        return c - 0x50;
-    if (c >= 0x561 && c <= 0x586)
-        return c - 0x30;
-    switch (c) {
-    case 0x3AC: return 0x386;
-    case 0x3AD: return 0x388;
-    case 0x3AE: return 0x389;
-    case 0x3AF: return 0x38A;
-    case 0x3CC: return 0x38C;
-    case 0x3CD: return 0x38E;
-    case 0x3CE: return 0x38F;
-    default: return c;
-    }
-}
+// caseFoldOf: NT's rule as a table (case_table.cpp), as the POSIX build has it.
 
 // The ANSI code page of the host is taken to be 1252, as under Wine here.
 bool textFromAnsi(char *out, int size, const char *text)
@@ -373,6 +339,14 @@ bool attributesOf(const std::string &unixPath, const char *name, unsigned *attri
     return true;
 }
 
+// A directory's time as the refresh reads it: its modification time.
+DirTime hostDirTimeOf(const std::string &, const struct stat &info)
+{
+    DirTime time = static_cast<DirTime>(info.st_mtim.tv_sec) * 1000000000ULL +
+                   static_cast<DirTime>(info.st_mtim.tv_nsec);
+    return time > DIR_TIME_ASK ? time : DIR_TIME_UNTRUSTED;
+}
+
 bool fillEntry(DirEntry *entry, Listing *listing)
 {
     if (listing->next >= listing->entries.size())
@@ -388,6 +362,7 @@ bool fillEntry(DirEntry *entry, Listing *listing)
 int findFirstEntry(const char *pattern, DirEntry *entry)
 {
     setListing(entry, nullptr);
+    entry->listedTime = DIR_TIME_NONE;
     if (!pattern)
         return 1;
     std::string text = pattern;
@@ -408,6 +383,10 @@ int findFirstEntry(const char *pattern, DirEntry *entry)
     if (!absolutePath(directory, dirPart.c_str(), HOP_PATH_SIZE))
         return 1;
     std::string unixDir = hostUnixPath(directory);
+    struct stat own;
+    entry->listedTime = !unixDir.empty() && stat(unixDir.c_str(), &own) == 0
+                            ? hostDirTimeOf(unixDir, own)
+                            : DIR_TIME_NONE;
     DIR *handle = unixDir.empty() ? nullptr : opendir(unixDir.c_str());
     if (!handle)
         return 1;
@@ -440,6 +419,7 @@ int findFirstEntry(const char *pattern, DirEntry *entry)
                 listing->entries.insert(listing->entries.begin(), {dots, ATTR_DIRECTORY});
     }
     host.listings.insert(listing);
+    host.listingsStarted++;
     setListing(entry, listing);
     return fillEntry(entry, listing) ? 0 : 1;
 }
@@ -464,6 +444,28 @@ void endFind(DirEntry *entry)
 // The host build lists every directory when the walk asks for it.
 void beginListAhead(DescentTest) {}
 void endListAhead() {}
+
+// ---- directory times (the refresh) ------------------------------------------------------
+
+void readDirectoryTimes(const char *const *paths, int count, DirTime *times)
+{
+    for (int i = 0; i < count; i++) {
+        std::string dos = paths[i];
+        if (dos.size() == 2 && dos[1] == ':')
+            dos += '\\';  // a drive's root
+        std::string unixDir = hostUnixPath(dos.c_str());
+        struct stat info;
+        if (unixDir.empty() || lstat(unixDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            times[i] = DIR_TIME_NONE;
+        else
+            times[i] = host.untrustedTimes ? DIR_TIME_UNTRUSTED : hostDirTimeOf(unixDir, info);
+    }
+}
+
+const char *untrustedTimesReason(const char *) { return host.untrustedTimes; }
+
+// Nothing runs in the background here.
+bool startDetachedCopy() { return false; }
 
 // ---- environment and own name ---------------------------------------------------------
 
@@ -495,6 +497,8 @@ void osWriteStream(int stream, const char *text, int length)
 // ---- console progress -----------------------------------------------------------------
 
 bool standardOutputIsConsole() { return host.capture ? host.console : isatty(1) != 0; }
+
+bool standardErrorIsConsole() { return host.capture ? host.console : isatty(2) != 0; }
 
 // The host build is never interrupted; the line end goes where output goes.
 void osEndOutputLine() { osWriteStream(1, "\r\n", 2); }
@@ -675,6 +679,8 @@ void hostReset()
     hostReadSize = HOP_TEXT_BUFFER_SIZE;
     host.batchAsciiOnly = false;
     host.shortPaths.clear();
+    host.untrustedTimes = nullptr;
+    host.listingsStarted = 0;
     releaseAllLocks();
     fixedTime = 0;
     hostLockWaitLimit = ~0UL;
@@ -694,5 +700,9 @@ void hostSetReadAhead(size_t size)
     const size_t most = static_cast<size_t>(HOP_TEXT_BUFFER_SIZE);
     hostReadSize = static_cast<int>(size < least ? least : size > most ? most : size);
 }
+
+void hostSetUntrustedTimes(const char *reason) { host.untrustedTimes = reason; }
+
+int hostListingsStarted() { return host.listingsStarted; }
 
 #endif  // HOP_PLATFORM_HOST

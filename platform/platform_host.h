@@ -101,11 +101,19 @@ bool hostConsoleHeld();
 int hostConsoleOpenings();
 void hostResetConsole();
 
+// The directory times that the refresh reads: with a reason set (say "a FAT
+// file system"), every directory's time is untrusted and
+// untrustedTimesReason gives the reason; nullptr goes back to the real
+// times. hostListingsStarted counts the directories that findFirstEntry
+// opened since the last hostReset, so a test sees which a refresh listed.
+void hostSetUntrustedTimes(const char *reason);
+int hostListingsStarted();
+
 // Closes every open file (discarding unfinished replacements), ends every
 // listing, frees every block still allocated, unmaps all drives, empties
 // the environment and the captures, and restores every default: drive C
 // current, invocation name, exit hook, capture off, no console, real clock,
-// read-ahead size, batch text in UTF-8 and no short names.
+// read-ahead size, batch text in UTF-8, no short names and real directory times.
 void hostReset();
 
 // argc and argv for program and its words, as an entry point hands them to

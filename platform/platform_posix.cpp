@@ -118,8 +118,8 @@ void osListFolder(const char *folder, FolderVisit visit, void *context)
     closedir(handle);
 }
 
-// Names are bytes here, compared as they are (HOP_UTF8_NAMES is off:
-// byte_names.cpp).
+// Names are bytes here, handed on as they are (byte_names.cpp); the batch
+// code page is UTF-8's.
 int batchCodePage() { return 65001; }
 
 // ---- drives and directories ------------------------------------------------------
@@ -442,6 +442,7 @@ bool nextEntry(Listing *listing, DirEntry *entry)
 int findFirstEntry(const char *pattern, DirEntry *entry)
 {
     setListing(entry, -1);
+    entry->listedTime = DIR_TIME_NONE;
     if (!pattern)
         return 1;
     // The pattern is the directory's path, '/' and a wildcard for every entry.
@@ -472,6 +473,8 @@ int findFirstEntry(const char *pattern, DirEntry *entry)
     listings[index] = Listing{};
     listings[index].dir = handle;
     listings[index].device = info.st_dev;
+    entry->listedTime = static_cast<DirTime>(info.st_mtim.tv_sec) * 1000000000ULL +
+                        static_cast<DirTime>(info.st_mtim.tv_nsec);
     setListing(entry, index);
     if (!readListing(&listings[index])) {
         freeListing(&listings[index]);  // no memory for its names: as if unreadable
@@ -657,6 +660,8 @@ void osWriteStream(int stream, const char *text, int length)
 }
 
 bool standardOutputIsConsole() { return isatty(1) != 0; }
+
+bool standardErrorIsConsole() { return isatty(2) != 0; }
 
 // The terminal's echo of ^C leaves the cursor where it was, inside the line.
 void osEndOutputLine() { writeAll(1, "\n", 1); }

@@ -305,6 +305,24 @@ int closeTextFile(TextFile *file)
     return result;
 }
 
+int closeTextFileUnplaced(TextFile *file, char *temp)
+{
+    if (!isWriting(file) || file->mode != FileMode::replace)
+        return -1;
+    flushFile(file);
+    osHoldInterrupts();
+    bool failed = !osCloseFile(file->handle) || file->failed;
+    file->open = false;
+    if (failed)
+        osRemoveFile(file->tempPath);
+    else
+        __builtin_memcpy(temp, file->tempPath, static_cast<size_t>(textLength(file->tempPath)) + 1);
+    osLetInterruptsIn();
+    return failed ? -1 : 0;
+}
+
+bool deleteFile(const char *path) { return path && path[0] && osRemoveFile(path); }
+
 void discardTextFile(TextFile *file)
 {
     osHoldInterrupts();

@@ -211,3 +211,26 @@ eval "\$("$DEMO/linux/bin/hop" -init bash)"
 cd "$DEMO/linux"
 EOF
 tmux_pick "bash --noprofile --rcfile $DEMO/pick.bash -i" "$DEMO/linux" '$' 'hop -q -i hop'
+
+# ---- Linux: a user coming from zoxide ---------------------------------------------
+echo
+echo "== build/hop -import: what Debian's zoxide knows, brought along (a fresh data directory)"
+if command -v zoxide >/dev/null 2>&1; then
+  export _ZO_DATA_DIR="$DEMO/zoxide" HOPROOT="$DEMO/linux" HOPDATADIR="$DEMO/import-data" HOME="$DEMO"
+  mkdir -p "$_ZO_DATA_DIR"
+  for d in PROJ/ACME/SERVER/SRC PROJ/ACME/SERVER/SRC PROJ/ACME/SERVER/SRC PROJ/WEB/SRC TMP SRC/HOP; do
+    zoxide add "$HOPROOT/$d"
+  done
+  hop="$DEMO/linux/bin/hop"
+  "$hop" -q -r
+  echo "typed: zoxide query --list --score"
+  zoxide query --list --score | sed "s|$HOPROOT|    |"
+  echo "typed: zoxide query --list --score | hop -import zoxide -"
+  zoxide query --list --score | "$hop" -import zoxide - | sed 's/^/    /'
+  echo "typed: hop -f -l src   (standing in /TMP: what zoxide knew ranks first)"
+  (cd "$HOPROOT/TMP" && "$hop" -f -l src | sed "s|^$HOPROOT|    |")
+  echo "typed: hop src   (zoxide query src says: $(cd "$HOPROOT/TMP" && zoxide query src | sed "s|^$HOPROOT||"))"
+  (cd "$HOPROOT/TMP" && echo "    now in $("$hop" -q src | sed "s|^$HOPROOT||")")
+else
+  echo "    (zoxide is not installed: scripts/ensure-deps.sh import)"
+fi

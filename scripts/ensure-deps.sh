@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages that a build or test step needs, when missing.
-# Usage: ensure-deps.sh GROUP...   groups: nt dos host test shells bench fuzz
+# Usage: ensure-deps.sh GROUP...   groups: nt dos host test shells bench fuzz import
 # Prints one line per group that it installs; the package manager's own
 # output goes to a log that is shown only when the installation fails.
 set -e
@@ -48,8 +48,9 @@ for g in "$@"; do
     shells) need bash bash; need zsh zsh; need fish fish; need groff groff-base; need tmux tmux
             /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || pkgs="$pkgs python3-pytest" ;;
     bench)  need hyperfine hyperfine; need /usr/bin/time time; need zoxide zoxide
-            need autojump autojump; needpkg libfaketime
+            need autojump autojump; need fasd fasd; needpkg libfaketime
             /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || pkgs="$pkgs python3-matplotlib" ;;
+    import) need zoxide zoxide; need autojump autojump; need fasd fasd ;;
     fuzz)   need clang clang; needpkg libclang-rt-14-dev ;;
     *)      echo "ensure-deps.sh: unknown group $g" >&2; exit 2 ;;
   esac

@@ -12,6 +12,7 @@
 #include "treedb/ranking_cycle.h"
 #include "treedb/text.h"
 #include "treedb/tree_file.h"
+#include "treedb/tree_refresh.h"
 #include "treedb/tree_pass.h"
 #include "treedb/use_file.h"
 
@@ -274,7 +275,19 @@ unsigned long treeFileAge()
 
 bool mayRescanForMiss()
 {
-    return !runState.rescanned && !runState.noRescan && treeFileAge() >= STALE_TREE_SECONDS;
+    return !runState.rescanned && !runState.noRescan &&
+           ((HOP_TREE_INFO && treeIsRefreshable()) || treeFileAge() >= STALE_TREE_SECONDS);
+}
+
+// A miss looks again in a fresh tree: the refresh of what changed where hop
+// wrote the tree with its times (waiting for one that runs in the
+// background), else the whole walk.
+void freshenForMiss()
+{
+    if (HOP_TREE_INFO && treeIsRefreshable())
+        refreshTree();
+    else
+        rescanTree();
 }
 
 // ---- recording ---------------------------------------------------------------------
@@ -317,7 +330,7 @@ void runRankedSearch(const char *searchKey, const char *landingKey, const char *
         offerMatches();
         if (landingPage.count == 0) {
             if (mayRescanForMiss()) {
-                rescanTree();
+                freshenForMiss();
                 continue;
             }
             failNoMatch(searchKey);
@@ -351,7 +364,7 @@ void visitRankedMatches(const char *searchKey, const char *landingKey,
             return;
         if (!mayRescanForMiss())
             failNoMatch(searchKey);
-        rescanTree();
+        freshenForMiss();
         startPages(currentDirectory, true, false);
         offerMatches();
     }

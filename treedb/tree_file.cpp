@@ -9,6 +9,7 @@
 #include "treedb/data_files.h"
 #include "treedb/skip_list.h"
 #include "treedb/text.h"
+#include "treedb/tree_info.h"
 
 namespace {
 
@@ -16,9 +17,10 @@ namespace {
 // fit the search run's line buffer.
 constexpr int TREE_PATH_MAX = HOP_LINE_SIZE - 2;
 
-// Whether a listed entry gets a TreeFile line below the parent of
-// parentLength characters: a directory whose name does not begin with '.',
-// holds no line end (possible on POSIX), and whose full path fits a line.
+} // namespace
+
+// A directory whose name does not begin with '.', holds no line end
+// (possible on POSIX), and whose full path fits a line.
 bool entryHasLine(int parentLength, const char *name, unsigned attributes)
 {
     if (name[0] == '.' || !(attributes & ATTR_DIRECTORY))
@@ -29,6 +31,8 @@ bool entryHasLine(int parentLength, const char *name, unsigned attributes)
             return false;
     return parentLength + 1 + length <= TREE_PATH_MAX;
 }
+
+namespace {
 
 // The progress line of a rescan on the console: the drive (or the tree's
 // root) and the number of directories found so far, redrawn in place a few
@@ -78,7 +82,7 @@ bool scanDescendsInto(const char *parentPath, const char *name, unsigned attribu
     return !isSkipped(skipList, path, runState.separator);
 }
 
-bool scanDirectory(TextFile *out, char *runningPath)
+bool scanDirectory(TreePair *pair, char *runningPath, int selfLine)
 {
     int length = textLength(runningPath);
     // Used only to start the listing, so one buffer serves every level of
@@ -87,9 +91,12 @@ bool scanDirectory(TextFile *out, char *runningPath)
     if (formatText(pattern, HOP_PATH_SIZE, "%s%c%s", runningPath, runState.separator,
                    HOP_ALL_ENTRIES) >= HOP_PATH_SIZE)
         return true;  // cannot be listed: not descended
-    bool written = true;
     DirEntry entry;
-    if (findFirstEntry(pattern, &entry) == 0) {
+    if constexpr (HOP_TREE_INFO)
+        entry.listedTime = DIR_TIME_ASK;  // a listing that tells no time: asked for afterwards
+    int listed = findFirstEntry(pattern, &entry);
+    treePairSetTime(pair, selfLine, entry.listedTime);
+    if (listed == 0) {
         do {
             if (!entryHasLine(length, entry.name, entry.attributes))
                 continue;
@@ -98,46 +105,107 @@ bool scanDirectory(TextFile *out, char *runningPath)
             runningPath[length] = runState.separator;
             for (int i = 0; i <= nameLength; i++)
                 runningPath[length + 1 + i] = entry.name[i];
-            if (printFile(out, "%s\n", runningPath) != 0)
-                written = false;
+            int line = treePairLine(pair, runningPath);
             countDirectory();
-            if (descend && !scanDirectory(out, runningPath))
-                written = false;
+            if (descend)
+                scanDirectory(pair, runningPath, line);
             runningPath[length] = '\0';
         } while (findNextEntry(&entry) == 0);
     }
     endFind(&entry);
-    return written;
+    return !pair->failed;
 }
+
+namespace {
+
+// The longest that a rescan waits for another one (or a refresh) to end.
+constexpr unsigned long TREE_LOCK_WAIT_MS = 30UL * 60 * 1000;
+
+// Whether standard error shows a person the first-scan and root lines.
+bool tellsTerminal()
+{
+    return !HOP_DRIVE_LETTERS && runState.verbosity < 1 && standardErrorIsConsole();
+}
+
+// Whether the TreeFile was scanned from another root than this run's (a
+// changed HOPROOT): the side file says so; without one, a first line that
+// lies outside the root does. root is set to the root it names.
+bool treeOfOtherRoot(char *root)
+{
+    root[0] = '\0';
+    TreeInfo info;
+    readTreeInfo(&info);
+    const char *now = currentTreeRoot();
+    if (info.held) {
+        copyText(root, HOP_PATH_SIZE, info.root);
+        return compareNames(info.root, now) != 0;
+    }
+    TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
+    if (!file)
+        return false;
+    char line[HOP_LINE_SIZE];
+    bool other = false;
+    if (readTextLine(file, line, HOP_LINE_SIZE)) {
+        const char *treeRoot = getTreeRoot();
+        int length = textLength(treeRoot);
+        other = length > 0 && (comparePrefixByCase(line, treeRoot, length) != 0 ||
+                               line[length] != runState.separator);
+    }
+    closeTextFile(file);
+    return other;
+}
+
+bool treeRootChecked = false;
+
+} // namespace
 
 void rescanTree()
 {
     if (runState.verbosity < 1 &&
         (!outputAskedOnly() || runState.requestedVerbosity == 0 || standardOutputIsConsole()))
         putLine("hop: Rescanning directory structure.");
-    TextFile *out = openTextFile(dataFiles.treeFilePath, FileMode::replace);
-    if (!out)
+    const char *root = getTreeRoot();
+    if constexpr (!HOP_DRIVE_LETTERS)
+        if (root && tellsTerminal() && !fileExists(dataFiles.treeFilePath))
+            printErr(root[0] ? "hop: First scan of the tree, from %s (HOPROOT): only the directories below it.\n"
+                             : "hop: First scan of the tree, from %s: all of it. HOPROOT=DIR narrows the scan to DIR.\n",
+                     root[0] ? root : "/");
+    TreePair pair;
+    if (!beginTreePair(&pair, TREE_LOCK_WAIT_MS))
         fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
     char runningPath[HOP_PATH_SIZE];
-    const char *root = getTreeRoot();
     copyText(runningPath, HOP_PATH_SIZE, root ? root : runState.driveSpec);
     progress = ScanProgress{runState.verbosity < 1 && standardOutputIsConsole(),
                             root ? (root[0] ? root : "/") : runState.driveSpec, 0, 0};
     if (progress.shown)
         drawProgress("");
     beginListAhead(scanDescendsInto);
-    bool written = scanDirectory(out, runningPath);
+    scanDirectory(&pair, runningPath, -1);
     endListAhead();
     if (progress.shown)
         drawProgress("\n");
     progress.shown = false;
     runState.rescanned = 1;
-    finishDataFile(out, !written, "Can't create \"%s\".", dataFiles.treeFilePath,
-                   STATUS_TREE_CREATE);
+    if constexpr (HOP_TREE_INFO)
+        treeRootChecked = true;
+    if (!commitTreePair(&pair))
+        fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
 }
 
 TextFile *openTreeFile()
 {
+    if constexpr (HOP_TREE_INFO) {
+        if (!treeRootChecked && !runState.rescanned && getTreeRoot()) {
+            treeRootChecked = true;
+            char recorded[HOP_PATH_SIZE];
+            if (treeOfOtherRoot(recorded)) {
+                if (tellsTerminal() && !isEmptyText(recorded))
+                    printErr("hop: The tree was scanned from %s; scanning it from %s now.\n", recorded,
+                             currentTreeRoot());
+                rescanTree();
+            }
+        }
+    }
     TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
     if (!file && !runState.rescanned) {
         rescanTree();

@@ -1012,3 +1012,31 @@ void updateUseFile(const UseUpdate &update)
     }
     unlockFile(lock);
 }
+
+UseEntry *addUseEntry(const char *path, unsigned long score, unsigned long lastVisit)
+{
+    int length = textLength(path);
+    if (score == 0 || length == 0 || length >= HOP_PATH_SIZE || holdsLineEnd(path) ||
+        !isAbsolutePath(path) || !addEntry(path, score, lastVisit))
+        return nullptr;
+    return &useFile.entries[useFile.count - 1];
+}
+
+UseChangeResult changeUseFile(UseChange change, void *context)
+{
+    if (!HOP_IMPORT || isEmptyText(dataFiles.useFilePath) || isEmptyText(dataFiles.useLockPath))
+        return UseChangeResult::notWritten;
+    FileLock *lock = lockFile(dataFiles.useLockPath, USE_LOCK_WAIT_MS);
+    if (!lock)
+        return UseChangeResult::notLocked;
+    unsigned long now = currentTime();
+    UseChangeResult result = UseChangeResult::unchanged;
+    if (!readUseFile())
+        result = UseChangeResult::notRead;
+    else if (change(context, now))
+        result = writeUseFile(now) ? UseChangeResult::written : UseChangeResult::notWritten;
+    if (result == UseChangeResult::notWritten)
+        readUseFile();
+    unlockFile(lock);
+    return result;
+}

@@ -178,3 +178,23 @@ inline UseUpdate landingUpdate(const char *key, const char *path, const char *fr
 // (heldBack), which is said on standard error: recording never fails a run
 // or changes its status.
 void updateUseFile(const UseUpdate &update);
+
+// Adds an entry for path (absolute, without a line end, shorter than a path
+// buffer) with score (from USE_SCORE_FLOOR up) and lastVisit to useFile,
+// after the entries it holds; nullptr when useFile has no room for it
+// (HOP_USE_ENTRIES, or the pool) or path cannot be recorded. The caller
+// makes sure useFile does not hold path already (findUseEntry).
+UseEntry *addUseEntry(const char *path, unsigned long score, unsigned long lastVisit);
+
+// A change of the entries, made by a caller through findUseEntry and
+// addUseEntry while changeUseFile holds the lock, at time now; it returns
+// whether it changed anything.
+using UseChange = bool (*)(void *context, unsigned long now);
+enum class UseChangeResult { written, unchanged, notLocked, notRead, notWritten };
+
+// Applies change under the lock: reads the file afresh into useFile, calls
+// change, and when it changed anything replaces the file whole (landing and
+// learned as they were read). The file is left as it was unless the result
+// is written; useFile then holds what the file holds. Only builds that
+// import (HOP_IMPORT) change the file so; elsewhere it is left alone.
+UseChangeResult changeUseFile(UseChange change, void *context);

@@ -1,5 +1,5 @@
 """What both programs print byte for byte, shared by the end-to-end tests
-of hopi386.exe and hop.exe."""
+of hopi386.exe and hop.exe, and where they differ."""
 
 # The help listing, CR LF line ends as on the console.
 HELP = "".join(line + "\r\n" for line in [
@@ -31,3 +31,20 @@ HELP = "".join(line + "\r\n" for line in [
     "",
     'The data directory may be defined in an environment variable "HOPDATADIR".',
 ]).encode()
+
+# hopi386.exe's: hop.exe has no room for the import, which it lists too.
+HELP_NT = HELP.replace(
+    b"    /forget path          Forget a recorded directory\r\n\r\n",
+    b"".join(line.encode() + b"\r\n" for line in [
+        "    /forget path          Forget a recorded directory",
+        "    /import format        Import visits from zoxide, autojump, z or fasd [file]",
+        "",
+        "Coming from zoxide, autojump, z or fasd: their visits join hop's own.",
+        "    zoxide query --list --score > zoxide.txt",
+        "    hop /import zoxide zoxide.txt",
+        "    hop /import autojump     its autojump.txt, or the file named after it",
+        "    hop /import z            $_Z_DATA or ~/.z, or the file named after it",
+        "    hop /import fasd         $_FASD_DATA or ~/.fasd, or the file named after it",
+        "",
+    ]))
+assert HELP_NT != HELP

@@ -47,7 +47,9 @@ def assert_nothing_else_ran(before: dict, after: dict, may_change=()):
     """Nothing on the drive differs but the ResultBatch and the data files in
     may_change (paths below the drive)."""
     changed = {k for k in before.keys() | after.keys() if before.get(k, 0) != after.get(k, 0)}
-    assert changed <= {"TOOLS/dohop.bat", *may_change}, sorted(changed)
+    # A TreeFile is written with its side file, under the tree's lock.
+    pair = {"TOOLS/dirinfo.M", "TOOLS/treelck.M"} if "TOOLS/dirtree.M" in may_change else set()
+    assert changed <= {"TOOLS/dohop.bat", *may_change, *pair}, sorted(changed)
 
 
 # ---- damaged TreeFiles ----------------------------------------------------------------------

@@ -92,6 +92,8 @@ def test_parser_cases_and_the_help_listing(dos_bed):
         ("/?", False, 127, True, HELP, ""),
         ("/q /help", False, 127, False, HELP, ""),
         ("/?", True, 127, False, HELP, ""),
+        # no room for the import: an unknown option, which help lists not
+        (r"/import z C:\Z.TXT", False, 101, False, b"", 'hop: Unknown option "/import"\n'),
     ]
     results = dos_bed.run([DosCase(HOP, words, cwd=r"C:\WORK",
                                    env={"HOPDATADIR": r"C:\CFG"} if config else {})

@@ -12,7 +12,7 @@ SEARCH_KEY_MAX = 259    # searchKey holds 260 characters with its terminator
 OPTION_ARG_MAX = 520    # longest option argument
 JOINED_MAX = 1299       # hop.cfg and command line joined, without the terminator
 
-from listings import HELP  # noqa: E402
+from listings import HELP_NT as HELP  # noqa: E402
 
 RESCANNING = b"hop: Rescanning directory structure.\r\n"
 
@@ -443,7 +443,7 @@ def test_a_drive_prefixed_key_rebuilds_that_drive_s_tree_file_in_upper_case(wine
     assert r.result_batch.lines == ["N:", cd_line("N:\\A\\PROJ")]
     assert r.tree_file("N").lines == ["N:\\A", "N:\\A\\PROJ", "N:\\OTHER", "N:\\OTHER\\PROJ"]
     assert sorted(p.name for p in wine.path("TOOLS").iterdir()) == [
-        "back.hop", "dirtree.N", "dohop.bat", "hopi386.exe"]
+        "back.hop", "dirinfo.N", "dirtree.N", "dohop.bat", "hopi386.exe", "treelck.N"]
 
 
 # ---- disable backlog ----------------------------------------------------------------------------------

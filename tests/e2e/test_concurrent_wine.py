@@ -110,7 +110,8 @@ def with_temp(lines, folder=TEMP):
 def leftovers(wine):
     """Files that no finished run should leave: anything in %TEMP%, and in
     the data directory anything but the programs' own files."""
-    own = {"hopi386.exe", "hop.bat", "hop.cfg", "dirtree.M", "back.hop", "home.hop", "dohop.bat"}
+    own = {"hopi386.exe", "hop.bat", "hop.cfg", "dirtree.M", "dirinfo.M", "treelck.M", "back.hop",
+           "home.hop", "dohop.bat"}
     left = [f"TMP\\{p.name}" for p in wine.path(TEMP).iterdir()]
     left += [f"TOOLS\\{p.name}" for p in wine.path("TOOLS").iterdir() if p.name not in own]
     return left

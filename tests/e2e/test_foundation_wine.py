@@ -276,4 +276,4 @@ def test_a_replaced_file_keeps_its_old_content_when_it_cannot_be_put_in_place(wi
     assert r.err == b'hop: Can\'t create "M:\\TOOLS\\dirtree.M".\r\n'
     assert r.tree_file().raw == old
     assert sorted(p.name for p in wine.path("TOOLS").iterdir()) == [
-        "dirtree.M", "dohop.bat", "hopi386.exe"]
+        "dirtree.M", "dohop.bat", "hopi386.exe", "treelck.M"]

@@ -270,8 +270,9 @@ def test_interrupt_ends_with_130_and_leaves_the_old_tree_file(tmp_path):
     process.send_signal(signal.SIGINT)
     assert process.wait(timeout=30) == 130
     assert (b.data / "dirtree").read_bytes() == before
-    assert sorted(p.name for p in b.data.iterdir()) == ["dirtree", "hop.cfg"] or \
-        sorted(p.name for p in b.data.iterdir()) == ["dirtree"]
+    # Beside the TreeFile: its side file and the tree's lock, nothing else.
+    left = sorted(p.name for p in b.data.iterdir() if p.name not in ("dirinfo", "treelck"))
+    assert left == ["dirtree", "hop.cfg"] or left == ["dirtree"]
 
 
 @pytest.mark.parametrize("words, kept, left_out", [

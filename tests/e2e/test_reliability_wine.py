@@ -158,5 +158,7 @@ def test_a_full_disk_keeps_every_old_data_file_and_names_the_one_it_could_not_wr
     assert r.err == b"hop: " + message.encode() + b"\r\n"
     for name, content in OLD_DATA.items():
         assert (full_data_dir / name).read_bytes() == content, name
-    assert sorted(p.name for p in full_data_dir.iterdir()) == sorted([*OLD_DATA, "filler"])
+    # Nothing new but, where a rescan was tried, the tree's empty lock file.
+    left = sorted(p.name for p in full_data_dir.iterdir() if p.name != "treelck.M")
+    assert left == sorted([*OLD_DATA, "filler"])
     assert r.result_batch.raw == b""

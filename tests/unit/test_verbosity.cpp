@@ -35,6 +35,14 @@ const char *const HELP_LISTING =
     "    /i[nteractive]        Choose one of the matches from a list\r\n"
     "    /add path             Record a visit of a directory\r\n"
     "    /forget path          Forget a recorded directory\r\n"
+    "    /import format        Import visits from zoxide, autojump, z or fasd [file]\r\n"
+    "\r\n"
+    "Coming from zoxide, autojump, z or fasd: their visits join hop's own.\r\n"
+    "    zoxide query --list --score > zoxide.txt\r\n"
+    "    hop /import zoxide zoxide.txt\r\n"
+    "    hop /import autojump     its autojump.txt, or the file named after it\r\n"
+    "    hop /import z            $_Z_DATA or ~/.z, or the file named after it\r\n"
+    "    hop /import fasd         $_FASD_DATA or ~/.fasd, or the file named after it\r\n"
     "\r\n"
     "The data directory may be defined in an environment variable \"HOPDATADIR\".\r\n";
 
