@@ -170,24 +170,26 @@ def test_typing_narrows_and_backspace_widens(term):
 
 def test_words_after_a_blank_narrow_in_any_order_and_backspace_widens(term):
     root = str(term.root)
-    matches = [f"{root}/src/hop", f"{root}/tools/hop", f"{root}/jp/日本語/hop"]
-    term.start_list("hop", "Key: hop  (3 matches)")
+    # Every class of match: the whole names, then the names that begin with hop.
+    matches = [f"{root}/src/hop", f"{root}/tools/hop", f"{root}/jp/日本語/hop",
+               f"{root}/src/hopper", f"{root}/users/anna/hops"]
+    term.start_list("hop", "Key: hop  (5 matches)")
     term.pane.keys("Down")  # on tools/hop
     term.pane.type(" TOO")  # a word anywhere in the path, without case
     rows = term.pane.wait_for("Key: hop TOO  (1 match)")
     assert list_rows(rows) == ["> " + matches[1]]
     term.pane.keys("BSpace", "BSpace", "BSpace", "BSpace")
-    rows = term.pane.wait_for("Key: hop  (3 matches)")
-    assert list_rows(rows) == ["  " + matches[0], "> " + matches[1], "  " + matches[2]]
+    rows = term.pane.wait_for("Key: hop  (5 matches)")
+    assert list_rows(rows) == ["  " + m if i != 1 else "> " + m for i, m in enumerate(matches)]
     term.pane.type(" 日本")
     rows = term.pane.wait_for("Key: hop 日本  (1 match)")
     assert list_rows(rows) == ["> " + matches[2]]
     term.pane.keys("BSpace", "BSpace", "BSpace")  # whole characters, then the blank
-    rows = term.pane.wait_for("Key: hop  (3 matches)")
-    assert list_rows(rows) == ["  " + matches[0], "  " + matches[1], "> " + matches[2]]
+    rows = term.pane.wait_for("Key: hop  (5 matches)")
+    assert list_rows(rows) == ["  " + m if i != 2 else "> " + m for i, m in enumerate(matches)]
     term.pane.type(" hop SRC")  # two words, in any order
-    rows = term.pane.wait_for("Key: hop hop SRC  (1 match)")
-    assert list_rows(rows) == ["> " + matches[0]]
+    rows = term.pane.wait_for("Key: hop hop SRC  (2 matches)")
+    assert list_rows(rows) == ["> " + matches[0], "  " + matches[3]]
     term.pane.type(" ж")  # in no path (the temporary names are ASCII)
     term.pane.wait_for("Key: hop hop SRC ж  (no match)")
     term.pane.keys("BSpace", "Enter")
@@ -215,8 +217,9 @@ def test_names_in_cyrillic_and_cjk_are_drawn_and_typed_whole(term):
     term.pane.type("本語")
     term.pane.wait_for("Key: 日本語  (1 match)")
     term.pane.keys("BSpace")
-    rows = term.pane.wait_for("Key: 日本  (2 matches)")  # the whole name first
-    assert list_rows(rows) == [f"> {term.root}/jp/日本", f"  {term.root}/jp/日本語"]
+    # The whole name first; the mark stays on the path it was on.
+    rows = term.pane.wait_for("Key: 日本  (2 matches)")
+    assert list_rows(rows) == [f"  {term.root}/jp/日本", f"> {term.root}/jp/日本語"]
     term.pane.keys("BSpace")
     term.pane.wait_for("Key: 日  (2 matches)")
     term.pane.keys("Down", "Enter")
