@@ -19,9 +19,7 @@ int copyText(char *dst, int size, const char *src)
         dst[0] = '\0';
         return -1;
     }
-    for (int i = 0; i < length; i++)
-        dst[i] = src[i];
-    dst[length] = '\0';
+    __builtin_memmove(dst, src, static_cast<unsigned>(length) + 1);  // may overlap
     return 0;
 }
 

@@ -216,11 +216,27 @@ const char *scoreText(char *buf, unsigned long score)
 
 // ---- the entries in memory --------------------------------------------------------
 
+// The slot where the index begins to look for path: a hash of its length
+// and its last bytes, where the paths of one tree differ (a hash of the
+// whole path, as usePathHash is, would cost each read of the file a
+// multiplication for every byte of it).
+unsigned long indexSlotOf(const char *path)
+{
+    constexpr int TAIL = 32;
+    int length = textLength(path);
+    unsigned long hash = 2166136261UL ^ static_cast<unsigned long>(length);
+    for (const char *p = path + (length > TAIL ? length - TAIL : 0); *p; p++) {
+        char c = HOP_NAMES_IGNORE_CASE ? upperAscii(*p) : *p;
+        hash = ((hash ^ static_cast<unsigned char>(c)) * 16777619UL) & 0xFFFFFFFFUL;
+    }
+    return hash & (HOP_USE_INDEX_SIZE - 1);
+}
+
 // Makes entry i findable through the index.
 void indexEntry(int i)
 {
     unsigned short *slots = useIndex.slots;
-    unsigned long at = usePathHash(useFile.entries[i].path) & (HOP_USE_INDEX_SIZE - 1);
+    unsigned long at = indexSlotOf(useFile.entries[i].path);
     while (slots[at])
         at = (at + 1) & (HOP_USE_INDEX_SIZE - 1);
     slots[at] = static_cast<unsigned short>(i + 1);
@@ -876,6 +892,21 @@ void orderUseEntries(int *order, unsigned long now)
     weighEntries(weighed, now);
     for (int i = 0; i < f.count; i++)
         order[i] = i;
+    // The entries were read in the order they were written in, which is
+    // nearly this one: an insertion pass finds most in place. Past a bound
+    // of moves (a file out of order) the Shell sort goes on from there.
+    const int moveBound = 4 * f.count;
+    int moves = 0;
+    for (int i = 1; i < f.count && moves <= moveBound; i++) {
+        int moving = order[i];
+        int at = i;
+        for (; at >= 1 && compareRanked(weighed[order[at - 1]], weighed[moving]) > 0; at--)
+            order[at] = order[at - 1];
+        order[at] = moving;
+        moves += i - at;
+    }
+    if (moves <= moveBound)
+        return;
     for (int gap = f.count / 2; gap > 0; gap /= 2)
         for (int i = gap; i < f.count; i++) {
             int moving = order[i];
@@ -890,7 +921,7 @@ void orderUseEntries(int *order, unsigned long now)
 UseEntry *findUseEntry(const char *path)
 {
     const unsigned short *slots = useIndex.slots;
-    unsigned long at = usePathHash(path) & (HOP_USE_INDEX_SIZE - 1);
+    unsigned long at = indexSlotOf(path);
     for (; slots[at]; at = (at + 1) & (HOP_USE_INDEX_SIZE - 1)) {
         int i = slots[at] - 1;
         const char *entryPath = i < useFile.count ? useFile.entries[i].path : nullptr;
