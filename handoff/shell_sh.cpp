@@ -8,7 +8,9 @@ namespace {
 
 // The function: the program writes the directory it chose on descriptor 3,
 // which the command substitution reads, so the change is this call's result
-// alone and standard output still reaches the terminal. The builtin cd is
+// alone and standard output still reaches the terminal; the substitution's
+// subshell becomes the program (exec, which no function or alias reaches
+// either), where bash would fork it once more for command. The builtin cd is
 // used whatever cd the user has defined, with an absolute path, which
 // CDPATH never applies to; it sets OLDPWD for cd -. The function is defined
 // with the function keyword, which no alias reaches: zsh, whose globbing a
@@ -51,7 +53,7 @@ constexpr const char SH_SCRIPT[] = R"SH(# hop for bash and zsh: source this file
 # the program chooses, and a hook that records the directories entered.
 function hop {
     local __hop_dir __hop_status=0
-    { __hop_dir=$(HOP_RESULT_FD=3 command {{program}} "$@" 3>&1 1>&4 4>&-) ||
+    { __hop_dir=$(HOP_RESULT_FD=3 exec {{program}} "$@" 3>&1 1>&4 4>&-) ||
       __hop_status=$?; } 4>&1
     if [ -n "$__hop_dir" ]; then
         builtin cd -- "$__hop_dir" || return
