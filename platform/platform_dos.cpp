@@ -468,9 +468,8 @@ int enterDirectory(const char *path)
 {
     if (!path)
         return -1;
-    char letter = upperAscii(path[0]);
-    bool hasDrive = letter >= 'A' && letter <= 'Z' && path[1] == ':';
-    recordStartPlace(hasDrive ? letter - 64 : getDriveNumber());
+    char letter = driveLetterOf(path);
+    recordStartPlace(letter ? letter - 64 : getDriveNumber());
     return dosService(0x3B00, 0, 0, offsetOf(path)) < 0 ? -1 : 0;
 }
 
@@ -630,9 +629,8 @@ bool directoryExists(const char *path)
     DosRegs r{};
     if (!path || !path[0])
         return false;
-    char letter = upperAscii(path[0]);
-    if (path[1] == ':' && (path[2] == '\\' || path[2] == '/') && !path[3] && letter >= 'A' &&
-        letter <= 'Z') {
+    char letter = driveLetterOf(path);
+    if (letter && isPathSeparator(path[2]) && !path[3]) {
         r.ax = 0x3600;
         r.dx = static_cast<Word>(letter - 'A' + 1);
         callDos(r);

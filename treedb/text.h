@@ -3,16 +3,12 @@
 #pragma once
 
 #include "base/run_state.h"
+#include "platform/pathops.h"     // driveLetterOf
 #include "platform/plain_text.h"  // textLength, copyText, appendText, upperAscii
 
 // True when the first count characters of text equal those of pattern,
 // ASCII letters compared without case (a text that ends first differs).
 bool startsWithIgnoringCase(const char *text, const char *pattern, int count);
-
-// The upper-case drive letter that path begins with ("d:x" gives 'D'), or 0
-// when it does not begin with an ASCII letter and ':' or the system has no
-// drive letters.
-char driveLetterOf(const char *path);
 
 // True for the blank, tab, line feed, vertical tab, form feed and carriage
 // return.
