@@ -23,6 +23,15 @@ constexpr bool isPathSeparator(char c) { return c == '/' || c == HOP_SEPARATOR; 
 // drive letters.
 char driveLetterOf(const char *path);
 
+// True when path is absolute: a drive letter, ':' and a separator where
+// paths have drive letters, a leading '/' elsewhere.
+inline bool isAbsolutePath(const char *path)
+{
+    if (!HOP_DRIVE_LETTERS)
+        return path[0] == HOP_SEPARATOR;
+    return driveLetterOf(path) && isPathSeparator(path[2]);
+}
+
 // The parts of path's file name: where it begins (after the last separator,
 // and on the drive-letter systems after the drive's ':'), where its last '.'
 // stands (-1 when it has none), and the length of the whole path.

@@ -73,13 +73,6 @@ bool holdsLineEnd(const char *text)
     return false;
 }
 
-bool isAbsolutePath(const char *path)
-{
-    if (!HOP_DRIVE_LETTERS)
-        return path[0] == HOP_SEPARATOR;
-    return driveLetterOf(path) && (path[2] == '\\' || path[2] == '/');
-}
-
 // Copies text into the stage when it can be recorded (given, not empty,
 // without a line end, shorter than a path buffer, fitting); its offset, or
 // that of an empty text.
