@@ -19,8 +19,6 @@ static_assert((HOP_USE_INDEX_SIZE & (HOP_USE_INDEX_SIZE - 1)) == 0, "a power of 
 UseIndex useIndex;
 char thresholdPath[HOP_PATH_SIZE];  // of the page that goes on (rankPageNext)
 
-char foldedForNames(char c) { return HOP_NAMES_IGNORE_CASE ? upperAscii(c) : c; }
-
 // The end of the component that starts at p (a separator or the text's end).
 const char *componentEnd(const char *p)
 {

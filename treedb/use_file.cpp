@@ -633,7 +633,7 @@ unsigned long usePathHash(const char *path)
 {
     unsigned long hash = 2166136261UL;
     for (; *path; path++) {
-        char c = HOP_NAMES_IGNORE_CASE ? upperAscii(*path) : *path;
+        char c = foldedForNames(*path);
         hash = ((hash ^ static_cast<unsigned char>(c)) * 16777619UL) & 0xFFFFFFFFUL;
     }
     return hash;
