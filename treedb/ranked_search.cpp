@@ -205,8 +205,7 @@ void reportNearMisses()
     const WordKey &key = ranked.key;
     if (key.wordCount == 0)
         return;  // a key of no word (only word breaks) comes close to nothing
-    int wordLength = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1] -
-                     key.tailStart;
+    int wordLength = tailLengthOf(key);
     prepareNearMissWord(&n.word, key.text + key.tailStart, wordLength);
     n.count = 0;
     for (int i = 0; i < NEAR_MISSES; i++)

@@ -13,8 +13,6 @@ constexpr unsigned long HOUR = 3600;
 constexpr unsigned long DAY = 24 * HOUR;
 constexpr unsigned long WEEK = 7 * DAY;
 
-char foldedForNames(char c) { return HOP_NAMES_IGNORE_CASE ? upperAscii(c) : c; }
-
 // The end of the component that starts at p (a separator or the text's end).
 const char *componentEnd(const char *p)
 {

@@ -85,13 +85,6 @@ bool holdsLineEnd(const char *text)
     return false;
 }
 
-bool isAbsolutePath(const char *path)
-{
-    if (!HOP_DRIVE_LETTERS)
-        return path[0] == HOP_SEPARATOR;
-    return driveLetterOf(path) && (path[2] == '\\' || path[2] == '/');
-}
-
 // Copies text into the stage when it can be recorded (given, not empty,
 // without a line end, shorter than a path buffer, fitting); its offset, or
 // that of an empty text.
@@ -992,7 +985,7 @@ unsigned long usePathHash(const char *path)
 {
     unsigned long hash = 2166136261UL;
     for (; *path; path++) {
-        char c = HOP_NAMES_IGNORE_CASE ? upperAscii(*path) : *path;
+        char c = foldedForNames(*path);
         hash = ((hash ^ static_cast<unsigned char>(c)) * 16777619UL) & 0xFFFFFFFFUL;
     }
     return hash;
