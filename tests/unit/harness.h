@@ -62,6 +62,9 @@ protected:
 
 // "a\nb\n" with every '\n' as CR LF.
 std::string crlf(const std::string &text);
+// The lines of text as the programs write them, each ended by CR LF (a last
+// one without its end is kept too), without their ends.
+std::vector<std::string> linesOf(const std::string &text);
 
 // The sample drive of the matcher's examples, in the order of its TreeFile.
 using fixture::SAMPLE_DIRS;
