@@ -9,14 +9,12 @@ import shlex
 import sys
 import time
 
-import pytest
-
 from dosbed import HOP_EXE, REPO, DosCase, dos_bed, ensure_built  # noqa: F401  (fixtures)
+from posixbed import HOP, new_bed
 from test_reliability_wine import make_big_tree
 from tmuxbed import Pane
 from winebed import terminal_env
 
-HOP = REPO / "build" / "hop"
 BREAKIN = REPO / "build" / "breakin.com"
 sys.path.insert(0, str(REPO / "bench"))
 import gentree  # noqa: E402
@@ -40,14 +38,12 @@ def lines_shown(pane):
 
 
 def test_bash_s_prompt_starts_at_the_left_edge_after_ctrl_c(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    root, data = tmp_path / "root", tmp_path / "data"
+    bed = new_bed(tmp_path, tree=(), install=None)
+    root, data = bed.root, bed.data
     sys.setrecursionlimit(10000)
     for path in gentree.walk(60000, seed=5):
         (root / "/".join(path)).mkdir(parents=True, exist_ok=True)
-    env = {"PATH": "/usr/bin:/bin", "HOME": str(tmp_path), "TERM": "xterm", "LANG": "C.UTF-8",
-           "HOPROOT": str(root), "HOPDATADIR": str(data), "PS1": "PROMPT> "}
+    env = {**bed.env, "TERM": "xterm", "PS1": "PROMPT> "}
     pane = Pane(tmp_path, "bash --norc --noprofile", 120, 40, env, cwd=tmp_path)
     try:
         pane.wait_for(showing("^PROMPT>"), 10)
