@@ -110,6 +110,35 @@ def test_a_directory_of_thousands_of_long_names_is_listed_whole_and_in_order(tmp
     assert listed == sorted(n for n in names if not n.startswith("."))
 
 
+@pytest.mark.parametrize("threads", ["1", "2", "3", "8", "64"])
+def test_listing_ahead_on_threads_keeps_the_walk_s_order_and_skip(tmp_path, threads):
+    """A tree wide and deep at once, where a directory listed ahead out of
+    its turn, or served to the wrong level, shows in the lines: each run
+    gives exactly the lines of a walk in byte order, less the skipped subtree."""
+    if not HOP.exists():
+        pytest.skip("build/hop not built")
+    b = Bed(tmp_path)
+    rng = random.Random(11)
+    made = [b.root]
+    for index in range(2500):
+        parent = made[rng.randrange(len(made))] if rng.random() < 0.7 else made[-1]
+        name = rng.choice(["a", "B", "c", "_", "é", "z"]) + str(rng.randrange(40))
+        if index % 200 == 7:
+            name = "." + name
+        child = parent / name
+        child.mkdir(exist_ok=True)
+        made.append(child)
+        if index % 300 == 3:
+            os.symlink(made[rng.randrange(len(made))], parent / f"link{index}")
+    skipped = made[40]
+    env = {"HOP_THREADS": threads}
+    assert b.hop("-q", "-r", "-skip", str(skipped), env=env).returncode == 0
+    expected = [line for line in walk_in_byte_order(b.root)
+                if not line.startswith(f"{skipped}/")]
+    assert str(skipped) in expected
+    assert b.tree_lines() == expected
+
+
 # ---- exit statuses ---------------------------------------------------------------------
 
 def test_every_run_that_succeeds_ends_with_0_and_failures_keep_their_status(bed):
@@ -129,7 +158,7 @@ def test_every_run_that_succeeds_ends_with_0_and_failures_keep_their_status(bed)
         (["--help"], 0),
         (["--version"], 0),
         (["-init", "bash"], 0),
-        (["-init", "tcsh"], 31),
+        (["-init", "nushell"], 31),
         (["-init"], 111),
         (["--nonsense"], 101),
         (["-q", "nosuchdir"], 3),
@@ -171,8 +200,9 @@ def test_help_and_version_go_to_standard_output_and_h_stays_home(bed):
     assert "hop [Options] [Search key ...]" in text
     assert 'A key may have several words' in text and '"hop acme src"' in text
     assert '"HOPROOT"' in text
+    assert "-init knows the shells bash, zsh, fish, posix, ksh, tcsh, elvish and xonsh." in text
     notes = text.split("\n\n")[-1].splitlines()
-    assert len(notes) == 4 and all(len(line) < 80 for line in notes)
+    assert len(notes) == 5 and all(len(line) < 80 for line in notes)
     assert bed.hop("-q", "-help").stdout == bed.hop("-q", "-?").stdout == bed.hop("-q", "--help").stdout
     home = bed.hop("-h")  # home, and there is none yet
     assert home.returncode == 25 and b"home.hop" in home.stderr and b"--help" not in home.stdout
@@ -194,12 +224,14 @@ def test_init_prints_what_install_writes_and_gives_a_working_function(bed, shell
     status, out, err = run_shell(bed, shell, f"{init_line(shell)}; hop -q -t hop; {show}; hop -q -t hop; {show}; "
                                              f"hop -q -b; {show}; {hook}")
     # Back after a cycle: where the cycle began, not the match before.
-    assert out.splitlines() == [first, second, str(bed.root), "__hop_hook"], err
+    want = {"bash": "__hop_hook && :", "zsh": "__hop_zsh_hook", "fish": "__hop_hook"}[shell]
+    assert out.splitlines() == [first, second, str(bed.root), want], err
     assert status == 0
 
 
 def test_init_of_an_unknown_shell_says_so_and_prints_nothing(bed):
-    for words, status, message in ((["-init", "tcsh"], 31, b'Unknown shell "tcsh"'),
+    known = b"bash, zsh, fish, posix, ksh, tcsh, elvish"
+    for words, status, message in ((["-init", "nushell"], 31, b'Unknown shell "nushell": hop knows ' + known),
                                    (["-init"], 111, b'write "-init SHELL"')):
         result = bed.hop(*words)
         assert (result.returncode, result.stdout) == (status, b""), words
@@ -268,8 +300,8 @@ def test_bash_hook_runs_once_per_change_keeps_status_and_prompt_command(bed):
     # of the command before it, not that of the failing add.
     pcs = [line for line in out.splitlines() if line.startswith("pc=")]
     assert "pc=1" in pcs and "pc=7" not in pcs and len(pcs) >= 12, out
-    assert "declare -- PROMPT_COMMAND=\"__hop_hook\necho pc=\\$?\"" in out or \
-        "declare -- PROMPT_COMMAND=$'__hop_hook\\necho pc=$?'" in out, out
+    assert "declare -- PROMPT_COMMAND=\"__hop_hook && :\necho pc=\\$?\"" in out or \
+        "declare -- PROMPT_COMMAND=$'__hop_hook && :\\necho pc=$?'" in out, out
     assert "NOISE" not in out and "NOISE" not in err
     # The program gone, the hook stays silent.
     saved = bed.base / "hop.sh"
@@ -303,11 +335,13 @@ def test_zsh_and_fish_hooks_run_once_per_change_and_keep_status(bed, shell):
         f"cd '{r}/tools'", "false", f"echo st={st}",
         f"cd '{r}/src'", f"echo st={st}",
         "hop -q hopper",
-        "print -r -- $chpwd_functions" if shell == "zsh" else "functions __hop_hook | grep -c on-variable",
+        "print -r -- $chpwd_functions $precmd_functions" if shell == "zsh" else
+        "functions __hop_hook | grep -c on-variable",
     ])
     status, out, err = run_shell(bed, shell, body)
     assert adds(log) == [f"{r}/tools", f"{r}/src", f"{r}/src/hopper"]
-    assert out.splitlines() == ["st=1", "st=0", "__hop_hook" if shell == "zsh" else "1"], err
+    want = "__hop_zsh_hook __hop_zsh_hook" if shell == "zsh" else "1"
+    assert out.splitlines() == ["st=1", "st=0", want], err
     assert "NOISE" not in out + err
     # The program gone, the hook stays silent.
     saved = bed.base / "hop.init"
