@@ -32,8 +32,12 @@ HELP = "".join(line + "\r\n" for line in [
     'The data directory may be defined in an environment variable "HOPDATADIR".',
 ]).encode()
 
-# hopi386.exe's: hop.exe has no room for the import, which it lists too.
+# hopi386.exe's: hop.exe has no room for the import, which it lists too,
+# and takes /refresh as /r[escan], which it leaves out.
 HELP_NT = HELP.replace(
+    b"    /n[orescan]           No rescan of directory structure\r\n",
+    b"    /n[orescan]           No rescan of directory structure\r\n"
+    b"    /refresh              Scan again only the directories that changed\r\n").replace(
     b"    /forget path          Forget a recorded directory\r\n\r\n",
     b"".join(line.encode() + b"\r\n" for line in [
         "    /forget path          Forget a recorded directory",
