@@ -8,7 +8,11 @@ same tree: hopi386.exe /r and cmd /c dir /s /b /ad T:\\ on a generated tree
 Each EXE (default build/hopi386.exe) is a hopi386.exe to time; with several,
 each round runs every one of them and dir once, starting one further on each
 round, so none always runs first and a machine that slows down on the way
-weighs on all alike. Each run is timed whole by /usr/bin/time (wall clock).
+weighs on all alike. Each round also runs build/bench/list_floor.exe
+(bench/list_floor_nt.cpp) with FLOOR_THREADS threads: every folder listed
+through KERNEL32 as hopi386.exe lists it, with no order kept and nothing
+written, the floor that Wine sets under any such walk. Each run is timed
+whole by /usr/bin/time (wall clock).
 Every TreeFile is checked against the first program's, byte for byte, and
 against dir's list of the directories (the count; hop leaves out names that
 begin with "."). The report gives each round's ratio to that round's dir run
@@ -32,6 +36,8 @@ from report import Report  # noqa: E402
 from wine_drives import WinePrefix  # noqa: E402
 
 OUT = REPO / "build" / "bench" / "rescan-dir"
+FLOOR = REPO / "build" / "bench" / "list_floor.exe"
+FLOOR_THREADS = 3
 
 
 def main() -> int:
@@ -40,8 +46,10 @@ def main() -> int:
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("programs", nargs="*", default=["build/hopi386.exe"])
     args = parser.parse_args()
-    if args.programs == ["build/hopi386.exe"] and subprocess.run(
-            ["make", "-s", "-C", str(REPO), "build/hopi386.exe"]).returncode:
+    wanted = [str(FLOOR.relative_to(REPO))]
+    if args.programs == ["build/hopi386.exe"]:
+        wanted.append("build/hopi386.exe")
+    if subprocess.run(["make", "-s", "-C", str(REPO), *wanted]).returncode:
         return 1
     OUT.mkdir(parents=True, exist_ok=True)
     tree = cached(OUT / f"tree-{args.dirs}", lambda path: gentree("tree", args.dirs, path))
@@ -54,6 +62,7 @@ def main() -> int:
         folder.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(REPO / exe, folder / "hopi386.exe")
         names.append((exe, folder))
+    shutil.copyfile(FLOOR, prog / "list_floor.exe")
     listing = prog / "dir"
     listing.mkdir(parents=True, exist_ok=True)
     wine.map("P", prog)
@@ -69,10 +78,15 @@ def main() -> int:
         return timed_runs(["wine", "cmd", "/c", "dir", "/s", "/b", "/ad", "T:\\",
                            ">P:\\dir\\dirs.txt"], 1, env=wine.env, cwd=tree)[0][0]
 
-    entries = [("dir", run_dir)] + [(exe, (lambda i=i: run_hop(i))) for i, (exe, _) in
+    def run_floor() -> float:
+        return timed_runs(["wine", "P:\\list_floor.exe", "T:\\", str(FLOOR_THREADS)], 1,
+                          env=wine.env, cwd=tree)[0][0]
+
+    floor_name = f"listing floor ({FLOOR_THREADS} threads)"
+    entries = [("dir", run_dir), (floor_name, run_floor)] + [(exe, (lambda i=i: run_hop(i))) for i, (exe, _) in
                                       enumerate(names)]
     times: dict[str, list[float]] = {name: [] for name, _ in entries}
-    ratios: dict[str, list[float]] = {exe: [] for exe, _ in names}
+    ratios: dict[str, list[float]] = {exe: [] for exe, _ in [(floor_name, None), *names]}
     for r in range(args.rounds):
         got = {}
         for k in range(len(entries)):
@@ -80,7 +94,7 @@ def main() -> int:
             got[name] = run()
             times[name].append(got[name])
         cells = [f"dir {got['dir']:.2f} s"]
-        for exe, _ in names:
+        for exe, _ in [(floor_name, None), *names]:
             ratios[exe].append(got[exe] / got["dir"])
             cells.append(f"{exe} {got[exe]:.2f} s ({got[exe] / got['dir']:.3f}x)")
         print(f"  round {r + 1}: " + ", ".join(cells), flush=True)
