@@ -6,7 +6,7 @@ BUILD := build
 SHARED_SRCS := $(wildcard base/*.cpp frontend/*.cpp treedb/*.cpp handoff/*.cpp) \
                platform/format.cpp platform/pathops.cpp platform/platform_drives.cpp \
                platform/text_file.cpp platform/messages.cpp platform/file_lock.cpp \
-               platform/byte_names.cpp platform/console_keys.cpp platform/command_line.cpp \
+               platform/byte_names.cpp platform/case_table.cpp platform/console_keys.cpp platform/command_line.cpp \
                platform/plain_text.cpp platform/run_end.cpp platform/temp_files.cpp
 SHARED_HDRS := $(wildcard base/*.h frontend/*.h treedb/*.h handoff/*.h platform/*.h)
 

@@ -14,7 +14,9 @@ maximum, all in one hyperfine run per size; peak memory is /usr/bin/time's
 maximum resident set size. A second hyperfine run per size times the jump as
 a user makes it: a new bash that sources each tool's own shell file (hop.sh
 from `hop -install`, `zoxide init bash`, autojump's autojump.bash), calls
-its function (`hop`, `z`, `j`) and checks that it stands in the target. Writes build/bench/shells.md and appends it to
+its function (`hop`, `z`, `j`) and checks that it stands in the target. Last, what
+each shell's hook adds to a prompt, beside zoxide's (bench/prompt_cost.py).
+Writes build/bench/shells.md and appends it to
 build/bench/report.md when that exists.
 
   shells.py [SIZE...]     sizes (default 1000 100000)
@@ -29,6 +31,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import proc  # noqa: E402
+import prompt_cost  # noqa: E402
 from data import REPO, cached, gentree  # noqa: E402
 from report import Report  # noqa: E402
 
@@ -232,6 +235,8 @@ def main(argv) -> int:
             f"{peaks['autojump']:,} KiB |")
     say()
     say("Target: hop's peak memory is the same at both sizes (the TreeFile is streamed).")
+    say()
+    prompt_cost.section(say)
     text = report.text()
     (OUT.parent / "shells.md").write_text(text)
     report = OUT.parent / "report.md"

@@ -12,6 +12,7 @@
 #include "treedb/use_file.h"
 #include "treedb/use_list.h"
 #include "treedb/utf8.h"
+#include "treedb/word_match.h"
 
 PickList pickList;
 
@@ -84,13 +85,16 @@ void gather(PickList &list, const char *currentDirectory, bool quietMiss = true)
     char gatherKey[HOP_PATH_SIZE];
     pickClear(list);
     copyText(gatherKey, HOP_PATH_SIZE, list.key);
+    if constexpr (!HOP_PICK_NUMBERED)  // the numbered list takes no narrowing words
+        gatherKey[list.searchLength] = '\0';
     int length = textLength(gatherKey);
     runState.trailingWildcard = length > 0 && gatherKey[length - 1] == runState.wildcard;
     if (runState.trailingWildcard)
         gatherKey[--length] = '\0';
     if (length > 0) {
         listMatches(gatherKey, currentDirectory, pickAdd, &list, quietMiss);
-    } else if (list.keyLength == 0 && runState.frequentFirst) {
+    } else if ((HOP_PICK_NUMBERED ? list.keyLength : list.searchLength) == 0 &&
+               runState.frequentFirst) {
         listRecordedDirectories(pickAdd, &list);
     }
 }
@@ -134,9 +138,13 @@ void printNumbered(const PickList &list)
         drawList(list);
         ConsoleEvent event;
         readConsoleEvent(&event);
+        char marked[HOP_PATH_SIZE];
+        copyText(marked, HOP_PATH_SIZE, list.count > 0 ? list.paths[list.mark] : "");
         PickStep step = pickKey(list, event);
-        if (step == PickStep::narrow)
+        if (step == PickStep::narrow) {
             gather(list, currentDirectory);
+            pickMarkPath(list, marked);
+        }
         else if (step == PickStep::leave)
             exitAfterCleanup(STATUS_PICK_LEFT);
         else if (step == PickStep::land)
@@ -164,12 +172,32 @@ void printNumbered(const PickList &list)
     }
 }
 
+// Whether path (length bytes) holds every narrowing word of the key's line
+// (its blank-parted words after the gathered key), each anywhere.
+bool holdsNarrowingWords(const PickList &list, const char *path, int length)
+{
+    if constexpr (HOP_PICK_NUMBERED)
+        return true;  // the numbered list takes no words
+    for (int at = list.searchLength; at < list.keyLength;) {
+        while (at < list.keyLength && list.key[at] == ' ')
+            at++;
+        int start = at;
+        while (at < list.keyLength && list.key[at] != ' ')
+            at++;
+        if (at > start && !textHoldsWord(path, length, list.key + start, at - start))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- the list's state ----------------------------------------------------------------
 
 void pickClear(PickList &list)
 {
+    if constexpr (!HOP_PICK_NUMBERED)
+        list.gatheredCount = 0;
     list.count = 0;
     list.cut = false;
     list.mark = 0;
@@ -189,8 +217,40 @@ bool pickAdd(const char *path, void *context)
     for (int i = 0; i <= length; i++)
         copy[i] = path[i];
     list.poolUsed += length + 1;
+    if constexpr (!HOP_PICK_NUMBERED) {
+        list.gathered[list.gatheredCount++] = copy;
+        if (!holdsNarrowingWords(list, copy, length))
+            return true;
+    }
     list.paths[list.count++] = copy;
     return true;
+}
+
+void pickNarrow(PickList &list)
+{
+    const char *marked = list.count > 0 ? list.paths[list.mark] : nullptr;
+    list.count = 0;
+    list.mark = 0;
+    list.top = 0;
+    for (int i = 0; i < list.gatheredCount; i++) {
+        const char *path = list.gathered[i];
+        if (holdsNarrowingWords(list, path, textLength(path))) {
+            if (path == marked)
+                list.mark = list.count;
+            list.paths[list.count++] = path;
+        }
+    }
+}
+
+bool pickMarkPath(PickList &list, const char *path)
+{
+    for (int i = 0; i < list.count; i++)
+        for (int k = 0; list.paths[i][k] == path[k]; k++)
+            if (!path[k]) {
+                list.mark = i;
+                return true;
+            }
+    return false;
 }
 
 void pickFit(PickList &list, int windowRows, int windowColumns)
@@ -246,6 +306,8 @@ PickStep pickKey(PickList &list, const ConsoleEvent &event)
     case ConsoleKey::closed:
         return PickStep::leave;
     case ConsoleKey::backspace: {
+        if (list.searchLength > list.keyLength)
+            list.searchLength = list.keyLength;
         if (list.keyLength == 0)
             return PickStep::stay;
         int at = list.keyLength - 1;
@@ -256,6 +318,11 @@ PickStep pickKey(PickList &list, const ConsoleEvent &event)
                 at--;
         list.keyLength = at;
         list.key[at] = '\0';
+        if (at >= list.searchLength) {  // a narrowing word shortened: the list widens
+            pickNarrow(list);
+            return PickStep::stay;
+        }
+        list.searchLength = at;
         return PickStep::narrow;
     }
     case ConsoleKey::character: {
@@ -264,9 +331,18 @@ PickStep pickKey(PickList &list, const ConsoleEvent &event)
         if (length == 0 || length > 4 || first < 0x20 || first == 0x7F ||
             list.keyLength + length >= HOP_PATH_SIZE - 1)
             return PickStep::stay;
+        if (list.searchLength > list.keyLength)
+            list.searchLength = list.keyLength;
+        // After the gathered key, a blank begins the narrowing words.
+        bool lengthensKey = list.keyLength == list.searchLength && event.text[0] != ' ';
         for (int i = 0; i <= length; i++)
             list.key[list.keyLength + i] = event.text[i];
         list.keyLength += length;
+        if (!lengthensKey) {
+            pickNarrow(list);
+            return PickStep::stay;
+        }
+        list.searchLength = list.keyLength;
         return PickStep::narrow;
     }
     case ConsoleKey::resized:
@@ -424,7 +500,12 @@ bool pickRowText(const PickList &list, int row, char *out, int size)
         else
             formatText(status, sizeof status, "  (%d match%s)", list.count,
                        list.count == 1 ? "" : "es");
-        formatText(line, PICK_ROW_SIZE, "Key: %s%s", list.key, status);
+        char shown[HOP_PATH_SIZE];  // the words of a key of several, a blank between two
+        copyText(shown, HOP_PATH_SIZE, list.key);
+        for (char *p = shown; *p; p++)
+            if (*p == KEY_WORD_BREAK)
+                *p = ' ';
+        formatText(line, PICK_ROW_SIZE, "Key: %s%s", shown, status);
         taken = fitToWidth(line, list.width, out, size);
     } else if (row <= list.rows) {
         int index = list.top + row - 1;
@@ -459,6 +540,8 @@ void runPickList(const char *searchKey, const char *currentDirectory, LandingHoo
     landingKeyOf(landingKey, searchKey);
     copyText(list.key, HOP_PATH_SIZE, landingKey);
     list.keyLength = textLength(list.key);
+    if constexpr (!HOP_PICK_NUMBERED)
+        list.searchLength = list.keyLength;
     list.rows = 1;
     list.width = HOP_PICK_COLUMNS - 1;
     // As l[ist]: a path that names no directory fails, and a key without a

@@ -7,11 +7,15 @@
 #include "platform/platform.h"
 #include "treedb/search.h"
 
-// The list as the keys leave it.
+// The list as the keys leave it. The key's line is the key that the
+// matches are gathered for (searchLength bytes: the command line's, as the
+// user lengthens or shortens it), then, after a blank, words that narrow
+// those matches to the paths that hold each of them anywhere, in any order,
+// case folded as names are (looser than a key, as list pickers narrow).
 struct PickList {
-    char key[HOP_PATH_SIZE];  // the key as typed, without a drive prefix
+    char key[HOP_PATH_SIZE];  // the key's line as typed, without a drive prefix
     int keyLength;
-    const char *paths[HOP_PICK_MATCHES];  // the matches, in landing order, in pool
+    const char *paths[HOP_PICK_MATCHES];  // those holding the narrowing words: the list shown
     int count;
     bool cut;    // there were more matches than the list holds
     int mark;    // the marked match: 0 <= mark < count, or 0 when count is 0
@@ -20,6 +24,11 @@ struct PickList {
     int width;   // columns that a row may fill (at least 1)
     int poolUsed;
     char pool[HOP_PICK_POOL_SIZE];
+    int searchLength;  // the part of key that the matches are gathered for
+    // the key's matches, in landing order, in pool (the numbered list takes
+    // no narrowing words: paths alone)
+    const char *gathered[HOP_PICK_NUMBERED ? 1 : HOP_PICK_MATCHES];
+    int gatheredCount;
 };
 
 // What a key event leaves the list to do.
@@ -33,19 +42,30 @@ enum class PickStep {
 // Empties the list of matches (the key stays); the mark goes to the first.
 void pickClear(PickList &list);
 
-// Adds path at the end of the list (a MatchSink: context is the PickList);
+// Adds path at the end of the gathered matches (a MatchSink: context is the
+// PickList), and of the list shown when it holds the narrowing words;
 // false once the list is full, with cut set.
 bool pickAdd(const char *path, void *context);
+
+// Shows anew the gathered matches that hold the narrowing words, the mark
+// on the path it was on where that is still shown, else on the first.
+void pickNarrow(PickList &list);
+
+// Puts the mark on path where the list shows it (false, and the mark
+// unchanged, where it does not).
+bool pickMarkPath(PickList &list, const char *path);
 
 // Fits the list to a window of rows and columns: the rows left for matches
 // and the width of a row, with the mark kept in view.
 void pickFit(PickList &list, int windowRows, int windowColumns);
 
 // Applies one key event of the drawn list: Up, Down, PgUp, PgDn, Home and
-// End move the mark (never out of the list) and scroll it into view, a
-// character lengthens the key and Backspace takes its last character off
-// (narrow), Enter chooses the marked match (land; nothing on an empty
-// list), Esc, Ctrl-C and the end of input leave.
+// End move the mark (never out of the list) and scroll it into view; a
+// character lengthens the key's line and Backspace takes its last character
+// off: within the gathered key that asks for its matches anew (narrow),
+// from a blank after it on the list narrows or widens in place (stay);
+// Enter chooses the marked match (land; nothing on an empty list), Esc,
+// Ctrl-C and the end of input leave.
 PickStep pickKey(PickList &list, const ConsoleEvent &event);
 
 // Applies one key event of the numbered list (HOP_PICK_NUMBERED): a digit

@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "base/run_state.h"
+#include "handoff/shell_text.h"
 #include "platform/hopconf.h"
 #include "platform/platform.h"
 #include "treedb/use_import.h"
@@ -58,6 +59,8 @@ int printHelp(Request *)
         putLine("The tree is all of / unless the environment variable \"HOPROOT\" names its root.");
     }
     putLine("The data directory may be defined in an environment variable \"HOPDATADIR\".");
+    if constexpr (HOP_SHELL_SCRIPTS)
+        printOut("%cinit knows the shells %s.\n", runState.switchChar, KNOWN_SHELL_NAMES);
     return 1;
 }
 

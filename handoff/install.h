@@ -28,8 +28,9 @@ void writeConfigFile(int argc, char **argv, bool searchKeyGiven);
 // names the lines that source them. Status 8 on failure.
 void writeLauncherBatch(OptionLister options);
 
-// -init SHELL: writes on standard output what hop.sh (shell bash or zsh) or
-// hop.fish (fish) holds, the function, its hook and the completions, for
-// eval "$(hop -init bash)" or hop -init fish | source. Ends the program
-// with status 31 for any other shell.
+// -init SHELL (shell_text.cpp): writes on standard output the shell's
+// script, the function, its hook and the completions: for bash and zsh what
+// hop.sh holds, for fish what hop.fish holds, and a text of its own for
+// posix, ksh, tcsh, elvish and xonsh. Ends the program with status 31, the
+// known shells named, for any other shell.
 void printShellFunctions(const char *shell, OptionLister options);

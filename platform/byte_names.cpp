@@ -1,7 +1,8 @@
 // The answers about names of the systems whose names are bytes taken as they
-// stand (DOS, in its OEM code page; POSIX): no character has another case,
-// no text needs another reading, and a name goes to a batch file, or stands
-// for its short form, as it is.
+// stand (DOS, in its OEM code page; POSIX, where they are UTF-8 by
+// convention): no text needs another reading, a name goes to a batch file,
+// or stands for its short form, as it is, and under DOS no character from
+// 128 up has another case.
 #if defined(HOP_PLATFORM_DOS) || defined(HOP_PLATFORM_POSIX)
 
 #include "platform/os.h"
@@ -17,7 +18,9 @@ bool toBatchText(char *out, int size, const char *text)
 
 bool shortPathOf(char *out, int size, const char *path) { return toBatchText(out, size, path); }
 
+#if defined(HOP_PLATFORM_DOS)
 unsigned caseFoldOf(unsigned codePoint) { return codePoint; }
+#endif  // POSIX: NT's rule as a table (case_table.cpp)
 
 bool textFromAnsi(char *out, int size, const char *text) { return copyText(out, size, text) == 0; }
 

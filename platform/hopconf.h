@@ -55,6 +55,9 @@ inline constexpr int HOP_USE_POOL_SIZE = 1024;
 // TreeFile a page; the UseFile is found by path through an index of
 // HOP_USE_INDEX_SIZE slots (a power of two, above HOP_USE_ENTRIES).
 inline constexpr int HOP_KEY_WORDS = 8;
+// No room for the earlier words of a key in the directory's own name: they
+// stand above it (treedb/word_match.cpp).
+inline constexpr bool HOP_WORDS_IN_NAME = false;
 inline constexpr int HOP_LIST_PAGE = 3;
 inline constexpr int HOP_USE_INDEX_SIZE = 64;
 // No import: the readers and the merge do not fit the segment (hopi386.exe
@@ -137,6 +140,9 @@ inline constexpr bool HOP_DATA_FILES_MOVE = true;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 96 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
+// The earlier words of a key may stand in the directory's own name, before
+// the last word's match ("my proj" finds "My Projects").
+inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
@@ -214,7 +220,10 @@ inline constexpr int HOP_MAX_WALK_DEPTH = 256;
 // The search looks at whole read buffers, as on NT (treedb/fast_pass.cpp).
 inline constexpr bool HOP_FAST_PASS = true;
 inline constexpr bool HOP_QUICK_NEAR_MISSES = true;  // as on NT
-inline constexpr bool HOP_UTF8_NAMES = false;     // names are bytes, compared as they are
+// Names, keys and data files are UTF-8 by convention; a character from 128
+// up is compared with NT's case rule, as hopi386.exe compares it (a byte
+// that begins no character equals only itself).
+inline constexpr bool HOP_UTF8_NAMES = true;
 // A directory may be removed while the shell stands in it: the run goes on
 // from $PWD (getWorkingDirectory), nearness counts from its nearest
 // ancestor that is there, and a tree-order cycle starts from the top.
@@ -245,6 +254,9 @@ inline constexpr bool HOP_DATA_FILES_MOVE = false;
 inline constexpr int HOP_USE_ENTRIES = 1000;
 inline constexpr int HOP_USE_POOL_SIZE = 128 * 1024;
 inline constexpr int HOP_KEY_WORDS = 16;
+// The earlier words of a key may stand in the directory's own name, before
+// the last word's match ("my proj" finds "My Projects").
+inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = true;

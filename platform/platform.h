@@ -301,7 +301,8 @@ int batchCodePage();
 // which the system's file names are compared: NT's upper case of each
 // character of the Basic Multilingual Plane, as its file system compares
 // names; every other character as it is. A character outside ASCII never
-// has an ASCII form, nor the other way round.
+// has an ASCII form, nor the other way round. The systems without such a
+// rule of their own (POSIX) take NT's from a table (case_table.cpp).
 unsigned caseFoldOf(unsigned codePoint);
 
 // A text from a data file that an earlier build wrote in the system's ANSI

@@ -176,43 +176,7 @@ void removeOldFiles(const char *folder, const char *prefix, const char *suffix, 
 
 // ---- characters of names ------------------------------------------------------------
 
-// A model of NT's rule for the scripts the tests use: Latin-1 and Latin
-// Extended-A, Greek, Cyrillic, Armenian and the full-width Latin letters
-// fold to their upper case; dotless i, long s and final sigma keep theirs, as
-// under Wine.
-unsigned caseFoldOf(unsigned c)
-{
-    // Pairs of an upper-case letter and the lower-case one after it, the
-    // upper one at an even or at an odd code point.
-    auto evenUpper = [](unsigned c) { return c % 2 == 1 ? c - 1 : c; };
-    auto oddUpper = [](unsigned c) { return c % 2 == 0 ? c - 1 : c; };
-    if (c >= 'a' && c <= 'z')
-        return c - 32;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
-        (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A))
-        return c - 0x20;
-    if (c == 0xFF)
-        return 0x178;
-    if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) ||
-        (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF))
-        return evenUpper(c);
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-        return oddUpper(c);
-    if (c >= 0x450 && c <= 0x45F)
-        return c - 0x50;
-    if (c >= 0x561 && c <= 0x586)
-        return c - 0x30;
-    switch (c) {
-    case 0x3AC: return 0x386;
-    case 0x3AD: return 0x388;
-    case 0x3AE: return 0x389;
-    case 0x3AF: return 0x38A;
-    case 0x3CC: return 0x38C;
-    case 0x3CD: return 0x38E;
-    case 0x3CE: return 0x38F;
-    default: return c;
-    }
-}
+// caseFoldOf: NT's rule as a table (case_table.cpp), as the POSIX build has it.
 
 // The ANSI code page of the host is taken to be 1252, as under Wine here.
 bool textFromAnsi(char *out, int size, const char *text)

@@ -118,8 +118,8 @@ void osListFolder(const char *folder, FolderVisit visit, void *context)
     closedir(handle);
 }
 
-// Names are bytes here, compared as they are (HOP_UTF8_NAMES is off:
-// byte_names.cpp).
+// Names are bytes here, handed on as they are (byte_names.cpp); the batch
+// code page is UTF-8's.
 int batchCodePage() { return 65001; }
 
 // ---- drives and directories ------------------------------------------------------

@@ -203,7 +203,7 @@ HOPROOT="$DEMO/linux" HOPDATADIR="$DEMO/linux-data" HOME="$DEMO" \
   bash --norc --noprofile "$DEMO/demo.bash" 2>&1
 echo "-- the function that hop -init bash defines:"
 HOPROOT="$DEMO/linux" HOPDATADIR="$DEMO/linux-data" HOME="$DEMO" "$DEMO/linux/bin/hop" -init bash |
-  sed -n '/^hop()/,/^}/p' | sed 's/^/    /'
+  sed -n '/^function hop/,/^}/p' | sed 's/^/    /'
 echo "-- a pick from the list in a bash terminal (tmux):"
 cat > "$DEMO/pick.bash" <<EOF
 export HOPROOT="$DEMO/linux" HOPDATADIR="$DEMO/linux-data" HOME="$DEMO" PS1='\$ '
@@ -211,6 +211,30 @@ eval "\$("$DEMO/linux/bin/hop" -init bash)"
 cd "$DEMO/linux"
 EOF
 tmux_pick "bash --noprofile --rcfile $DEMO/pick.bash -i" "$DEMO/linux" '$' 'hop -q -i hop'
+
+# ---- Linux: build/hop in dash through the script of hop -init posix ----------------
+steps_posix='hop hop
+hop hop
+hop -b
+cd "$HOPROOT/PROJ/WEB"
+hop src
+hop -f -l src
+hop "hop*"'
+{
+  echo 'eval "$("$HOPROOT/bin/hop" -init posix)"; cd "$HOPROOT"'
+  echo "$steps_posix" | while IFS= read -r step; do
+    printf "printf 'typed: %%s\\n' '%s'\n" "$step"
+    case "$step" in
+      *" -l "*) printf '%s | sed "s|^$HOPROOT|    |"; status=$?\n' "$step" ;;
+      *) printf '%s >/dev/null; status=$?\n' "$step" ;;
+    esac
+    printf 'printf "    now in %%s%%s\\n" "${PWD#$HOPROOT}" "$( case $status in 0) ;; *) echo " (status $status)" ;; esac)"\n'
+  done
+} > "$DEMO/demo.dash"
+echo
+echo "== build/hop in dash, through the script of eval \"\$(hop -init posix)\" (its cd function records each change)"
+HOPROOT="$DEMO/linux" HOPDATADIR="$DEMO/linux-data" HOME="$DEMO" \
+  dash "$DEMO/demo.dash" 2>&1
 
 # ---- Linux: a user coming from zoxide ---------------------------------------------
 echo

@@ -46,6 +46,8 @@ for g in "$@"; do
               updated=0
             fi ;;
     shells) need bash bash; need zsh zsh; need fish fish; need groff groff-base; need tmux tmux
+            need dash dash; need ksh93 ksh93u+m; need mksh mksh; need yash yash; need posh posh
+            need tcsh tcsh; need elvish elvish; need xonsh xonsh
             /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || pkgs="$pkgs python3-pytest" ;;
     bench)  need hyperfine hyperfine; need /usr/bin/time time; need zoxide zoxide
             need autojump autojump; need fasd fasd; needpkg libfaketime

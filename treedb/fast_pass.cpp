@@ -370,6 +370,10 @@ namespace {
 struct WordProbe {
     const char *word;  // the last word's part after its last separator
     int length;
+    // A word with a byte from 128 up: the lines looked for are those whose
+    // last name holds such a byte (a character from 128 up never equals an
+    // ASCII one, under the case rule or without it).
+    bool high;
     char first[2], second[2];  // each character's forms under the case rule
     ByteVector firstA, firstB, secondA, secondB;
     LineLanes lines;
@@ -399,6 +403,17 @@ bool wordAt(const WordProbe &probe, const char *p)
 // characters stand (its only one, for a word of one).
 const char *nextHit(const WordProbe &probe, const char *p, const char *end)
 {
+    if (probe.high) {
+        for (; end - p >= BYTE_VECTOR_SIZE; p += BYTE_VECTOR_SIZE) {
+            ByteVector high = loadBytes(p) & everyLane(HIGH_BIT);
+            if (unsigned bits = laneBits(lanesEqual(high, everyLane(HIGH_BIT))))
+                return p + __builtin_ctz(bits);
+        }
+        for (; p < end; p++)
+            if (isNonAscii(*p))
+                return p;
+        return end;
+    }
     if (probe.length > 1) {
         for (; end - p > BYTE_VECTOR_SIZE; p += BYTE_VECTOR_SIZE) {
             ByteVector here = loadBytes(p), next = loadBytes(p + 1);
@@ -431,6 +446,7 @@ bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
     probe.word = key.text + key.tailStart;
     probe.length = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1] -
                    key.tailStart;
+    probe.high = hasNonAscii(probe.word, probe.length);
     formsOf(probe.word[0], probe.first);
     formsOf(probe.length > 1 ? probe.word[1] : probe.word[0], probe.second);
     probe.firstA = everyLane(probe.first[0]);
@@ -445,14 +461,16 @@ bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
     while (nextLineRun(&runs, &p, &end)) {
         const char *floor = p;
         while ((p = nextHit(probe, p, end)) < end) {
-            if (end - p < probe.length || !wordAt(probe, p)) {
+            if (!probe.high && (end - p < probe.length || !wordAt(probe, p))) {
                 p++;
                 continue;
             }
             // The word counts only in the line's own name: a hit that a
-            // separator follows goes on from where the name begins.
+            // separator follows goes on from where the name begins. (A
+            // byte from 128 up stands for the word there: see WordProbe.)
             const char *separator = nullptr;
-            const char *stop = lineEndAfter(probe.lines, p + probe.length, end, &separator);
+            const char *stop =
+                lineEndAfter(probe.lines, p + (probe.high ? 1 : probe.length), end, &separator);
             if (separator) {
                 p = separator + 1;
                 continue;

@@ -28,13 +28,10 @@ bool isWhiteSpace(char c)
 
 bool isEmptyText(const char *text) { return !text || !text[0]; }
 
+bool sameCharByCase(char c, char d) { return sameCharByCaseInline(c, d); }
 
-bool sameCharByCase(char c, char d)
-{
-    if (runState.caseInsensitive)
-        return upperAscii(c) == upperAscii(d);
-    return c == d;
-}
+
+
 
 namespace {
 

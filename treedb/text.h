@@ -2,6 +2,7 @@
 // comparisons that matching and the search run use.
 #pragma once
 
+#include "base/run_state.h"
 #include "platform/plain_text.h"  // textLength, copyText, appendText, upperAscii
 
 // True when the first count characters of text equal those of pattern,
@@ -28,6 +29,15 @@ bool isEmptyText(const char *text);
 // itself. sameCharByCase and comparePrefixByCase apply the rule to bytes, so
 // to ASCII characters.
 bool sameCharByCase(char c, char d);
+
+// sameCharByCase, always inline: for the passes that call it for every byte
+// they compare.
+[[gnu::always_inline]] inline bool sameCharByCaseInline(char c, char d)
+{
+    if (runState.caseInsensitive)
+        return upperAscii(c) == upperAscii(d);
+    return c == d;
+}
 
 // 0 when a and b are equal as wholes under the case rule, character by
 // character (a text that is not valid UTF-8 is read as ANSI text).

@@ -52,8 +52,9 @@ using WordLineVisitor = bool (*)(const char *line, int length, void *context);
 bool wordTreePass(TextFile *file, const WordKey &key, WordLineVisitor visit, void *context);
 
 // wordTreePass over whole runs of the file's read buffer (the builds with
-// HOP_FAST_PASS), for a last word that is ASCII and not empty: only the lines
-// where the whole word stands in the last name are copied and handed on.
+// HOP_FAST_PASS), for a last word that is not empty: only the lines where
+// the whole word (an ASCII one), or a byte from 128 up (for a word that
+// holds one), stands in the last name are copied and handed on.
 bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, void *context);
 
 // The near-miss reading of a ranked search that nothing matched: hands

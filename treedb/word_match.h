@@ -1,7 +1,9 @@
 // The matching of keys as people type them, used while the matches are
 // ranked (f[requent first]): the key's last word is looked for in the
 // directory's own name (the whole name, its beginning, or anywhere in it),
-// and each earlier word, in order, in the names of the directories above.
+// and each earlier word, in order, anywhere before that match: in the names
+// of the directories above, or in the name itself ("my proj" finds
+// "My Projects").
 #pragma once
 
 #include "platform/hopconf.h"
@@ -39,17 +41,28 @@ WordKey measureWords(const char *key);
 // The class that path (length bytes, terminated) makes with key: a whole
 // name (not with the trailing wildcard), a name that begins with the last
 // word, or one that holds it (not with ex[act match]); kind none when the
-// last word is not in the name or an earlier word is not above it in order.
+// last word is not in the name or an earlier word is not before it in
+// order. Earlier words that stand in the name count with the last: a name
+// that they begin is a prefix match, one that they fill, a blank between
+// two words, a whole name. Of the ways the words can stand, the best class.
 MatchClass classifyWords(const char *path, int length, const WordKey &key);
+
+// Whether word[0, wordLength) stands anywhere in text[0, length) under the
+// case rule, by characters in the builds with HOP_UTF8_NAMES (as a key's
+// words are looked for in names); an empty word stands in every text.
+bool textHoldsWord(const char *text, int length, const char *word, int wordLength);
 
 // How close name (a directory's own name, length bytes) comes to word, the
 // key's last word, as a typo would leave it: the number of characters to
 // add, remove, change or swap to turn one into the other under the case
 // rule, or -1 when that is more than a third of the word's length (at least
-// one). Counted by bytes.
+// one). Counted by bytes, except in the builds with HOP_UTF8_NAMES where the
+// name or the word holds a byte from 128 up: by characters then, each
+// folded as names are (a name that is not valid UTF-8 read as ANSI text, as
+// the matching reads it).
 int nearMissDistance(const char *name, int length, const char *word, int wordLength);
 
-// The longest name and word nearMissDistance compares.
+// The longest name and word nearMissDistance compares, in bytes.
 inline constexpr int NEAR_MISS_LONGEST = 32;
 
 // The most steps nearMissDistance allows from a word of wordLength bytes;
@@ -57,13 +70,18 @@ inline constexpr int NEAR_MISS_LONGEST = 32;
 int nearMissAllowance(int wordLength);
 
 // A word made ready once for nearMissDistance over many names: its text
-// (not copied), length, allowance, and the bytes it holds under the case
-// rule of the time it was made.
+// (not copied), length, allowance, and (with HOP_QUICK_NEAR_MISSES) the
+// bytes it holds under the case rule of the time it was made; in the
+// builds with HOP_UTF8_NAMES, for a word with a byte from 128 up, its
+// characters under the case rule (charCount of them, more than
+// NEAR_MISS_LONGEST when it is longer than NEAR_MISS_LONGEST bytes).
 struct NearMissWord {
     const char *text;
     int length;
     int allowed;
-    unsigned held[8];  // a bit a byte value
+    unsigned held[HOP_QUICK_NEAR_MISSES ? 8 : 1];  // a bit a byte value
+    int charCount;  // 0: the word is counted by bytes
+    unsigned chars[HOP_UTF8_NAMES ? NEAR_MISS_LONGEST : 1];
 };
 void prepareNearMissWord(NearMissWord *word, const char *text, int length);
 int nearMissDistance(const char *name, int length, const NearMissWord &word);

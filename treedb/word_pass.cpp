@@ -9,8 +9,9 @@
 
 namespace {
 
-// Whether the buffers can be scanned for the word by bytes: it is ASCII
-// and not empty.
+// Whether the buffers can be scanned for the word by bytes: it is not
+// empty and holds no line end (a word with a byte from 128 up is looked for
+// by such a byte: fastWordPass).
 bool probeFits(const WordKey &key)
 {
     if (key.wordCount == 0)
@@ -19,7 +20,7 @@ bool probeFits(const WordKey &key)
     if (end == key.tailStart)
         return false;
     for (int i = key.tailStart; i < end; i++)
-        if (isNonAscii(key.text[i]) || key.text[i] == '\n' || key.text[i] == '\r')
+        if (key.text[i] == '\n' || key.text[i] == '\r')
             return false;
     return true;
 }

@@ -156,7 +156,10 @@ def test_a_key_offers_its_matches_in_landing_order_and_records_and_rescans_nothi
     if shell == "bash":  # the key stays on the line, not the paths' common beginning
         assert lines[-1].rstrip() == "$ hop hop"
     terminal.fresh_line()
-    lines = terminal.complete("hop brandnew", LIST_TABS[shell])  # no match: a search would rescan
+    # No match (a search would rescan), and a file of that name where the
+    # shell stands: a key is never completed to a file's name.
+    (bed.root / "tools" / "hop" / "brandnew-notes.txt").write_text("")
+    lines = terminal.complete("hop brandnew", LIST_TABS[shell])
     time.sleep(0.5)
     lines = terminal.wait(lambda lines: True)
     assert lines[-1].rstrip() == "$ hop brandnew" and len(lines) == 1, "\n".join(lines)
@@ -191,7 +194,8 @@ def test_zsh_offers_options_shells_and_directories(bed):
         assert listed == expected_options(bed), "\n".join(lines)
         term.fresh_line()
         lines = term.complete("hop -init ", 1)
-        assert lines[-1].split() == ["bash", "fish", "zsh"], "\n".join(lines)
+        assert lines[-1].split() == ["bash", "elvish", "fish", "ksh", "posix", "tcsh", "xonsh", "zsh"], \
+            "\n".join(lines)
         term.fresh_line()
         lines = term.complete(f"hop -define home {bed.root}/", 1)
         assert lines[-1].split() == ["odd/", "src/", "tmp/", "tools/", "users/"], "\n".join(lines)
@@ -260,8 +264,9 @@ def test_options_complete_whole_and_word_by_word_with_what_they_take(bed, shell)
         ("hop -frequent ", ["first"]),
         ("hop -tree ", ["order"]),
         ("hop -define ", ["home"]),
-        ("hop -init ", ["bash", "zsh", "fish"]),
+        ("hop -init ", ["bash", "zsh", "fish", "posix", "ksh", "tcsh", "elvish", "xonsh"]),
         ("hop -q -init f", ["fish"]),
+        ("hop -import ", ["zoxide", "autojump", "z", "fasd"]),
         (f"hop -define home {r}/", dirs),
         (f"hop -add {r}/", dirs),
         (f"hop -skip {r}/s", [f"{r}/src"]),

@@ -166,6 +166,32 @@ def test_typing_narrows_and_backspace_widens(term):
     assert term.expect_back() == (0, f"{term.root}/src/hopper")
 
 
+def test_words_after_a_blank_narrow_in_any_order_and_backspace_widens(term):
+    root = str(term.root)
+    matches = [f"{root}/src/hop", f"{root}/tools/hop", f"{root}/jp/日本語/hop"]
+    term.start_list("hop", "Key: hop  (3 matches)")
+    term.pane.keys("Down")  # on tools/hop
+    term.pane.type(" TOO")  # a word anywhere in the path, without case
+    rows = term.pane.wait_for("Key: hop TOO  (1 match)")
+    assert list_rows(rows) == ["> " + matches[1]]
+    term.pane.keys("BSpace", "BSpace", "BSpace", "BSpace")
+    rows = term.pane.wait_for("Key: hop  (3 matches)")
+    assert list_rows(rows) == ["  " + matches[0], "> " + matches[1], "  " + matches[2]]
+    term.pane.type(" 日本")
+    rows = term.pane.wait_for("Key: hop 日本  (1 match)")
+    assert list_rows(rows) == ["> " + matches[2]]
+    term.pane.keys("BSpace", "BSpace", "BSpace")  # whole characters, then the blank
+    rows = term.pane.wait_for("Key: hop  (3 matches)")
+    assert list_rows(rows) == ["  " + matches[0], "  " + matches[1], "> " + matches[2]]
+    term.pane.type(" hop SRC")  # two words, in any order
+    rows = term.pane.wait_for("Key: hop hop SRC  (1 match)")
+    assert list_rows(rows) == ["> " + matches[0]]
+    term.pane.type(" ж")  # in no path (the temporary names are ASCII)
+    term.pane.wait_for("Key: hop hop SRC ж  (no match)")
+    term.pane.keys("BSpace", "Enter")
+    assert term.expect_back() == (0, matches[0])
+
+
 @pytest.mark.parametrize("key", ["Escape", "C-c"])
 def test_esc_and_ctrl_c_leave_with_status_35_and_change_nothing(term, key):
     term.start_list("hop", "Key: hop  (3 matches)")

@@ -125,6 +125,29 @@ def test_typing_narrows_and_backspace_widens(console):
     expect_screen_back(console, before, "M:\\SRC\\TOOLS\\HOP")
 
 
+def test_words_after_a_blank_narrow_in_any_order_and_backspace_widens(console):
+    before, _ = start_list(console, r"M:\TOOLS\hop.bat /i hop", "Key: hop  (3 matches)")
+    console.pane.keys("Down", "Down")  # on USERS\HOP
+    console.pane.type(" tools")  # a word anywhere in the path, without case
+    rows = console.pane.wait_for("Key: hop tools  (1 match)")
+    assert list_rows(rows) == ["> M:\\SRC\\TOOLS\\HOP"]
+    for _ in " tools":
+        console.pane.keys("BSpace")
+    rows = console.pane.wait_for("Key: hop  (3 matches)")
+    assert list_rows(rows) == ["  M:\\SRC\\HOP", "> M:\\SRC\\TOOLS\\HOP", "  M:\\USERS\\HOP"]
+    console.pane.type(" hop src")  # in any order
+    rows = console.pane.wait_for("Key: hop hop src  (2 matches)")
+    assert list_rows(rows) == ["  M:\\SRC\\HOP", "> M:\\SRC\\TOOLS\\HOP"]
+    console.pane.type(" ers")
+    rows = console.pane.wait_for("Key: hop hop src ers  (no match)")
+    console.pane.keys("BSpace", "BSpace", "BSpace", "BSpace")
+    rows = console.pane.wait_for("Key: hop hop src  (2 matches)")
+    # The marked path was gone from the empty list: the mark is on the first.
+    assert list_rows(rows) == ["> M:\\SRC\\HOP", "  M:\\SRC\\TOOLS\\HOP"]
+    console.pane.keys("Down", "Enter")
+    expect_screen_back(console, before, "M:\\SRC\\TOOLS\\HOP")
+
+
 def test_esc_leaves_with_status_35_and_changes_nothing(console, wine):
     before, _ = start_list(console, r"M:\TOOLS\hopi386.exe /i hop", "Key: hop  (3 matches)")
     console.pane.keys("Down", "Escape")

@@ -129,7 +129,7 @@ def test_every_run_that_succeeds_ends_with_0_and_failures_keep_their_status(bed)
         (["--help"], 0),
         (["--version"], 0),
         (["-init", "bash"], 0),
-        (["-init", "tcsh"], 31),
+        (["-init", "nushell"], 31),
         (["-init"], 111),
         (["--nonsense"], 101),
         (["-q", "nosuchdir"], 3),
@@ -171,8 +171,9 @@ def test_help_and_version_go_to_standard_output_and_h_stays_home(bed):
     assert "hop [Options] [Search key ...]" in text
     assert 'A key may have several words' in text and '"hop acme src"' in text
     assert '"HOPROOT"' in text
+    assert "-init knows the shells bash, zsh, fish, posix, ksh, tcsh, elvish and xonsh." in text
     notes = text.split("\n\n")[-1].splitlines()
-    assert len(notes) == 4 and all(len(line) < 80 for line in notes)
+    assert len(notes) == 5 and all(len(line) < 80 for line in notes)
     assert bed.hop("-q", "-help").stdout == bed.hop("-q", "-?").stdout == bed.hop("-q", "--help").stdout
     home = bed.hop("-h")  # home, and there is none yet
     assert home.returncode == 25 and b"home.hop" in home.stderr and b"--help" not in home.stdout
@@ -194,12 +195,14 @@ def test_init_prints_what_install_writes_and_gives_a_working_function(bed, shell
     status, out, err = run_shell(bed, shell, f"{init_line(shell)}; hop -q -t hop; {show}; hop -q -t hop; {show}; "
                                              f"hop -q -b; {show}; {hook}")
     # Back after a cycle: where the cycle began, not the match before.
-    assert out.splitlines() == [first, second, str(bed.root), "__hop_hook"], err
+    want = {"bash": "__hop_hook && :", "zsh": "__hop_zsh_hook", "fish": "__hop_hook"}[shell]
+    assert out.splitlines() == [first, second, str(bed.root), want], err
     assert status == 0
 
 
 def test_init_of_an_unknown_shell_says_so_and_prints_nothing(bed):
-    for words, status, message in ((["-init", "tcsh"], 31, b'Unknown shell "tcsh"'),
+    known = b"bash, zsh, fish, posix, ksh, tcsh, elvish"
+    for words, status, message in ((["-init", "nushell"], 31, b'Unknown shell "nushell": hop knows ' + known),
                                    (["-init"], 111, b'write "-init SHELL"')):
         result = bed.hop(*words)
         assert (result.returncode, result.stdout) == (status, b""), words
@@ -268,8 +271,8 @@ def test_bash_hook_runs_once_per_change_keeps_status_and_prompt_command(bed):
     # of the command before it, not that of the failing add.
     pcs = [line for line in out.splitlines() if line.startswith("pc=")]
     assert "pc=1" in pcs and "pc=7" not in pcs and len(pcs) >= 12, out
-    assert "declare -- PROMPT_COMMAND=\"__hop_hook\necho pc=\\$?\"" in out or \
-        "declare -- PROMPT_COMMAND=$'__hop_hook\\necho pc=$?'" in out, out
+    assert "declare -- PROMPT_COMMAND=\"__hop_hook && :\necho pc=\\$?\"" in out or \
+        "declare -- PROMPT_COMMAND=$'__hop_hook && :\\necho pc=$?'" in out, out
     assert "NOISE" not in out and "NOISE" not in err
     # The program gone, the hook stays silent.
     saved = bed.base / "hop.sh"
@@ -303,11 +306,13 @@ def test_zsh_and_fish_hooks_run_once_per_change_and_keep_status(bed, shell):
         f"cd '{r}/tools'", "false", f"echo st={st}",
         f"cd '{r}/src'", f"echo st={st}",
         "hop -q hopper",
-        "print -r -- $chpwd_functions" if shell == "zsh" else "functions __hop_hook | grep -c on-variable",
+        "print -r -- $chpwd_functions $precmd_functions" if shell == "zsh" else
+        "functions __hop_hook | grep -c on-variable",
     ])
     status, out, err = run_shell(bed, shell, body)
     assert adds(log) == [f"{r}/tools", f"{r}/src", f"{r}/src/hopper"]
-    assert out.splitlines() == ["st=1", "st=0", "__hop_hook" if shell == "zsh" else "1"], err
+    want = "__hop_zsh_hook __hop_zsh_hook" if shell == "zsh" else "1"
+    assert out.splitlines() == ["st=1", "st=0", want], err
     assert "NOISE" not in out + err
     # The program gone, the hook stays silent.
     saved = bed.base / "hop.init"

@@ -16,7 +16,8 @@ import pytest
 CHAIN = "\\".join(f"A{n}" for n in range(1, 8))
 TREE = ["WORK", "ACME", "ACME\\SRC", "ACME\\TESTS", "API-SERVER", "API-SERVER\\SRC", "BETA",
         "BETA\\SRC", "CLIENT", *("\\".join(f"A{n}" for n in range(1, k + 1)) for k in range(1, 8)),
-        CHAIN + "\\LEAF", "A1\\LEAF", "DATE", "GATE", "LATE", "MATE", "ZZ", "ZZ\\ATELIER", "TOOLS"]
+        CHAIN + "\\LEAF", "A1\\LEAF", "DATE", "GATE", "LATE", "MATE", "ZZ", "ZZ\\ATELIER", "TOOLS",
+        "XMYPROJ", "MY PROJECTS"]
 FRESH = "FRESHLY"  # on the drive, but made after the TreeFile was written
 
 
@@ -53,6 +54,9 @@ TYPED = [
     ("/f api\\src", "M:\\API-SERVER\\SRC"),         # a path key: its part in the parent's name
     ("/f a1 a2 a3 a4 a5 a6 a7 leaf", "M:\\" + CHAIN + "\\LEAF"),  # up to %9
     ("/f a1 leaf", "M:\\A1\\LEAF"),                 # the nearer of the two
+    ("/f my proj", "M:\\MY PROJECTS"),             # the words in the name itself, in order
+    ("/f my projects", "M:\\MY PROJECTS"),         # all of it, as cmd splits it
+    ("/f proj my", "M:\\WORK"),                     # out of order: nothing holds it
     ("/f src acme", "M:\\WORK"),                    # out of order: nothing holds it
     ("/t acme src", "M:\\WORK"),                    # tree order: a second word is an error
 ]
@@ -66,6 +70,7 @@ def test_words_typed_through_hop_bat_land_as_the_rules_say(wine):
     s = wine.shell(lines, cwd="WORK")
     assert s.lines == [where for _, where in TYPED], (s.lines, s.stderr)
     assert s.stderr.splitlines() == [
+        'hop: No match found for "proj my".',
         'hop: No match found for "src acme".',
         'hop: Too many occurences of option "search key".',
     ]

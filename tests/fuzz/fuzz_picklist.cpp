@@ -106,6 +106,7 @@ void driveMachine(uint8_t count, uint8_t rows, uint8_t columns, const std::strin
     pickClear(list);
     list.key[0] = '\0';
     list.keyLength = 0;
+    list.searchLength = 0;
     auto fill = [&](int n) {
         pickClear(list);
         for (int i = 0; i < n; i++) {

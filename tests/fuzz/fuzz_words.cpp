@@ -19,6 +19,7 @@
 #include "platform/platform_host.h"
 #include "treedb/text.h"
 #include "treedb/tree_pass.h"
+#include "treedb/utf8.h"
 #include "treedb/word_match.h"
 
 namespace {
@@ -55,10 +56,26 @@ void checkNearMiss(const std::string &line, const WordKey &key)
     int distance = nearMissDistance(nameCopy.get(), nameLength, wordCopy.get(), wordLength);
     int allowed = wordLength / 3 > 0 ? wordLength / 3 : 1;
     FUZZ_CHECK(distance >= -1 && distance <= allowed);
-    if (distance == 0)
+    // None but for the same name: by bytes, or by characters where either
+    // holds one from 128 up (both valid UTF-8 here, as the words a key has).
+    bool byChars = hasNonAscii(nameCopy.get(), nameLength) || hasNonAscii(wordCopy.get(), wordLength);
+    if (distance == 0 && !byChars)
         FUZZ_CHECK(nameLength == wordLength &&
                    comparePrefixByCase(nameCopy.get(), wordCopy.get(), nameLength) == 0);
-    if (nameLength == wordLength)
+    if (distance == 0 && byChars && isValidUtf8(nameCopy.get(), nameLength) &&
+        isValidUtf8(wordCopy.get(), wordLength))
+        FUZZ_CHECK(compareByCase(nameCopy.get(), wordCopy.get()) == 0);
+    auto characters = [](const std::string &text) {
+        int count = 0;
+        for (char c : text)
+            count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return count;
+    };
+    bool sameLength = byChars ? isValidUtf8(nameCopy.get(), nameLength) &&
+                                    isValidUtf8(wordCopy.get(), wordLength) &&
+                                    characters(nameText) == characters(word)
+                              : nameLength == wordLength;
+    if (sameLength)
         FUZZ_CHECK(nearMissDistance(wordCopy.get(), wordLength, nameCopy.get(), nameLength) ==
                    distance);
 }

@@ -412,7 +412,7 @@ std::string wordTreeLine(std::mt19937 &rng)
     static const char *const names[] = {
         "hop", "HOP", "Hop", "hopper", "shop", "oh", "ho", "h", "src", "SRC", "rc", "api-server",
         "API", "x", "a b", "h\xe9", "\xe9h", "h\u00e9", "Москва", "\xff", "\x80\x81", "hop\xc3",
-        "po", "sRc", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhop"};
+        "po", "sRc", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhop", "my hop", "src-hop", "Hop Src"};
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     auto name = [&] { return std::string(names[pick(sizeof names / sizeof names[0])]); };
     switch (pick(16)) {
@@ -454,7 +454,7 @@ TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
 {
     const char *const words[] = {"hop", "ho", "op", "HOP", "p", "h", "src", "rc", "api\\src",
                                  "server\\sr", "src\\", "x\\hop", "hop*", "a b", "pp", "hh",
-                                 "\u00e9", "h\u00e9", "sk", "hopper", "shop", "p*"};
+                                 "\u00e9", "h\u00e9", "sk", "hopper", "shop", "p*", "москва", "МОСК"};
     std::mt19937 rng(20);
     int matched = 0, passed = 0, plain = 0;
     for (int tree = 0; tree < 120; tree++) {
@@ -480,8 +480,14 @@ TEST_F(WordPassTest, HandsOnEveryLineThatMatches)
                     matches.push_back(line);
             const std::vector<std::string> handed = passedLines(measured);
             auto what = [&] {
+                std::string found;
+                for (const std::string &line : matches)
+                    found += shown(line) + "\n";
+                found += "handed:\n";
+                for (const std::string &line : handed)
+                    found += shown(line) + "\n";
                 return "tree " + std::to_string(tree) + ", key \"" + shown(key) +
-                       "\", TreeFile:\n" + shown(text);
+                       "\", matches:\n" + found + "TreeFile:\n" + shown(text);
             };
             ASSERT_TRUE(fixture::isSubsequence(matches, handed)) << what();
             ASSERT_TRUE(fixture::isSubsequence(handed, all)) << what();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/fatal.h"
+#include "base/run_state.h"
 #include "frontend/pick_list.h"
 #include "harness.h"
 #include "treedb/utf8.h"
@@ -125,6 +126,7 @@ TEST_F(PickStateTest, TypingLengthensTheKeyAndBackspaceTakesOffWholeCharacters)
     fill(3);
     std::strcpy(list_->key, "hop");
     list_->keyLength = 3;
+    list_->searchLength = 3;
     struct Step {
         ConsoleEvent event;
         PickStep step;
@@ -148,6 +150,84 @@ TEST_F(PickStateTest, TypingLengthensTheKeyAndBackspaceTakesOffWholeCharacters)
         EXPECT_STREQ(list_->key, s.key);
         EXPECT_EQ(list_->keyLength, static_cast<int>(std::strlen(s.key)));
     }
+}
+
+TEST_F(PickStateTest, WordsAfterABlankNarrowToThePathsThatHoldEachAnywhere)
+{
+    resetRunState();
+    pickClear(*list_);
+    for (const char *path : {"C:\\WORK\\API\\SRC", "C:\\WORK\\WEB\\SRC", "C:\\OLD\\Api-Server\\SRC",
+                             "C:\\Москва\\SRC", "C:\\ЁЛКА\\SRC"})
+        ASSERT_TRUE(pickAdd(path, list_.get()));
+    std::strcpy(list_->key, "src");
+    list_->keyLength = list_->searchLength = 3;
+    pickFit(*list_, 12, 80);
+    pickKey(*list_, press(ConsoleKey::down));
+    pickKey(*list_, press(ConsoleKey::down));  // on Api-Server
+    struct Step {
+        ConsoleEvent event;
+        PickStep step;
+        const char *line;
+        std::vector<int> shown;  // indexes of the paths above
+        int marked;              // of them, the marked one
+    };
+    auto back = press(ConsoleKey::backspace);
+    const std::vector<Step> steps = {
+        {typed(" "), PickStep::stay, "src ", {0, 1, 2, 3, 4}, 2},
+        {typed("a"), PickStep::stay, "src a", {0, 2}, 2},  // case folded, ASCII only
+        {typed("p"), PickStep::stay, "src ap", {0, 2}, 2},
+        {typed(" "), PickStep::stay, "src ap ", {0, 2}, 2},
+        {typed("w"), PickStep::stay, "src ap w", {0}, 0},  // in any order; the marked path gone
+        {back, PickStep::stay, "src ap ", {0, 2}, 0},       // widens, the mark stays
+        {typed("L"), PickStep::stay, "src ap L", {2}, 2},
+        {typed(" "), PickStep::stay, "src ap L ", {2}, 2},
+        {typed("srv"), PickStep::stay, "src ap L srv", {}, 0},
+        {back, PickStep::stay, "src ap L sr", {2}, 2},
+        {back, PickStep::stay, "src ap L s", {2}, 2},
+        {back, PickStep::stay, "src ap L ", {2}, 2},
+        {back, PickStep::stay, "src ap L", {2}, 2},
+        {back, PickStep::stay, "src ap ", {0, 2}, 2},
+        {back, PickStep::stay, "src ap", {0, 2}, 2},
+        {back, PickStep::stay, "src a", {0, 2}, 2},
+        {back, PickStep::stay, "src ", {0, 1, 2, 3, 4}, 2},
+        {typed("\xD0\xBC\xD0\x9E"), PickStep::stay, "src мО", {3}, 3},  // every script folds
+        {back, PickStep::stay, "src м", {3}, 3},
+        {typed(" \xD1\x91"), PickStep::stay, "src м ё", {}, 0},
+        {back, PickStep::stay, "src м ", {3}, 3},
+        {back, PickStep::stay, "src м", {3}, 3},
+        {back, PickStep::stay, "src ", {0, 1, 2, 3, 4}, 3},
+        {typed("\xD1\x91"), PickStep::stay, "src ё", {4}, 4},
+        {back, PickStep::stay, "src ", {0, 1, 2, 3, 4}, 4},
+        {back, PickStep::stay, "src", {0, 1, 2, 3, 4}, 4},
+        // Within the gathered key, the matches are asked for anew.
+        {back, PickStep::narrow, "sr", {0, 1, 2, 3, 4}, 4},
+        {typed("c"), PickStep::narrow, "src", {0, 1, 2, 3, 4}, 4},
+    };
+    const char *const paths[] = {"C:\\WORK\\API\\SRC", "C:\\WORK\\WEB\\SRC",
+                                 "C:\\OLD\\Api-Server\\SRC", "C:\\Москва\\SRC", "C:\\ЁЛКА\\SRC"};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.line);
+        // " ё" is typed as one event of two characters here.
+        EXPECT_EQ(pickKey(*list_, s.event), s.step);
+        EXPECT_STREQ(list_->key, s.line);
+        ASSERT_EQ(list_->count, static_cast<int>(s.shown.size()));
+        for (size_t i = 0; i < s.shown.size(); i++)
+            EXPECT_STREQ(list_->paths[i], paths[s.shown[i]]);
+        if (!s.shown.empty())
+            EXPECT_STREQ(list_->paths[list_->mark], paths[s.marked]);
+        else
+            EXPECT_EQ(list_->mark, 0);
+    }
+    EXPECT_EQ(list_->searchLength, 3);
+    // With c[ase sensitive], the words keep their case.
+    runState.caseInsensitive = 0;
+    for (const char *text : {" ", "a"})
+        pickKey(*list_, typed(text));
+    EXPECT_EQ(list_->count, 0);
+    pickKey(*list_, press(ConsoleKey::backspace));
+    pickKey(*list_, typed("A"));
+    EXPECT_EQ(list_->count, 2);
+    resetRunState();
 }
 
 TEST_F(PickStateTest, TheNumberedListTakesADigitOfAMatch)
@@ -465,6 +545,28 @@ TEST_F(PickRunTest, WithFrequentFirstAPickIsAVisitAndAnEmptyKeyListsTheRecorded)
     outcome = pick({"/q", "/t", "/i", "hop"}, {press(ConsoleKey::enter)});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(readRawFile("use.hop"), before);
+}
+
+TEST_F(PickRunTest, APickAmongNarrowedMatchesCountsForTheKeyOfTheCommandLine)
+{
+    // The same run of a landing and a pick as in tree order before, with
+    // words typed into the list: they narrow the list, but the pick is
+    // recorded as one for "hop", and the landing of "hop" it passed
+    // through is taken back.
+    hostSetTime(1767225600);
+    ASSERT_EQ(hostSetCurrent("C:\\"), 0);
+    ASSERT_EQ(run({"/q", "/f", "hop"}).status, 0);
+    ASSERT_EQ(currentDirectory(), "C:\\SRC\\HOP");
+    EXPECT_NE(readRawFile("use.hop").find("landing"), std::string::npos);
+    Outcome outcome = pick({"/q", "/f", "/i", "hop"},
+                           {typed(" "), typed("T"), typed("o"), typed("o"), press(ConsoleKey::enter)});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(header(), "Key: hop Too  (1 match)");
+    EXPECT_EQ(shown(), marked({"C:\\SRC\\TOOLS\\HOP"}, 0));
+    EXPECT_EQ(currentDirectory(), "C:\\SRC\\TOOLS\\HOP");
+    std::string use = readRawFile("use.hop");
+    EXPECT_EQ(use.find("landing"), std::string::npos) << use;
+    EXPECT_NE(use.find("1767225600 C:\\SRC\\TOOLS\\HOP"), std::string::npos) << use;
 }
 
 TEST_F(PickRunTest, PickAndListCancelEachOther)

@@ -1,9 +1,11 @@
 // UTF-8 in the core: decoding and its invalid forms, the case rule over whole
-// characters (the host's model of NT's rule), names in many scripts against
+// characters (NT's rule, from the table the POSIX build carries too), names
+// in many scripts against
 // keys, a key cut inside a character, and lines of earlier builds' ANSI
 // TreeFiles.
 #include "base/run_state.h"
 #include "harness.h"
+#include "platform/platform.h"
 #include "treedb/matcher.h"
 #include "treedb/text.h"
 #include "treedb/utf8.h"
@@ -136,6 +138,34 @@ TEST(Utf8Compare, WholeTextsCompareByCharactersAndAnsiTextIsRead)
     runState.caseInsensitive = 0;
     EXPECT_NE(compareByCase("M:\\SRC\\CAFÉ", "M:\\SRC\\CAFé"), 0);
     EXPECT_EQ(compareByCase("M:\\SRC\\caf\xE9", "M:\\SRC\\café"), 0);
+}
+
+// The table of case runs (case_table.cpp): every cased script folds to its
+// upper case, as NT's rule has it under Wine; what has no other case, or
+// only an ASCII one, or lies outside the Basic Multilingual Plane, stays.
+TEST(CaseTable, FoldsEveryCasedScriptToItsUpperCase)
+{
+    const unsigned pairs[][2] = {
+        {'a', 'A'},       {'Z', 'Z'},       {0xE9, 0xC9},     {0xFF, 0x178},   // Latin-1
+        {0x101, 0x100},   {0x100, 0x100},   {0x1C6, 0x1C4},   {0x1E01, 0x1E00},  // Latin
+        {0x3AC, 0x386},   {0x3B1, 0x391},   {0x3C2, 0x3C2},   {0x1F00, 0x1F08},  // Greek
+        {0x430, 0x410},   {0x450, 0x400},   {0x461, 0x460},   {0xA641, 0xA640},  // Cyrillic
+        // Armenian, Georgian, Cherokee; Glagolitic, circled, full width
+        {0x561, 0x531},   {0x10D0, 0x1C90}, {0x13F8, 0x13F0}, {0xAB70, 0x13A0},
+        {0x2C30, 0x2C00}, {0x24D0, 0x24B6}, {0xFF41, 0xFF21},
+        // Only an ASCII form, or none; no case; beyond the plane.
+        {0x131, 0x131},   {0x17F, 0x17F},   {0xDF, 0xDF},
+        {0x65E5, 0x65E5}, {0x10428, 0x10428}, {0xD7, 0xD7},
+    };
+    for (const auto &pair : pairs)
+        EXPECT_EQ(caseFoldOf(pair[0]), pair[1]) << std::hex << pair[0];
+    // Folded once is folded for good, and no character from 128 up has an
+    // ASCII form.
+    for (unsigned c = 0x80; c < 0x10000; c++) {
+        unsigned folded = caseFoldOf(c);
+        ASSERT_GE(folded, 0x80u) << std::hex << c;
+        ASSERT_EQ(caseFoldOf(folded), folded) << std::hex << c;
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Keys as people type them, judged one path at a time: the last word's class
 // in the directory's own name (whole, begins, holds), earlier words in order
-// above it, path keys whose parts stand in the names just above, the
+// before its match (above it or in the name), path keys whose parts stand in the names just above, the
 // trailing wildcard and ex[act match], the case rule in several scripts,
 // lines of earlier builds' ANSI TreeFiles; and the near misses named when
 // nothing matches.
@@ -127,7 +127,7 @@ TEST_F(WordMatchTest, OneWordInTheDirectorysOwnName)
         classify);
 }
 
-TEST_F(WordMatchTest, EarlierWordsStandInOrderAboveTheName)
+TEST_F(WordMatchTest, EarlierWordsStandInOrderBeforeTheLastWordsMatch)
 {
     expectCases(
         {
@@ -137,13 +137,37 @@ TEST_F(WordMatchTest, EarlierWordsStandInOrderAboveTheName)
             {{"acme", "src"}, "C:\\ACME-WEB\\LIB\\SRC", WHOLE, 0},  // anywhere above
             {{"cm", "src"}, "C:\\ACME\\SRC", WHOLE, 0},
             {{"work", "acme", "src"}, "C:\\WORK\\ACME\\SRC", WHOLE, 0},
-            // Out of order, or only in the name itself, or missing.
+            // In the name itself, before the last word: a name that the
+            // words begin is a prefix match, one that they are whole, a
+            // blank between two, a whole name.
+            {{"my", "proj"}, "C:\\USERS\\My Projects", PREFIX, 0},
+            {{"my", "projects"}, "C:\\USERS\\My Projects", WHOLE, 0},
+            {{"my", "projects"}, "C:\\USERS\\My  Projects", PREFIX, 0},
+            {{"my", "projects"}, "C:\\USERS\\My-Projects", PREFIX, 0},
+            {{"y", "proj"}, "C:\\USERS\\My Projects", HOLDS, 0},
+            {{"acme", "src"}, "C:\\WORK\\ACME-SRC", PREFIX, 0},
+            {{"acme", "src"}, "C:\\WORK\\ACMESRC", PREFIX, 0},
+            {{"acme", "src"}, "C:\\WORK\\MY-ACME-SRC", HOLDS, 0},
+            {{"work", "my", "pro"}, "C:\\WORK\\My Projects", PREFIX, 0},
+            {{"work", "my", "projects"}, "C:\\WORK\\My Projects", WHOLE, 0},
+            {{"a", "b", "c"}, "C:\\X\\a b c", WHOLE, 0},
+            {{"a", "b", "c"}, "C:\\A\\b c", WHOLE, 0},
+            {{"a", "b", "c"}, "C:\\A\\B\\c", WHOLE, 0},
+            {{"a", "b", "c"}, "C:\\A\\xb c", HOLDS, 0},
+            // Of the ways the words can stand, the best class counts.
+            {{"my", "proj"}, "C:\\MY\\My Projects", PREFIX, 0},
+            {{"my", "proj"}, "C:\\MY\\PROJ", WHOLE, 0},
+            {{"my", "proj"}, "C:\\X\\PROJMYPROJ", HOLDS, 0},
+            {{"my", "proj"}, "C:\\MY\\PROJMYPROJ", PREFIX, 0},
+            // Out of order, overlapping the last word's match, or missing.
             {{"acme", "work", "src"}, "C:\\WORK\\ACME\\SRC", NONE, 0},
             {{"src", "acme"}, "C:\\WORK\\ACME\\SRC", NONE, 0},
             {{"acme", "src"}, "C:\\SRC\\ACME", NONE, 0},
             {{"acme", "src"}, "C:\\WORK\\SRC", NONE, 0},
-            {{"acme", "src"}, "C:\\WORK\\ACME-SRC", NONE, 0},
+            {{"acme", "src"}, "C:\\WORK\\SRC-ACME", NONE, 0},
             {{"acme", "src"}, "C:\\ACME", NONE, 0},
+            {{"proj", "my"}, "C:\\X\\My Projects", NONE, 0},
+            {{"rc", "src"}, "C:\\X\\SRC", NONE, 0},
             // Each word takes its own place: no overlap, a repeated word
             // twice.
             {{"ac", "me", "src"}, "C:\\ACME\\SRC", WHOLE, 0},
@@ -151,16 +175,28 @@ TEST_F(WordMatchTest, EarlierWordsStandInOrderAboveTheName)
             {{"a", "a", "src"}, "C:\\A\\SRC", NONE, 0},
             {{"a", "a", "src"}, "C:\\A\\A\\SRC", WHOLE, 0},
             {{"a", "a", "src"}, "C:\\AA\\SRC", WHOLE, 0},
+            {{"a", "a", "src"}, "C:\\X\\AASRC", PREFIX, 0},
+            {{"a", "a", "src"}, "C:\\X\\ASRC", NONE, 0},
             // A word that stands only in the drive prefix counts for nothing.
             {{"c", "src"}, "C:\\SRC", NONE, 0},
             {{"c:", "src"}, "C:\\X\\SRC", NONE, 0},
             {{"c", "src"}, "C:\\CODE\\SRC", WHOLE, 0},
             // The options hold for the last word; the earlier ones only
-            // need to stand above.
+            // need to stand before it. ex[act match] keeps the names that
+            // the words begin, the trailing wildcard makes a whole name a
+            // prefix match.
             {{"acme", "src*"}, "C:\\ACME\\SRC", PREFIX, 0},
+            {{"my", "projects*"}, "C:\\X\\My Projects", PREFIX, 0},
             {{"acme", "rc"}, "C:\\ACME\\SRC", NONE, EXACT},
+            {{"my", "proj"}, "C:\\X\\My Projects", PREFIX, EXACT},
+            {{"my", "projects"}, "C:\\X\\My Projects", WHOLE, EXACT},
+            {{"y", "proj"}, "C:\\X\\My Projects", NONE, EXACT},
+            {{"acme", "src"}, "C:\\WORK\\MY-ACME-SRC", NONE, EXACT},
             {{"ACME", "SRC"}, "C:\\acme\\src", WHOLE, 0},
+            {{"MY", "PROJ"}, "C:\\X\\My Projects", PREFIX, 0},
             {{"ACME", "src"}, "C:\\acme\\src", NONE, CASE_SENSITIVE},
+            {{"my", "Proj"}, "C:\\X\\My Projects", NONE, CASE_SENSITIVE},
+            {{"My", "Proj"}, "C:\\X\\My Projects", PREFIX, CASE_SENSITIVE},
         },
         classify);
 }
@@ -187,8 +223,14 @@ TEST_F(WordMatchTest, PathKeysFindTheirPartsInTheNamesJustAbove)
             {{"src\\"}, "C:\\MYSRC\\HOP", PREFIX, 0},
             {{"src\\"}, "C:\\SRC", NONE, 0},
             {{"src\\"}, "C:\\SRC\\HOP\\X", NONE, 0},
-            // Earlier words stand above the names that the path key takes.
+            // Earlier words stand before the place of the path key's first
+            // part, in the highest name that it takes or above.
             {{"acme", "api\\src"}, "C:\\ACME\\API-SERVER\\SRC", WHOLE, 0},
+            {{"my", "api\\src"}, "C:\\X\\MY-API\\SRC", WHOLE, 0},
+            {{"my", "api\\src"}, "C:\\X\\API-MY-API\\SRC", WHOLE, 0},
+            {{"my", "api\\src"}, "C:\\X\\API-MY\\SRC", NONE, 0},
+            {{"my", "\\src"}, "C:\\MY\\SRC", WHOLE, 0},
+            {{"my", "\\src"}, "C:\\X\\MYSRC", NONE, 0},
             {{"acme", "api\\src"}, "C:\\API-SERVER\\ACME\\SRC", NONE, 0},
             {{"api", "api\\src"}, "C:\\API-SERVER\\SRC", NONE, 0},
             {{"api", "api\\src"}, "C:\\API\\API-SERVER\\SRC", WHOLE, 0},
@@ -320,16 +362,43 @@ TEST(NearMiss, CountsTyposWithinAThirdOfTheWord)
                                    static_cast<int>(strlen(c.word))),
                   c.distance)
             << c.name << " for " << c.word;
+    // Where the name or the word holds a character from 128 up, by
+    // characters, each folded as names are; a name that is not valid UTF-8
+    // read as ANSI text.
+    const Case others[] = {
+        {"ПРОЕКТЫ", "проекты", 0},
+        {"Проекты", "ПРОЕКТИ", 1},
+        {"Прокты", "проекты", 1},
+        {"Пректи", "проекты", 2},     // seven letters allow two
+        {"Прктти", "проекты", -1},
+        {"Ελληνικά", "ελληνκά", 1},
+        {"CAFÉ", "cafe", 1},
+        {"caf\xE9", "CAFÉ", 0},
+        {"Москва", "moskva", -1},
+        {"日本語", "日本", 1},
+    };
+    for (const Case &c : others)
+        EXPECT_EQ(nearMissDistance(c.name, static_cast<int>(strlen(c.name)), c.word,
+                                   static_cast<int>(strlen(c.word))),
+                  c.distance)
+            << c.name << " for " << c.word;
     runState.caseInsensitive = 0;
     EXPECT_EQ(nearMissDistance("HOP", 3, "hop", 3), -1);
+    EXPECT_EQ(nearMissDistance("ПРОЕКТЫ", 14, "проекты", 14), -1);
 }
 
-// The optimal string alignment distance, the whole table, for comparison.
-int alignmentDistance(const std::string &a, const std::string &b, bool caseless)
+// The optimal string alignment distance, the whole table, for comparison,
+// over characters.
+int alignmentDistance(const std::u32string &a, const std::u32string &b, bool caseless)
 {
-    auto same = [caseless](char c, char d) {
-        return caseless ? upperAscii(c) == upperAscii(d) : c == d;
+    auto fold = [caseless](char32_t c) -> char32_t {
+        if (!caseless)
+            return c;
+        if (c >= 'a' && c <= 'z')
+            return c - 32;
+        return c == U'\u00e9' ? U'\u00c9' : c;
     };
+    auto same = [&](char32_t c, char32_t d) { return fold(c) == fold(d); };
     std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
     for (size_t i = 0; i <= a.size(); i++)
         d[i][0] = static_cast<int>(i);
@@ -345,35 +414,53 @@ int alignmentDistance(const std::string &a, const std::string &b, bool caseless)
     return d[a.size()][b.size()];
 }
 
+std::string utf8Of(const std::u32string &text)
+{
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {  // the letters here are all below U+0800
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 // Whatever shortcut settles a name early, the distance is the alignment's
 // own within the allowance and -1 beyond it, for random short texts of a
-// few letters of both cases and bytes from 128 up, under both case rules.
+// few letters of both cases, ASCII and not (counted by characters then),
+// under both case rules.
 TEST(NearMiss, AgreesWithTheWholeAlignmentTable)
 {
     resetCore();
-    const char letters[] = {'a', 'b', 'c', 'A', 'B', 'x', '\xe9', '\xc9', '-'};
+    const char32_t letters[] = {'a', 'b', 'c', 'A', 'B', 'x', U'\u00e9', U'\u00c9', '-'};
     std::mt19937 rng(7);
     auto text = [&](int most) {
-        std::string t(1 + rng() % static_cast<unsigned>(most), 'a');
-        for (char &c : t)
-            c = letters[rng() % sizeof letters];
+        std::u32string t(1 + rng() % static_cast<unsigned>(most), 'a');
+        for (char32_t &c : t)
+            c = letters[rng() % (sizeof letters / sizeof letters[0])];
         return t;
     };
-    int near = 0;
+    int near = 0, byChars = 0;
     for (int i = 0; i < 20000; i++) {
         runState.caseInsensitive = i % 2;
-        const std::string word = text(9), name = text(11);
+        const std::u32string word = text(9), name = text(11);
+        const std::string wordText = utf8Of(word), nameText = utf8Of(name);
         int whole = alignmentDistance(name, word, runState.caseInsensitive != 0);
         int expected = whole <= nearMissAllowance(static_cast<int>(word.size())) ? whole : -1;
-        ASSERT_EQ(nearMissDistance(name.c_str(), static_cast<int>(name.size()), word.c_str(),
-                                   static_cast<int>(word.size())),
+        ASSERT_EQ(nearMissDistance(nameText.c_str(), static_cast<int>(nameText.size()),
+                                   wordText.c_str(), static_cast<int>(wordText.size())),
                   expected)
-            << testing::PrintToString(name) << " for " << testing::PrintToString(word)
-            << ", case rule "
-            << runState.caseInsensitive;
+            << testing::PrintToString(nameText) << " for " << testing::PrintToString(wordText)
+            << ", case rule " << runState.caseInsensitive;
         near += expected > 0;
+        byChars += expected >= 0 &&
+                   (nameText.size() > name.size() || wordText.size() > word.size());
     }
     EXPECT_GT(near, 100);
+    EXPECT_GT(byChars, 100);
 }
 
 } // namespace
