@@ -5,6 +5,8 @@
   gentree.py tree DIRS ROOT                    DIRS real directories under ROOT
   gentree.py posixfile LINES OUT ROOT          build/hop's TreeFile of LINES lines
                                                ("ROOT/a/b", LF) for a tree at ROOT
+  gentree.py mixed DIRS ROOT [--seed N]        DIRS real directories under ROOT in
+                                               the mixed shape (below)
 
 Both use the same deterministic shape, so a TreeFile of N lines lists what a
 tree of N directories would give, in the same depth-first order: below the
@@ -14,6 +16,14 @@ many subdirectories as it takes to reach the count. Names are short words,
 some with a number, distinct among siblings ignoring case; a line averages
 about 32 bytes with its CR LF (1,000,000 lines make 32.4 MB, 31 MiB), and
 no line is longer than 48 characters, so every line also fits the DOS build.
+
+The mixed shape is a tree as a user's disk holds one, for the walk's
+benchmarks: below the root, subtrees whose depth limit is drawn from 3 to 12,
+fan-outs drawn from a log-normal distribution, 2% long names (60 to 120
+characters), 0.5% hidden names (beginning with '.'), a file in every third
+directory, and one link to a directory for every thousand directories (to an
+earlier directory of the tree, half of them by absolute path). Seeded: the
+same arguments make the same tree.
 """
 import os
 import random
@@ -72,6 +82,64 @@ def walk(count, seed=1):
             stack.append((path, iter(names(rng, rng.randrange(2, MAX_FANOUT + 1)))))
 
 
+MIXED_LONG_SHARE = 0.02
+MIXED_HIDDEN_SHARE = 0.005
+MIXED_LINK_EVERY = 1000
+MIXED_FILE_EVERY = 3
+
+
+def mixed_name(rng, taken):
+    """A name for a new directory of the mixed shape, not in taken."""
+    while True:
+        roll = rng.random()
+        word = rng.choice(WORDS) + str(rng.randrange(1000))
+        if roll < MIXED_LONG_SHARE:
+            word = (word + "-" + "-".join(rng.choice(WORDS) for _ in range(30)))[:rng.randrange(60, 121)]
+        elif roll < MIXED_LONG_SHARE + MIXED_HIDDEN_SHARE:
+            word = "." + word
+        if word not in taken:
+            taken.add(word)
+            return word
+
+
+def mixed_walk(count, seed):
+    """Yields relative paths (lists of names) of the mixed shape in
+    depth-first pre-order, count of them."""
+    rng = random.Random(seed)
+    made = 0
+    root_taken = set()
+    while made < count:
+        limit = rng.randrange(3, 13)
+        stack = [[mixed_name(rng, root_taken)]]
+        while stack and made < count:
+            path = stack.pop()
+            made += 1
+            yield path
+            if len(path) < limit:
+                fanout = int(rng.lognormvariate(0.15, 1.1))
+                taken = set()
+                children = [path + [mixed_name(rng, taken)] for _ in range(min(fanout, 60))]
+                stack.extend(reversed(children))
+
+
+def make_mixed(count, root, seed):
+    rng = random.Random(seed + 1)
+    os.makedirs(root, exist_ok=True)
+    made = []
+    for index, path in enumerate(mixed_walk(count, seed)):
+        full = os.path.join(root, *path)
+        os.mkdir(full)
+        if index % MIXED_FILE_EVERY == 0:
+            with open(os.path.join(full, "notes.txt"), "w") as f:
+                f.write("x\n")
+        made.append(full)
+        if index % MIXED_LINK_EVERY == MIXED_LINK_EVERY - 1:
+            target = made[rng.randrange(len(made))]
+            where = made[rng.randrange(len(made))]
+            name = os.path.join(where, "link" + str(index))
+            os.symlink(target if index % 2 else os.path.relpath(target, where), name)
+
+
 def main(argv):
     if len(argv) in (4, 6) and argv[1] == "treefile":
         count, out = int(argv[2]), argv[3]
@@ -99,6 +167,15 @@ def main(argv):
                 os.mkdir(os.path.join(root, *path))
             except FileExistsError:
                 pass
+        return 0
+    if len(argv) in (4, 6) and argv[1] == "mixed":
+        seed = 1
+        if len(argv) == 6:
+            if argv[4] != "--seed" or not argv[5].isdigit():
+                print(__doc__, file=sys.stderr)
+                return 2
+            seed = int(argv[5])
+        make_mixed(int(argv[2]), argv[3], seed)
         return 0
     print(__doc__, file=sys.stderr)
     return 2

@@ -14,10 +14,13 @@ maximum, all in one hyperfine run per size; peak memory is /usr/bin/time's
 maximum resident set size. A second hyperfine run per size times the jump as
 a user makes it: a new bash that sources each tool's own shell file (hop.sh
 from `hop -install`, `zoxide init bash`, autojump's autojump.bash), calls
-its function (`hop`, `z`, `j`) and checks that it stands in the target. Last, what
-each shell's hook adds to a prompt, beside zoxide's (bench/prompt_cost.py).
-Writes build/bench/shells.md and appends it to
-build/bench/report.md when that exists.
+its function (`hop`, `z`, `j`) and checks that it stands in the target. At
+the sizes up to RECORDED_UP_TO each comes twice: with hop's UseFile empty,
+and with every directory recorded in it (`hop -add` of each, as the shell
+hook records the directories a user enters). Last, what each shell's hook
+adds to a prompt, beside zoxide's (bench/prompt_cost.py). Writes
+build/bench/shells.md and appends it to build/bench/report.md when that
+exists.
 
   shells.py [SIZE...]     sizes (default 1000 100000)
 """
@@ -42,6 +45,7 @@ KEY = "benchtarget"
 # directory holding the target.
 TARGET_PARENT = "target-parent"
 AUTOJUMP_BASH = Path("/usr/share/autojump/autojump.bash")
+RECORDED_UP_TO = 1000  # sizes timed also with every directory in hop's UseFile
 
 
 def fail(message: str) -> None:
@@ -58,10 +62,12 @@ class Setup:
     """One size: the tree, hop's data directory, zoxide's database and
     autojump's data file, all holding the same directories."""
 
-    def __init__(self, size: int):
+    def __init__(self, size: int, recorded: bool = False):
         self.size = size
+        self.recorded = recorded
+        self.label = f"{size:,}" + (" (all recorded)" if recorded else "")
         self.root = make_tree(size)
-        self.work = OUT / f"run-{size}"
+        self.work = OUT / (f"run-{size}" + ("-recorded" if recorded else ""))
         if self.work.exists():
             shutil.rmtree(self.work)
         self.home = self.work / "home"
@@ -103,6 +109,10 @@ class Setup:
         # from its init, autojump's as the package installs it.
         run([str(HOP), "-install", "-q"], self.env, self.work, want=0)
         (self.work / "z.bash").write_text(run(["zoxide", "init", "bash"], self.env, self.work))
+        if recorded:
+            for line in self.lines:
+                run([str(HOP), "-q", "-add", line], self.env, self.root, want=0)
+            (self.hopdata / "back.hop").unlink(missing_ok=True)
 
     def commands(self):
         return {
@@ -164,10 +174,10 @@ def ms(seconds: float) -> str:
     return f"{seconds * 1000:.1f} ms"
 
 
-def timing_row(size: int, hop, zoxide, autojump) -> str:
+def timing_row(label: str, hop, zoxide, autojump) -> str:
     """A table row of (median, min, max) timings, with hop's ratio to zoxide."""
     cells = " | ".join(f"{ms(t[0])} ({ms(t[1])} to {ms(t[2])})" for t in (hop, zoxide, autojump))
-    return f"| {size:,} | {cells} | {hop[0] / zoxide[0]:.2f} |"
+    return f"| {label} | {cells} | {hop[0] / zoxide[0]:.2f} |"
 
 
 def main(argv) -> int:
@@ -194,9 +204,12 @@ def main(argv) -> int:
     say("| directories | hop | zoxide query | autojump | hop / zoxide |")
     say("|---:|---:|---:|---:|---:|")
     memory, in_bash = {}, {}
-    for size in sizes:
-        setup = Setup(size)
-        notes.append(setup.note)
+    runs = [(size, recorded) for size in sizes
+            for recorded in ((False, True) if size <= RECORDED_UP_TO else (False,))]
+    for size, recorded in runs:
+        setup = Setup(size, recorded)
+        if not recorded:
+            notes.append(setup.note)
         commands = setup.commands()
         for name, argv in commands.items():
             printed = run(argv, setup.env, setup.root).strip()
@@ -208,14 +221,15 @@ def main(argv) -> int:
         jumps = setup.shell_commands()
         for name, argv in jumps.items():
             run(argv, shell_env, setup.root)
-        in_bash[size] = time_side_by_side(setup, jumps, shell_env, "bash")
-        memory[size] = peak_memory(setup)
-        say(timing_row(size, times["hop"], times["zoxide query"], times["autojump"]))
+        in_bash[setup.label] = time_side_by_side(setup, jumps, shell_env, "bash")
+        memory[setup.label] = peak_memory(setup)
+        say(timing_row(setup.label, times["hop"], times["zoxide query"], times["autojump"]))
     say()
     say("Key `benchtarget`, a directory of its own; " + "; ".join(notes) + ".")
     say()
-    say("Target: hop's whole search at 100,000 directories takes at most the time of "
-        "`zoxide query` on the same set.")
+    say("Targets: hop's whole search at 100,000 directories takes at most the time of "
+        "`zoxide query` on the same set; at 1,000, with none and with all of them recorded, "
+        "at most `zoxide query`'s, and through bash at most `z`'s.")
     say()
     say("The jump in bash, as typed: a new `bash --norc` sources the tool's shell file, "
         "calls its function (`hop`, `z`, `j`) and checks that it stands in the target "
@@ -223,15 +237,15 @@ def main(argv) -> int:
     say()
     say("| directories | hop (hop.sh) | z (zoxide init bash) | j (autojump.bash) | hop / z |")
     say("|---:|---:|---:|---:|---:|")
-    for size, times in in_bash.items():
-        say(timing_row(size, times["hop"], times["zoxide"], times["autojump"]))
+    for label, times in in_bash.items():
+        say(timing_row(label, times["hop"], times["zoxide"], times["autojump"]))
     say()
     say("Peak memory (maximum resident set size):")
     say()
     say("| directories | hop | zoxide query | autojump |")
     say("|---:|---:|---:|---:|")
-    for size, peaks in memory.items():
-        say(f"| {size:,} | {peaks['hop']:,} KiB | {peaks['zoxide query']:,} KiB | "
+    for label, peaks in memory.items():
+        say(f"| {label} | {peaks['hop']:,} KiB | {peaks['zoxide query']:,} KiB | "
             f"{peaks['autojump']:,} KiB |")
     say()
     say("Target: hop's peak memory is the same at both sizes (the TreeFile is streamed).")

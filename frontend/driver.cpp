@@ -379,6 +379,10 @@ int runRequests(int argc, char **argv)
         case OPT_SKIP:
             addSkipPattern(request->arg);  // the list holds as many as the RequestList
             break;
+        case OPT_HIDDEN:
+            if (!HOP_DOS_BUILD)
+                addHiddenPattern(request->arg);
+            break;
         case OPT_RESCAN:
             rescanTree();
             break;

@@ -139,6 +139,12 @@ OptionSpec optionTable[] = {
     // cancels nothing, so that each occurrence adds a name.
     {"skip $", "Do not scan below directories called name", "name", 1, OPT_SKIP,
      {0}, checkSkipName, nullptr, -1, 0},
+    // Names of hidden directories ('.' first) are named as /skip names
+    // directories. DOS names never begin with '.': not in its listing, and
+    // it keeps no list of them.
+    {"hidden $", HOP_DOS_BUILD ? "" : "Scan the hidden directories called name too", "name",
+     !HOP_DOS_BUILD,
+     OPT_HIDDEN, {0}, checkSkipName, nullptr, -1, 0},
     {"inst[all]",
      HOP_SHELL_SCRIPTS ? "Create hop.sh, hop.fish and hop.cfg with given options"
                        : "Create hop.bat and hop.cfg with given options",

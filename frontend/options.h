@@ -20,6 +20,7 @@ inline constexpr int OPT_HOME = 32;
 inline constexpr int OPT_ADD = 33;   // records one visit of a directory
 inline constexpr int OPT_FORGET = 34;  // removes a recorded directory
 inline constexpr int OPT_SKIP = 35;  // before every scan
+inline constexpr int OPT_HIDDEN = 36;  // before every scan: hidden directories walked
 inline constexpr int OPT_RESCAN = 40;
 inline constexpr int OPT_NORESCAN = 41;
 inline constexpr int OPT_REFRESH = 42;  // list again the directories that changed

@@ -2,13 +2,14 @@
 # bench/bench.py, which measures and writes build/bench/report.md and the
 # picture build/bench/report.png, and
 # bench/shells.py, which times build/hop beside zoxide and autojump and adds
-# its section to the report, bench/landing.py, which replays two generated
+# its section to the report, bench/walk.py, which times the full scan beside
+# fd, find and bfs, bench/landing.py, which replays two generated
 # months of use with whole names and typed keys with hop -f (this build and
 # the build before), hop -t, zoxide and autojump and adds how often each lands
 # right, and bench/keyspeed.py, which times the search with a piece of a name
 # and with two words, add, and the pick list. Wine and DOSBox come from the test group's packages;
-# hyperfine, /usr/bin/time, matplotlib, zoxide, autojump and libfaketime from
-# the bench group's.
+# hyperfine, /usr/bin/time, matplotlib, zoxide, autojump, libfaketime, fd and
+# bfs from the bench group's.
 
 BENCH_DIR := $(BUILD)/bench
 BENCH_DRIVER_OBJS := $(filter-out %/main_host.o,$(HOST_OBJS))
@@ -60,6 +61,7 @@ bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass $(BENCH_DIR)/search_pass.e
        $(LANDING_BEFORE_DIR)/.built-hop | bench-deps
 	BENCH_BEFORE=$(BENCH_BEFORE) BENCH_BEFORE_DIR=$(BENCH_BEFORE_DIR) /usr/bin/python3 bench/bench.py
 	/usr/bin/python3 bench/shells.py
+	/usr/bin/python3 bench/walk.py
 	$(LANDING_ENV) /usr/bin/python3 bench/landing.py
 	/usr/bin/python3 bench/keyspeed.py
 	/usr/bin/python3 bench/import_bench.py
@@ -67,6 +69,12 @@ bench: all $(HOST_BUILD)/hop $(BENCH_DIR)/search_pass $(BENCH_DIR)/search_pass.e
 .PHONY: bench-shells
 bench-shells: $(BUILD)/hop | bench-deps
 	/usr/bin/python3 bench/shells.py
+
+# make bench-walk: the full scan against fd, find and bfs (build/bench/walk.md;
+# cold runs too as root).
+.PHONY: bench-walk
+bench-walk: $(BUILD)/hop | bench-deps
+	/usr/bin/python3 bench/walk.py
 
 # make bench-import: -import's speed beside zoxide's and its worth to a user
 # coming from zoxide (build/bench/import.md).

@@ -189,7 +189,7 @@ inline constexpr int HOP_LIST_AHEAD_STARTABLE = HOP_LIST_AHEAD_STARTS;
 #else
 inline constexpr int HOP_LIST_AHEAD_STARTABLE = -1;
 #endif
-inline constexpr int HOP_LIST_AHEAD_SLOTS = 64;
+inline constexpr int HOP_LIST_AHEAD_SLOTS = 256;
 inline constexpr int HOP_LIST_AHEAD_SLOT_SIZE = 32768;
 
 #elif defined(HOP_PLATFORM_POSIX)
@@ -217,6 +217,14 @@ inline constexpr bool HOP_NAMES_IGNORE_CASE = false;
 // but are not listed, so a pathological tree cannot exhaust the descriptors
 // or the stack.
 inline constexpr int HOP_MAX_WALK_DEPTH = 256;
+// Listing ahead during a rescan (platform/posix_list_ahead.cpp): as many
+// threads as the processors this process may run on ($HOP_THREADS when it
+// is set), the walk's own among them, at most HOP_LIST_AHEAD_THREADS
+// workers; HOP_LIST_AHEAD_SLOTS directories listed ahead of the walk at
+// once; HOP_LIST_READ_SIZE bytes for each read of a directory's entries.
+inline constexpr int HOP_LIST_AHEAD_THREADS = 63;
+inline constexpr int HOP_LIST_AHEAD_SLOTS = 256;
+inline constexpr unsigned long HOP_LIST_READ_SIZE = 128 * 1024;
 // The search looks at whole read buffers, as on NT (treedb/fast_pass.cpp).
 inline constexpr bool HOP_FAST_PASS = true;
 inline constexpr bool HOP_QUICK_NEAR_MISSES = true;  // as on NT

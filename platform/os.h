@@ -161,9 +161,8 @@ OS_CALL bool osProcessRuns(unsigned id);
 
 // Names in temp (HOP_TEMP_PATH_SIZE bytes) the temporary file that replaces
 // path in this process (OS_TEMP_MARK), after osReadyReplacement where the
-// system readies the place; where temporary names hold their owner's number,
-// those that processes which have ended left behind are deleted (on NT every
-// one in the folder, once a run; on POSIX path's own, at each replacement).
+// system readies the place; on NT those that processes which have ended left
+// behind in the folder are deleted, once a run (POSIX: removeStaleReplacements).
 // false when the name does not fit or the place cannot be readied
 // (temp_files.cpp).
 OS_CALL bool beginReplacement(char *temp, const char *path);

@@ -215,7 +215,8 @@ enum class FileMode {
               // makes the missing directories above path first, so the data
               // directory exists from the first file written into it). The
               // temporary file's name is this process's own (NT: it holds the
-              // process id), and those left by ended processes are removed.
+              // process id); those that killed runs leave are removed (NT: at
+              // the run's first replacement; POSIX: removeStaleReplacements).
     create,   // created new: fails when the file is there already
 };
 
@@ -279,6 +280,14 @@ int closeTextFileUnplaced(TextFile *file, char *temp);
 
 // Deletes the file at path; false when it stays.
 bool deleteFile(const char *path);
+
+// Deletes the temporary files of replacements of paths (count of them, the
+// others in the folder of the first) that runs which were killed left
+// behind, in one listing of that folder. Only POSIX keeps them until asked
+// (its rescans ask, so a search lists no folder); NT removes those of its
+// folder at the first replacement of each run, and DOS and the host build
+// name theirs for no process.
+void removeStaleReplacements(const char *const *paths, int count);
 
 // The text in the code page in which the command interpreter reads the
 // ResultBatch (NT: the console's, or the OEM code page without a console;

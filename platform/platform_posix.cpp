@@ -16,13 +16,6 @@
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/statvfs.h>
-#include <sys/vfs.h>
-#else
-#include <sys/mount.h>
-#include <sys/param.h>
-#endif
 
 #include "platform/os.h"
 #include "platform/pathops.h"
@@ -95,7 +88,24 @@ bool makeParentDirectories(const char *path)
     return mkdir(dir, 0700) == 0 || errno == EEXIST;
 }
 
-bool osReadyReplacement(const char *path) { return makeParentDirectories(path); }
+// The folder readied last: the data files share one, which a run then
+// asks the system about once.
+static char readiedFolder[HOP_PATH_SIZE];
+
+bool osReadyReplacement(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    size_t length = slash ? static_cast<size_t>(slash - path) : 0;
+    if (length > 0 && strlen(readiedFolder) == length && strncmp(readiedFolder, path, length) == 0)
+        return true;
+    if (!makeParentDirectories(path))
+        return false;
+    if (length > 0 && length < sizeof readiedFolder) {
+        memcpy(readiedFolder, path, length);
+        readiedFolder[length] = '\0';
+    }
+    return true;
+}
 
 // A process of another user answers EPERM: it counts as running.
 bool osProcessRuns(unsigned id)
@@ -240,268 +250,7 @@ char *absolutePath(char *buf, const char *path, int size)
     return buf;
 }
 
-// ---- directory listing --------------------------------------------------------------
-
-namespace {
-
-// One open listing: the directory, and the names of its entries that may be
-// directories, read whole and sorted by their bytes (as LC_ALL=C ls sorts),
-// so that the walk, the TreeFile and every cycle come out the same on every
-// machine, whatever order the file system keeps. pool holds the names one
-// after another, each ended by its NUL; order points at them, sorted.
-struct Listing {
-    DIR *dir;
-    dev_t device;  // the listed directory's file system
-    char *pool;
-    size_t poolUsed;
-    char **order;
-    size_t count;
-    size_t next;   // the next entry of order to serve
-};
-
-Listing listings[HOP_MAX_WALK_DEPTH];
-
-static_assert(sizeof(int) <= HOP_FIND_STATE_SIZE, "listing index must fit DirEntry");
-
-Listing *listingOf(const DirEntry *entry)
-{
-    int index;
-    memcpy(&index, entry->state, sizeof index);
-    return index >= 0 && index < HOP_MAX_WALK_DEPTH && listings[index].dir ? &listings[index]
-                                                                           : nullptr;
-}
-
-void setListing(DirEntry *entry, int index) { memcpy(entry->state, &index, sizeof index); }
-
-void freeListing(Listing *listing)
-{
-    if (listing->dir)
-        closedir(listing->dir);
-    freeMemory(listing->pool);
-    freeMemory(listing->order);
-    *listing = Listing{};
-}
-
-// Makes room for at least want more bytes in the pool, doubling it; false
-// when memory is exhausted.
-bool growPool(Listing *listing, size_t *capacity, size_t want)
-{
-    if (listing->poolUsed + want <= *capacity)
-        return true;
-    size_t size = *capacity ? *capacity : 4096;
-    while (listing->poolUsed + want > size)
-        size *= 2;
-    char *pool = static_cast<char *>(allocMemory(size));
-    if (!pool)
-        return false;
-    if (listing->poolUsed)
-        memcpy(pool, listing->pool, listing->poolUsed);
-    freeMemory(listing->pool);
-    listing->pool = pool;
-    *capacity = size;
-    return true;
-}
-
-int compareNames(const void *a, const void *b)
-{
-    // strcmp compares the bytes as unsigned char: byte order.
-    return strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
-}
-
-// Reads every entry of the listing's directory but "." and "..", and those
-// that the system reports as something other than a directory (the walk
-// keeps no line for them, and a directory of many files costs no memory),
-// then sorts them. false when memory is exhausted.
-bool readListing(Listing *listing)
-{
-    size_t capacity = 0;
-    while (dirent *item = readdir(listing->dir)) {  // to its end, or an error
-        const char *name = item->d_name;
-        if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])))
-            continue;
-#if defined(DT_DIR)
-        if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN)
-            continue;
-#endif
-        size_t length = strlen(name);
-        if (length + 1 > sizeof(DirEntry::name))
-            continue;
-        if (!growPool(listing, &capacity, length + 1))
-            return false;
-        memcpy(listing->pool + listing->poolUsed, name, length + 1);
-        listing->poolUsed += length + 1;
-        listing->count++;
-    }
-    if (listing->count == 0)
-        return true;
-    listing->order = static_cast<char **>(allocMemory(listing->count * sizeof(char *)));
-    if (!listing->order)
-        return false;
-    size_t at = 0;
-    for (size_t i = 0; i < listing->count; i++) {
-        listing->order[i] = listing->pool + at;
-        at += strlen(listing->pool + at) + 1;
-    }
-    qsort(listing->order, listing->count, sizeof(char *), compareNames);
-    return true;
-}
-
-// False for a file system the walk must not enter: pseudo file systems
-// (their trees describe the running system, not files) and network ones
-// (slow, and they may hang). Only mount points are asked, so the test costs
-// nothing inside one file system.
-bool isWalkedFileSystem(int parent, const char *name)
-{
-    int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return true;  // it cannot be listed either: the line stays, nothing below
-    struct statfs info;
-    bool known = fstatfs(fd, &info) == 0;
-    close(fd);
-    if (!known)
-        return true;
-#if defined(__linux__)
-    // Linux names a file system by the magic number in f_type.
-    constexpr unsigned long TMPFS = 0x01021994;
-    static const unsigned long skipped[] = {
-        0x9fa0,      // proc
-        0x62656572,  // sysfs
-        0x1cd1,      // devpts
-        0x27e0eb,    // cgroup
-        0x63677270,  // cgroup2
-        0x64626720,  // debugfs
-        0x74726163,  // tracefs
-        0x73636673,  // securityfs
-        0x6165676c,  // pstore
-        0xcafe4a11,  // bpf
-        0x62656570,  // configfs
-        0x19800202,  // mqueue
-        0x958458f6,  // hugetlbfs
-        0x42494e4d,  // binfmt_misc
-        0x0187,      // autofs
-        0xde5e81e4,  // efivarfs
-        0x65735543,  // fusectl
-        0xf97cff8c,  // selinuxfs
-        0x6e736673,  // nsfs
-        0x67596969,  // rpc_pipefs
-        0x6969,      // nfs
-        0x517b,      // smb
-        0xff534d42,  // cifs
-        0xfe534d42,  // smb2
-        0x564c,      // ncp
-        0x73757245,  // coda
-        0x5346414f,  // afs
-        0x6b414653,  // kafs
-        0x00c36400,  // ceph
-        0x01021997,  // 9p (also WSL's Windows drives)
-        0x65735546,  // fuse: sshfs and the other network mounts look alike
-    };
-    unsigned long type = static_cast<unsigned long>(info.f_type) & 0xffffffffUL;
-    for (unsigned long magic : skipped)
-        if (type == magic)
-            return false;
-    // devtmpfs reports tmpfs's number; unlike a tmpfs for files it holds
-    // device nodes, so it is not mounted nodev.
-    if (type == TMPFS && !(info.f_flags & ST_NODEV))
-        return false;
-    return true;
-#else
-    // The BSDs and macOS mark local file systems and name their types.
-    if (!(info.f_flags & MNT_LOCAL))
-        return false;
-    static const char *const skipped[] = {"devfs", "procfs", "linprocfs", "linsysfs", "fdescfs",
-                                          "kernfs", "autofs", "mqueuefs", nullptr};
-    for (const char *const *type = skipped; *type; type++)
-        if (strcmp(info.f_fstypename, *type) == 0)
-            return false;
-    return true;
-#endif
-}
-
-// Fills entry from the next entry of listing, in byte order; false at its end.
-bool nextEntry(Listing *listing, DirEntry *entry)
-{
-    if (listing->next >= listing->count)
-        return false;
-    const char *name = listing->order[listing->next++];
-    memcpy(entry->name, name, strlen(name) + 1);
-    entry->attributes = 0;
-    // A link is never a directory of the walk, whatever it points to.
-    struct stat info;
-    if (fstatat(dirfd(listing->dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(info.st_mode))
-        return true;
-    entry->attributes = ATTR_DIRECTORY;
-    if (info.st_dev != listing->device && !isWalkedFileSystem(dirfd(listing->dir), name))
-        entry->attributes |= ATTR_REPARSE_POINT;
-    return true;
-}
-
-} // namespace
-
-int findFirstEntry(const char *pattern, DirEntry *entry)
-{
-    setListing(entry, -1);
-    entry->listedTime = DIR_TIME_NONE;
-    if (!pattern)
-        return 1;
-    // The pattern is the directory's path, '/' and a wildcard for every entry.
-    char dir[HOP_PATH_SIZE];
-    if (!copyInto(dir, sizeof dir, pattern))
-        return 1;
-    char *slash = strrchr(dir, '/');
-    if (!slash)
-        return 1;
-    if (slash == dir)
-        slash[1] = '\0';  // "/*": the root
-    else
-        *slash = '\0';
-    int index = 0;
-    while (index < HOP_MAX_WALK_DEPTH && listings[index].dir)
-        index++;
-    if (index == HOP_MAX_WALK_DEPTH)
-        return 1;
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return 1;
-    struct stat info;
-    DIR *handle = fstat(fd, &info) == 0 ? fdopendir(fd) : nullptr;
-    if (!handle) {
-        close(fd);
-        return 1;
-    }
-    listings[index] = Listing{};
-    listings[index].dir = handle;
-    listings[index].device = info.st_dev;
-    entry->listedTime = static_cast<DirTime>(info.st_mtim.tv_sec) * 1000000000ULL +
-                        static_cast<DirTime>(info.st_mtim.tv_nsec);
-    setListing(entry, index);
-    if (!readListing(&listings[index])) {
-        freeListing(&listings[index]);  // no memory for its names: as if unreadable
-        setListing(entry, -1);
-        return 1;
-    }
-    return nextEntry(&listings[index], entry) ? 0 : 1;
-}
-
-int findNextEntry(DirEntry *entry)
-{
-    Listing *listing = entry ? listingOf(entry) : nullptr;
-    return listing && nextEntry(listing, entry) ? 0 : 1;
-}
-
-void endFind(DirEntry *entry)
-{
-    Listing *listing = entry ? listingOf(entry) : nullptr;
-    if (listing)
-        freeListing(listing);
-    if (entry)
-        setListing(entry, -1);
-}
-
-// The POSIX build lists every directory when the walk asks for it.
-void beginListAhead(DescentTest) {}
-void endListAhead() {}
+// ---- directory listing: posix_list_ahead.cpp ------------------------------------------
 
 // ---- environment, own name, the tree and the shell ------------------------------------
 
@@ -513,6 +262,29 @@ char dataDirectory[HOP_PATH_SIZE];
 char handedOff[HOP_PATH_SIZE];  // the last change handed on, written at the exit
 bool changeHandedOff = false;
 
+// The path of the existing file or directory path without links, in out
+// of size bytes: on Linux as the system keeps it for a descriptor opened on
+// it (a few calls, however many components the path has), elsewhere by
+// realpath (a call at each component). false when it cannot be had.
+bool resolvedPath(const char *path, char *out, size_t size)
+{
+#if defined(__linux__)
+    int fd = open(path, O_PATH | O_CLOEXEC);
+    if (fd >= 0) {
+        char link[32];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t length = readlink(link, out, size - 1);
+        close(fd);
+        if (length > 0 && static_cast<size_t>(length) < size - 1 && out[0] == '/') {
+            out[length] = '\0';
+            return true;
+        }
+    }
+#endif
+    char found[PATH_MAX];
+    return realpath(path, found) && copyInto(out, size, found);
+}
+
 // The program's own file: argv[0] when it names a path, else the first
 // match in PATH, as the shell found it; made absolute without links.
 void findInvocationName(const char *word)
@@ -520,9 +292,8 @@ void findInvocationName(const char *word)
     invocationName[0] = '\0';
     if (!word || !word[0])
         return;
-    char found[PATH_MAX];
     if (strchr(word, '/')) {
-        if (!realpath(word, found) || !copyInto(invocationName, sizeof invocationName, found))
+        if (!resolvedPath(word, invocationName, sizeof invocationName))
             copyInto(invocationName, sizeof invocationName, word);
         return;
     }
@@ -535,8 +306,8 @@ void findInvocationName(const char *word)
             memcpy(candidate, p, length);
             candidate[length] = '/';
             strcpy(candidate + length + 1, word);
-            if (access(candidate, X_OK) == 0 && realpath(candidate, found) &&
-                copyInto(invocationName, sizeof invocationName, found))
+            if (access(candidate, X_OK) == 0 &&
+                resolvedPath(candidate, invocationName, sizeof invocationName))
                 return;
         }
         p += length;
@@ -551,11 +322,10 @@ void findInvocationName(const char *word)
 void findTreeRoot()
 {
     const char *value = getenv("HOPROOT");
-    char found[PATH_MAX];
     treeRoot[0] = '\0';
     if (!value || !value[0])
         return;
-    if (!realpath(value, found) || !copyInto(treeRoot, sizeof treeRoot, found))
+    if (!resolvedPath(value, treeRoot, sizeof treeRoot))
         copyInto(treeRoot, sizeof treeRoot, value);
     size_t length = strlen(treeRoot);
     while (length > 0 && treeRoot[length - 1] == '/')

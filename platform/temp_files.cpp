@@ -88,13 +88,14 @@ unsigned long temporaryOwner(const char *name, const char *base, int baseLength)
     return owner;
 }
 
-// One sweep: the folder listed (of folderLength characters), the name of the
-// file replaced, and this process's number.
+// One sweep: the folder listed (of folderLength characters), the paths of
+// the files replaced (those in other folders are passed over), and this
+// process's number.
 struct Sweep {
     const char *folder;
     int folderLength;
-    const char *base;
-    int baseLength;
+    const char *const *paths;
+    int count;
     unsigned long self;
 };
 
@@ -107,7 +108,14 @@ void removeIfStale(void *context, const FolderEntry &entry)
     const Sweep &sweep = *static_cast<const Sweep *>(context);
     if (!SWEEPS || !entry.file)
         return;
-    unsigned long owner = temporaryOwner(entry.name, sweep.base, sweep.baseLength);
+    unsigned long owner = 0;
+    for (int i = 0; i < sweep.count && owner == 0; i++) {
+        const char *path = sweep.paths[i];
+        int nameStart = nameStartOf(path);
+        if (nameStart == sweep.folderLength &&
+            __builtin_memcmp(path, sweep.folder, static_cast<size_t>(nameStart)) == 0)
+            owner = temporaryOwner(entry.name, path + nameStart, textLength(path + nameStart));
+    }
     if (owner == 0 || owner == sweep.self)
         return;
     if constexpr (SWEEPS)
@@ -123,25 +131,19 @@ void removeIfStale(void *context, const FolderEntry &entry)
 }
 
 // Deletes the temporary files beside path that processes which ended
-// (killed before they could put them in place) left behind: in the
-// extension styles every one in the folder, once a run; in the suffix style
-// path's own, every time. One still open for writing, even by a run on
-// another machine, cannot be deleted and stays on NT; a process of another
-// user counts as running on POSIX.
-void sweepStaleTemporaries(const char *path)
+// (killed before they could put them in place) left behind, in one listing
+// of its folder: in the extension styles every one in the folder; in the
+// suffix style those of path and of the count - 1 files after it that are in
+// the same folder. One still open for writing, even by a run on another
+// machine, cannot be deleted and stays on NT; a process of another user
+// counts as running on POSIX.
+void sweepStaleTemporaries(const char *const *paths, int count)
 {
-    if constexpr (OS_TEMP_MARK != TempMark::suffix) {
-        static bool swept = false;
-        if (swept)
-            return;
-        swept = true;
-    }
-    int nameStart = nameStartOf(path);
+    int nameStart = nameStartOf(paths[0]);
     char folder[HOP_TEMP_PATH_SIZE];
-    __builtin_memcpy(folder, path, static_cast<size_t>(nameStart));
+    __builtin_memcpy(folder, paths[0], static_cast<size_t>(nameStart));
     folder[nameStart] = '\0';
-    Sweep sweep{folder, nameStart, path + nameStart, textLength(path + nameStart),
-                getProcessNumber()};
+    Sweep sweep{folder, nameStart, paths, count, getProcessNumber()};
     if constexpr (SWEEPS)
         osListFolder(folder, removeIfStale, &sweep);
 }
@@ -176,7 +178,22 @@ bool beginReplacement(char *temp, const char *path)
         if (!appendToTemp(temp, OS_TEMP_OWNER_MARK) ||
             !appendNumber(temp, HOP_TEMP_PATH_SIZE, getProcessNumber()))
             return false;
-        sweepStaleTemporaries(path);
+        // The extension styles sweep the folder once a run, at its first
+        // replacement; the suffix style when asked (removeStaleReplacements).
+        if constexpr (OS_TEMP_MARK != TempMark::suffix) {
+            static bool swept = false;
+            if (!swept) {
+                swept = true;
+                sweepStaleTemporaries(&path, 1);
+            }
+        }
     }
     return true;
+}
+
+void removeStaleReplacements(const char *const *paths, int count)
+{
+    if constexpr (OS_TEMP_MARK == TempMark::suffix && OS_TEMP_OWNER_MARK != nullptr)
+        if (count > 0 && paths[0][0])
+            sweepStaleTemporaries(paths, count);
 }

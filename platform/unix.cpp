@@ -181,6 +181,13 @@ void osPause(unsigned long milliseconds)
     nanosleep(&pause, nullptr);
 }
 
-unsigned getProcessNumber() { return static_cast<unsigned>(getpid()); }
+// Asked once: a run's number stays its own.
+unsigned getProcessNumber()
+{
+    static pid_t self = 0;
+    if (self == 0)
+        self = getpid();
+    return static_cast<unsigned>(self);
+}
 
 #endif  // HOP_PLATFORM_HOST || HOP_PLATFORM_POSIX

@@ -50,7 +50,7 @@ for g in "$@"; do
             need tcsh tcsh; need elvish elvish; need xonsh xonsh
             /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || pkgs="$pkgs python3-pytest" ;;
     bench)  need hyperfine hyperfine; need /usr/bin/time time; need zoxide zoxide
-            need autojump autojump; need fasd fasd; needpkg libfaketime
+            need autojump autojump; need fasd fasd; needpkg libfaketime; need fdfind fd-find; need bfs bfs
             /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || pkgs="$pkgs python3-matplotlib" ;;
     import) need zoxide zoxide; need autojump autojump; need fasd fasd ;;
     fuzz)   need clang clang; needpkg libclang-rt-14-dev ;;

@@ -9,16 +9,29 @@
 #include "treedb/utf8.h"
 
 SkipList skipList;
+SkipList hiddenList;
 
-bool addSkipPattern(const char *pattern)
+namespace {
+
+bool addPattern(SkipList &list, const char *pattern)
 {
-    if (skipList.count >= SKIP_LIMIT)
+    if (list.count >= SKIP_LIMIT)
         return false;
-    skipList.patterns[skipList.count++] = pattern;
+    list.patterns[list.count++] = pattern;
     return true;
 }
 
-void resetSkipList() { skipList.count = 0; }
+} // namespace
+
+bool addSkipPattern(const char *pattern) { return addPattern(skipList, pattern); }
+
+bool addHiddenPattern(const char *pattern) { return addPattern(hiddenList, pattern); }
+
+void resetSkipList()
+{
+    skipList.count = 0;
+    hiddenList.count = 0;
+}
 
 namespace {
 

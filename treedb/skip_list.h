@@ -14,10 +14,17 @@ struct SkipList {
 
 extern SkipList skipList;
 
-// Adds pattern to skipList, keeping the reference; false when it is full.
-bool addSkipPattern(const char *pattern);
+// The hidden directories (names beginning with '.') that the scan walks
+// (option /hidden), named as the skip list names directories: "*" names
+// every one. Filled before a scan and fixed while it runs.
+extern SkipList hiddenList;
 
-// Empties skipList (a new run in the same process).
+// Adds pattern to skipList, or to hiddenList, keeping the reference; false
+// when it is full.
+bool addSkipPattern(const char *pattern);
+bool addHiddenPattern(const char *pattern);
+
+// Empties skipList and hiddenList (a new run in the same process).
 void resetSkipList();
 
 // True when the name of nameLength bytes matches the pattern of

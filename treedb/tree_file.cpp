@@ -19,17 +19,30 @@ constexpr int TREE_PATH_MAX = HOP_LINE_SIZE - 2;
 
 } // namespace
 
-// A directory whose name does not begin with '.', holds no line end
-// (possible on POSIX), and whose full path fits a line.
-bool entryHasLine(int parentLength, const char *name, unsigned attributes)
+// Whether a listed entry gets a TreeFile line below the parent parentPath
+// of parentLength characters: a directory, not "." or "..", whose name
+// holds no line end (possible on POSIX) and does not begin with '.' unless
+// the hidden list names it, and whose full path fits a line.
+bool entryHasLine(const char *parentPath, int parentLength, const char *name,
+                  unsigned attributes)
 {
-    if (name[0] == '.' || !(attributes & ATTR_DIRECTORY))
+    if (!(attributes & ATTR_DIRECTORY))
         return false;
     int length = 0;
     for (; name[length]; length++)
         if (name[length] == '\n' || name[length] == '\r')
             return false;
-    return parentLength + 1 + length <= TREE_PATH_MAX;
+    if (parentLength + 1 + length > TREE_PATH_MAX)
+        return false;
+    if (name[0] != '.')
+        return true;
+    if (length <= 2 && name[length - 1] == '.')
+        return false;  // "." or ".."
+    if (HOP_DOS_BUILD || hiddenList.count == 0)
+        return false;
+    char path[HOP_PATH_SIZE];
+    formatText(path, HOP_PATH_SIZE, "%s%c%s", parentPath, runState.separator, name);
+    return isSkipped(hiddenList, path, runState.separator);
 }
 
 namespace {
@@ -72,7 +85,8 @@ void countDirectory()
 bool scanDescendsInto(const char *parentPath, const char *name, unsigned attributes)
 {
     int parentLength = textLength(parentPath);
-    if (!entryHasLine(parentLength, name, attributes) || (attributes & ATTR_REPARSE_POINT))
+    if (!entryHasLine(parentPath, parentLength, name, attributes) ||
+        (attributes & ATTR_REPARSE_POINT))
         return false;
     // The path must leave room for the listing's pattern below it.
     char path[HOP_PATH_SIZE];
@@ -98,7 +112,7 @@ bool scanDirectory(TreePair *pair, char *runningPath, int selfLine)
     treePairSetTime(pair, selfLine, entry.listedTime);
     if (listed == 0) {
         do {
-            if (!entryHasLine(length, entry.name, entry.attributes))
+            if (!entryHasLine(runningPath, length, entry.name, entry.attributes))
                 continue;
             bool descend = scanDescendsInto(runningPath, entry.name, entry.attributes);
             int nameLength = textLength(entry.name);
@@ -190,6 +204,15 @@ void rescanTree()
         treeRootChecked = true;
     if (!commitTreePair(&pair))
         fatalError("Can't create \"%s\".", dataFiles.treeFilePath, STATUS_TREE_CREATE);
+    // What runs that were killed left of the data files' replacements goes
+    // with a rescan, so that a search lists no folder for them (DOS runs one
+    // program at a time and names them for none).
+    if constexpr (!HOP_DOS_BUILD) {
+        const char *const replaced[] = {dataFiles.treeFilePath, dataFiles.backFilePath,
+                                        dataFiles.useFilePath, dataFiles.homeFilePath,
+                                        dataFiles.configFilePath};
+        removeStaleReplacements(replaced, sizeof replaced / sizeof replaced[0]);
+    }
 }
 
 TextFile *openTreeFile()

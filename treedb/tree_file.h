@@ -29,20 +29,22 @@ TextFile *openTreeFile();
 // subtrees right after their parent's line, and leaves runningPath as it
 // found it; the listed directory's time goes to the pair's line selfLine
 // (-1: the root's). Names starting with '.' are left out with their
-// subtree; so is a directory whose line would not fit a TreeFile line or
-// whose name holds a line end. A directory that scanDescendsInto refuses,
+// subtree, unless the hidden list names them (option /hidden); so is a
+// directory whose line would not fit a TreeFile line or whose name holds a
+// line end. A directory that scanDescendsInto refuses,
 // or that cannot be listed, keeps its line but is not descended. Returns
 // false when a write failed.
 bool scanDirectory(TreePair *pair, char *runningPath, int selfLine);
 
-// Whether a listed entry gets a TreeFile line below the parent of
-// parentLength characters.
-bool entryHasLine(int parentLength, const char *name, unsigned attributes);
+// Whether a listed entry gets a TreeFile line below the parent parentPath
+// of parentLength characters.
+bool entryHasLine(const char *parentPath, int parentLength, const char *name,
+                  unsigned attributes);
 
 // Whether the scan lists the entry called name, with the listing's
 // attributes, found in the directory at parentPath: a directory that gets a
 // TreeFile line, is no link (reparse point), whose listing pattern fits a
 // path buffer, and that the skip list does not name. Pure and reentrant: it
-// reads only what is fixed while a scan runs (the skip list, the
-// separator), so it may be asked from any thread.
+// reads only what is fixed while a scan runs (the skip and hidden lists,
+// the separator), so it may be asked from any thread.
 bool scanDescendsInto(const char *parentPath, const char *name, unsigned attributes);

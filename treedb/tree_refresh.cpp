@@ -219,7 +219,7 @@ void refreshDirectory(char *runningPath, int selfLine, int oldSelf, int first, i
     int cursor = first;  // the old children come mostly in the listing's order
     if (listed == 0) {
         do {
-            if (!entryHasLine(length, entry.name, entry.attributes))
+            if (!entryHasLine(runningPath, length, entry.name, entry.attributes))
                 continue;
             bool descend = scanDescendsInto(runningPath, entry.name, entry.attributes);
             int found = -1;

@@ -1,8 +1,8 @@
 """What both programs print byte for byte, shared by the end-to-end tests
 of hopi386.exe and hop.exe, and where they differ."""
 
-# The help listing, CR LF line ends as on the console.
-HELP = "".join(line + "\r\n" for line in [
+# The help listing, CR LF line ends as on the console: what both list.
+HELP_LINES = [
     "",
     "hop enables you to change directories quickly.",
     "",
@@ -30,14 +30,18 @@ HELP = "".join(line + "\r\n" for line in [
     "    /forget path          Forget a recorded directory",
     "",
     'The data directory may be defined in an environment variable "HOPDATADIR".',
-]).encode()
+]
+HIDDEN_ROW = "    /hidden name          Scan the hidden directories called name too"
+_SKIP_ROW = "    /skip name            Do not scan below directories called name\r\n"
+HELP = "".join(line + "\r\n" for line in HELP_LINES).encode()
 
-# hopi386.exe's: hop.exe has no room for the import, which it lists too,
-# and takes /refresh as /r[escan], which it leaves out.
-HELP_NT = HELP.replace(
-    b"    /n[orescan]           No rescan of directory structure\r\n",
-    b"    /n[orescan]           No rescan of directory structure\r\n"
-    b"    /refresh              Scan again only the directories that changed\r\n").replace(
+# hopi386.exe's: hop.exe has no room for the import, which it lists too, and
+# no /hidden (DOS names never begin with '.'); it takes /refresh as
+# /r[escan] and leaves it out.
+_NORESCAN_ROW = "    /n[orescan]           No rescan of directory structure\r\n"
+REFRESH_ROW = "    /refresh              Scan again only the directories that changed"
+HELP_NT = HELP.replace(_NORESCAN_ROW.encode(), (_NORESCAN_ROW + REFRESH_ROW + "\r\n").encode()).replace(
+    _SKIP_ROW.encode(), (_SKIP_ROW + HIDDEN_ROW + "\r\n").encode()).replace(
     b"    /forget path          Forget a recorded directory\r\n\r\n",
     b"".join(line.encode() + b"\r\n" for line in [
         "    /forget path          Forget a recorded directory",

@@ -110,6 +110,35 @@ def test_a_directory_of_thousands_of_long_names_is_listed_whole_and_in_order(tmp
     assert listed == sorted(n for n in names if not n.startswith("."))
 
 
+@pytest.mark.parametrize("threads", ["1", "2", "3", "8", "64"])
+def test_listing_ahead_on_threads_keeps_the_walk_s_order_and_skip(tmp_path, threads):
+    """A tree wide and deep at once, where a directory listed ahead out of
+    its turn, or served to the wrong level, shows in the lines: each run
+    gives exactly the lines of a walk in byte order, less the skipped subtree."""
+    if not HOP.exists():
+        pytest.skip("build/hop not built")
+    b = Bed(tmp_path)
+    rng = random.Random(11)
+    made = [b.root]
+    for index in range(2500):
+        parent = made[rng.randrange(len(made))] if rng.random() < 0.7 else made[-1]
+        name = rng.choice(["a", "B", "c", "_", "é", "z"]) + str(rng.randrange(40))
+        if index % 200 == 7:
+            name = "." + name
+        child = parent / name
+        child.mkdir(exist_ok=True)
+        made.append(child)
+        if index % 300 == 3:
+            os.symlink(made[rng.randrange(len(made))], parent / f"link{index}")
+    skipped = made[40]
+    env = {"HOP_THREADS": threads}
+    assert b.hop("-q", "-r", "-skip", str(skipped), env=env).returncode == 0
+    expected = [line for line in walk_in_byte_order(b.root)
+                if not line.startswith(f"{skipped}/")]
+    assert str(skipped) in expected
+    assert b.tree_lines() == expected
+
+
 # ---- exit statuses ---------------------------------------------------------------------
 
 def test_every_run_that_succeeds_ends_with_0_and_failures_keep_their_status(bed):

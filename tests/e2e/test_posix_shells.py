@@ -293,6 +293,50 @@ def test_skip_leaves_out_the_subtrees_it_names(bed, words, kept, left_out):
     assert ("src/hop/inner" in rel) == ("src/hop*" not in words)
 
 
+HIDDEN_TREE = [".config/nvim/lua", ".config/.private", ".cache/thumbs", "src/.git/objects",
+               "tools/.venv/bin"]
+
+
+@pytest.mark.parametrize("words, walked", [
+    ([], []),  # the default: no hidden directory, nor anything below one
+    (["-hidden", ".config"], [".config", ".config/nvim", ".config/nvim/lua"]),
+    (["-hidden", ".c*", "-hidden", ".git"],
+     [".config", ".config/nvim", ".config/nvim/lua", ".cache", ".cache/thumbs",
+      "src/.git", "src/.git/objects"]),
+    (["-hidden", "*"], [".config", ".config/nvim", ".config/nvim/lua", ".config/.private",
+                        ".cache", ".cache/thumbs", "src/.git", "src/.git/objects",
+                        "tools/.venv", "tools/.venv/bin"]),
+    (["-hidden", "*", "-skip", "nvim"], [".config", ".config/nvim", ".config/.private",
+                                          ".cache", ".cache/thumbs", "src/.git",
+                                          "src/.git/objects", "tools/.venv", "tools/.venv/bin"]),
+])
+def test_hidden_walks_the_hidden_directories_it_names(bed, words, walked):
+    for d in HIDDEN_TREE:
+        (bed.root / d).mkdir(parents=True)
+    assert bed.hop("-q", "-r", *words).returncode == 0
+    rel = [line[len(str(bed.root)) + 1:] for line in bed.tree_lines()]
+    assert sorted(x for x in rel if "/." in "/" + x) == sorted(walked)
+    for d in TREE:
+        assert d in rel
+
+
+def test_hidden_in_hop_cfg_reaches_an_unvisited_directory_below_dot_config(bed, shell):
+    (bed.root / ".config" / "nvim").mkdir(parents=True)
+    with open(bed.data / "hop.cfg", "a") as cfg:
+        cfg.write("-hidden .config\n")
+    assert bed.hop("-q", "-r").returncode == 0
+    status, out, err = bed.shell(shell, f"hop -q nvim; {show_pwd(shell)}")
+    assert out.splitlines() == [f"{bed.root}/.config/nvim"], err
+
+
+def test_hidden_without_a_name_ends_as_skip_does(bed):
+    for words, status in ((["-hidden"], 111), (["-hidden", "-r"], 111), (["-hidden", "/"], 109),
+                          (["-skip", "/"], 109)):
+        result = bed.hop("-q", *words)
+        assert result.returncode == status, words
+        assert f'"{words[0]}'.encode() in result.stderr
+
+
 def test_started_outside_the_tree_the_search_starts_at_its_first_line(bed, shell):
     first = bed.whole_name_matches("hop")[0]
     status, out, err = bed.shell(shell, f"hop -q -t hop; {show_pwd(shell)}", cwd=bed.home)
@@ -322,17 +366,24 @@ def test_started_by_name_through_path_install_names_the_program_by_its_full_path
     assert f"command '{HOP}' " in (b.inst / "hop.sh").read_text()
 
 
-def test_temporary_files_of_ended_runs_are_removed_and_live_ones_kept(bed):
-    stale = bed.data / "back.hop.~4194305"  # above every pid_max: no such process
+def test_temporary_files_of_ended_runs_are_removed_by_a_rescan_and_live_ones_kept(bed):
+    assert bed.hop("-q", "-r").returncode == 0  # the search below does not rescan
+    names = ("back.hop", "use.hop", "dirtree")
+    stale = [bed.data / f"{name}.~4194305" for name in names]  # above every pid_max
     live = bed.data / "back.hop.~1"         # init runs as long as the machine
     other = bed.data / "back.hop.~12x"      # not a temporary name of hop's
-    for path in (stale, live, other):
+    foreign = bed.data / "notes.~4194305"   # not one of hop's files
+    for path in (*stale, live, other, foreign):
         path.write_text("half\n")
+    # A search lists no folder for them: they wait for the next rescan.
     assert bed.hop("-q", "hop").returncode == 0
-    assert not stale.exists() and live.exists() and other.exists()
     assert (bed.data / "back.hop").read_text() == f"{bed.root}\n"
-    assert not [p for p in bed.data.iterdir() if p.name.startswith(f"back.hop.~") and
-                p not in (live, other)]
+    assert all(path.exists() for path in stale)
+    assert bed.hop("-q", "-r").returncode == 0
+    assert not [path for path in stale if path.exists()]
+    assert live.exists() and other.exists() and foreign.exists()
+    assert not [p for p in bed.data.iterdir() if ".~" in p.name and
+                p not in (live, other, foreign)]
 
 
 def test_a_path_holding_a_line_end_is_refused_and_the_shell_stays(bed):

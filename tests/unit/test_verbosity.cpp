@@ -20,6 +20,7 @@ const char *const HELP_LISTING =
     "    /n[orescan]           No rescan of directory structure\r\n"
     "    /refresh              Scan again only the directories that changed\r\n"
     "    /skip name            Do not scan below directories called name\r\n"
+    "    /hidden name          Scan the hidden directories called name too\r\n"
     "    /inst[all]            Create hop.bat and hop.cfg with given options\r\n"
     "    /c[ase sensitive]     Perform a case sensitive search\r\n"
     "    /ex[act match]        Accept exact matches only\r\n"
