@@ -5,7 +5,10 @@
 // The floor under hopi386.exe's rescan on the same system (bench/rescan_dir.py
 // runs it under Wine).
 //
-//   list_floor.exe ROOT THREADS    prints "folders N ms M"
+//   list_floor.exe ROOT THREADS [h]    prints "folders N ms M"
+//
+// With a third word each folder is listed through CreateFileW and
+// GetFileInformationByHandleEx (FileFullDirectoryInfo) instead.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
