@@ -35,6 +35,11 @@ protected:
     // The Unix path of a path relative to drive C's directory ("SRC/HOP").
     std::string unix(const std::string &relative) const;
     void makeDirs(const std::vector<std::string> &relatives) const;
+    // Makes count directories D0 ... each with a SUB below it (2 * count).
+    void makeNumberedDirs(int count) const;
+    // Sets the host clock to now, the start drive to the current one and
+    // the data files beside C:\hopi386.exe.
+    void useDataFilesOnC(unsigned long now) const;
     // Writes text with each '\n' as CR LF, as the programs write files.
     void writeDosFile(const std::string &relative, const std::string &text) const;
     void writeRawFile(const std::string &relative, const std::string &bytes) const;

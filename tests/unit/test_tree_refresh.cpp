@@ -21,10 +21,7 @@ protected:
     void SetUp() override
     {
         HopTest::SetUp();
-        std::vector<std::string> dirs;
-        for (int i = 0; i < 30; i++)
-            dirs.push_back("D" + std::to_string(i) + "/SUB");
-        makeDirs(dirs);  // 60 directories
+        makeNumberedDirs(30);  // 60 directories
         datePast();
     }
 
