@@ -8,7 +8,11 @@ import keys
 from months import START, key_of
 
 MONTH_TITLES = {"drifting": "a working set that drifts across repositories",
-                "one-repo": "one repository at a time, moving among its parts"}
+                "one-repo": "one repository at a time, moving among its parts",
+                "far-apart": "far-apart places (system folders, notes, dependencies, repositories)",
+                "same-names": "deep trees with many directories of the same name",
+                "first-week": "a newcomer's first week",
+                "halfway": "a habit that changes halfway"}
 KIND_TITLES = {"whole": "whole names", "typed": "typed keys"}
 
 # The targets of hop -f of this build: (issue, month, kind of key, figure,

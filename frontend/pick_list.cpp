@@ -190,6 +190,28 @@ bool holdsNarrowingWords(const PickList &list, const char *path, int length)
     return true;
 }
 
+// Keeps list.mark on a match (0 when there is none) and scrolls list.top as
+// little as shows it in a window of list.rows rows (at least one), never
+// past the window that ends with the last match.
+void keepMarkInView(PickList &list)
+{
+    int last = list.count > 0 ? list.count - 1 : 0;
+    int rows = list.rows > 0 ? list.rows : 1;
+    if (list.mark > last)
+        list.mark = last;
+    if (list.mark < 0)
+        list.mark = 0;
+    if (list.top > list.mark)
+        list.top = list.mark;
+    if (list.mark >= list.top + rows)
+        list.top = list.mark - rows + 1;
+    int lastTop = list.count > rows ? list.count - rows : 0;
+    if (list.top > lastTop)
+        list.top = lastTop;
+    if (list.top < 0)
+        list.top = 0;
+}
+
 } // namespace
 
 // ---- the list's state ----------------------------------------------------------------
@@ -260,19 +282,7 @@ void pickFit(PickList &list, int windowRows, int windowColumns)
     // The last column is left alone: a terminal that wraps there would
     // scroll the window.
     list.width = columns > 2 ? columns - 1 : 1;
-    if (list.mark >= list.count)
-        list.mark = list.count > 0 ? list.count - 1 : 0;
-    if (list.mark < 0)
-        list.mark = 0;
-    if (list.top > list.mark)
-        list.top = list.mark;
-    if (list.mark >= list.top + list.rows)
-        list.top = list.mark - list.rows + 1;
-    int lastTop = list.count > list.rows ? list.count - list.rows : 0;
-    if (list.top > lastTop)
-        list.top = lastTop;
-    if (list.top < 0)
-        list.top = 0;
+    keepMarkInView(list);
 }
 
 PickStep pickKey(PickList &list, const ConsoleEvent &event)
@@ -349,15 +359,8 @@ PickStep pickKey(PickList &list, const ConsoleEvent &event)
     case ConsoleKey::other:
         return PickStep::stay;
     }
-    if (mark > last)
-        mark = last;
-    if (mark < 0)
-        mark = 0;
     list.mark = mark;
-    if (list.top > mark)
-        list.top = mark;
-    if (mark >= list.top + rows)
-        list.top = mark - rows + 1;
+    keepMarkInView(list);
     return PickStep::stay;
 }
 

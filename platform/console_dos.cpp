@@ -5,44 +5,30 @@
 #if defined(HOP_PLATFORM_DOS)
 
 #include "platform/console_keys.h"
+#include "platform/dos_internal.h"
+#include "platform/os.h"
 #include "platform/platform.h"
+
+using namespace dos;
 
 namespace {
 
-using Word = unsigned short;
-
 bool fromKeyboard = true;  // standard input is the console device
-
-Word offsetOf(const void *p) { return static_cast<Word>(reinterpret_cast<unsigned long>(p)); }
 
 // AH=07h: the next key from the console, without echo and without a check
 // for Ctrl-C (which comes as the key 3); an extended key comes as 0 and
-// then its scan code.
+// then its scan code. The service reports no failure.
 unsigned char directKey()
 {
-    Word ax = 0x0700;
-    asm volatile("int $0x21" : "+a"(ax) : : "memory");
-    return static_cast<unsigned char>(ax & 0xFF);
+    return static_cast<unsigned char>(dosAxOf(0x0700) & 0xFF);
 }
 
 // AH=3Fh on handle 0: one byte of standard input; -1 at its end or on an
 // error.
 int inputByte()
 {
-    unsigned char byte = 0;
-    Word ax = 0x3F00, bx = 0, cx = 1, dx = offsetOf(&byte);
-    bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed) : : "memory");
-    return failed || ax != 1 ? -1 : byte;
-}
-
-// AX=4400h on handle 0: a device (bit 7) that is the console's input (bit 0).
-bool inputIsConsole()
-{
-    Word ax = 0x4400, bx = 0, dx = 0;
-    bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+d"(dx), "=@ccc"(failed) : : "memory");
-    return !failed && (dx & 0x81) == 0x81;
+    char byte = 0;
+    return osReadFile(0, &byte, 1) == 1 ? static_cast<Byte>(byte) : -1;
 }
 
 ConsoleKey keyOfScanCode(unsigned char scan)
@@ -70,7 +56,7 @@ ConsoleKey keyOfScanCode(unsigned char scan)
 // DOS always has its console; the list itself is standard output's.
 bool openConsole()
 {
-    fromKeyboard = inputIsConsole();
+    fromKeyboard = isConsoleDevice(0, 0x81);
     return true;
 }
 

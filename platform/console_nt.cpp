@@ -6,10 +6,7 @@
 // off, and Ctrl-C and Ctrl-Break reach the list as keys.
 #if defined(HOP_PLATFORM_NT)
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-
+#include "platform/nt_internal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -63,28 +60,6 @@ HANDLE openDevice(const wchar_t *name)
                        nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-// The UTF-8 text of character c into text (5 bytes).
-void encodeUtf8(unsigned c, char *text)
-{
-    int at = 0;
-    if (c < 0x80) {
-        text[at++] = static_cast<char>(c);
-    } else if (c < 0x800) {
-        text[at++] = static_cast<char>(0xC0 | (c >> 6));
-        text[at++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text[at++] = static_cast<char>(0xE0 | (c >> 12));
-        text[at++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text[at++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text[at++] = static_cast<char>(0xF0 | (c >> 18));
-        text[at++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text[at++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text[at++] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    text[at] = '\0';
-}
-
 // The key that a key-down event means; false for one that means nothing
 // on its own (a modifier, half of a character).
 bool keyOf(const KEY_EVENT_RECORD &key, ConsoleEvent *event)
@@ -136,19 +111,21 @@ bool keyOf(const KEY_EVENT_RECORD &key, ConsoleEvent *event)
         pendingHigh = unit;
         return false;
     }
-    unsigned c = unit;
+    wchar_t units[3] = {unit, 0, 0};  // the character's UTF-16 form
     if (unit >= 0xDC00 && unit < 0xE000) {
         if (!pendingHigh)
             return false;
-        c = 0x10000 + ((static_cast<unsigned>(pendingHigh) - 0xD800) << 10) + (unit - 0xDC00);
+        units[0] = pendingHigh;
+        units[1] = unit;
     }
     pendingHigh = 0;
-    if (c < 0x20 || c == 0x7F) {
+    if (unit < 0x20 || unit == 0x7F ||
+        !nt::toUtf8(units, event->text, static_cast<int>(sizeof event->text))) {
+        event->text[0] = '\0';
         event->key = ConsoleKey::other;
         return true;
     }
     event->key = ConsoleKey::character;
-    encodeUtf8(c, event->text);
     return true;
 }
 

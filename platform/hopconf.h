@@ -59,7 +59,14 @@ inline constexpr int HOP_KEY_WORDS = 8;
 // stand above it (treedb/word_match.cpp).
 inline constexpr bool HOP_WORDS_IN_NAME = false;
 inline constexpr int HOP_LIST_PAGE = 3;
-inline constexpr int HOP_USE_INDEX_SIZE = 64;
+inline constexpr int HOP_USE_INDEX_SIZE = 32;
+// The ranking: hop.exe ranks by the starting weights and learns nothing; it
+// keeps no moves or offers, and records nothing in a UseFile that holds
+// more than it keeps (another build's).
+inline constexpr bool HOP_RANK_LEARNS = false;
+inline constexpr bool HOP_USE_KEEPS_ALL = false;
+inline constexpr int HOP_RANK_OFFERS = 1;
+inline constexpr int HOP_USE_MOVES = 1;
 // No import: the readers and the merge do not fit the segment (hopi386.exe
 // imports into the UseFile that this build reads too).
 inline constexpr bool HOP_IMPORT = false;
@@ -145,6 +152,13 @@ inline constexpr int HOP_KEY_WORDS = 16;
 inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
+// The ranking learns its weights from the user's stays: a landing keeps
+// the first HOP_RANK_OFFERS matches its cycle offered; the UseFile counts
+// the moves between directories, at most HOP_USE_MOVES of them.
+inline constexpr bool HOP_RANK_LEARNS = true;
+inline constexpr bool HOP_USE_KEEPS_ALL = true;
+inline constexpr int HOP_RANK_OFFERS = 16;
+inline constexpr int HOP_USE_MOVES = 512;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = false;
 // import reads other tools' history files; standard input is not one of them.
 inline constexpr bool HOP_IMPORT = true;
@@ -267,6 +281,10 @@ inline constexpr int HOP_KEY_WORDS = 16;
 inline constexpr bool HOP_WORDS_IN_NAME = true;
 inline constexpr int HOP_LIST_PAGE = 64;
 inline constexpr int HOP_USE_INDEX_SIZE = 2048;
+inline constexpr bool HOP_RANK_LEARNS = true;  // as hopi386.exe
+inline constexpr bool HOP_USE_KEEPS_ALL = true;
+inline constexpr int HOP_RANK_OFFERS = 16;
+inline constexpr int HOP_USE_MOVES = 512;
 inline constexpr bool HOP_FREQUENT_BY_DEFAULT = true;
 // import reads other tools' history files, "-" standard input through this path.
 inline constexpr bool HOP_IMPORT = true;

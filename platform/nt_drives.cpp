@@ -5,6 +5,7 @@
 #if defined(HOP_PLATFORM_NT)
 
 #include "platform/nt_internal.h"
+#include "platform/pathops.h"
 
 using namespace nt;
 
@@ -81,8 +82,6 @@ bool setCurrentDirectory(const char *path)
     return toWide(path, wide, WIDE_PATH_SIZE) && SetCurrentDirectoryW(wide);
 }
 
-bool hasDriveLetter(const char *path) { return isDriveLetter(path[0]) && path[1] == ':'; }
-
 void driveEntryName(wchar_t *name, char letter)
 {
     name[0] = L'=';
@@ -106,7 +105,7 @@ void setDriveEntry(char letter, const char *path)
 void recordCurrentDirectory()
 {
     char current[DIR_SIZE];
-    if (!readCurrentDirectory(current) || !hasDriveLetter(current))
+    if (!readCurrentDirectory(current) || !driveLetterOf(current))
         return;
     setDriveEntry(current[0], current);
 }
@@ -135,9 +134,10 @@ bool rememberedDirectory(char letter, char *buf)
 int getDriveNumber()
 {
     char current[DIR_SIZE];
-    if (!readCurrentDirectory(current) || !hasDriveLetter(current))
+    if (!readCurrentDirectory(current))
         return 0;
-    return upperAscii(current[0]) - 64;
+    char letter = driveLetterOf(current);
+    return letter ? letter - 64 : 0;
 }
 
 int selectDrive(int drive)
@@ -177,7 +177,7 @@ char *getWorkingDirectory(char *buf, int size)
         buf[0] = '\0';
         return nullptr;
     }
-    if (hasDriveLetter(buf))
+    if (driveLetterOf(buf))
         buf[0] = upperAscii(buf[0]);
     return buf;
 }
@@ -190,15 +190,10 @@ bool osDriveDirectory(int drive, char *out)
     char current[DIR_SIZE];
     if (!readCurrentDirectory(current))
         return false;
-    char letter;
-    if (drive == 0) {
-        if (!hasDriveLetter(current))
-            return false;  // a directory without a drive letter has no such form
-        letter = upperAscii(current[0]);
-    } else {
-        letter = static_cast<char>(64 + drive);
-    }
-    if (hasDriveLetter(current) && upperAscii(current[0]) == letter) {
+    char letter = drive == 0 ? driveLetterOf(current) : static_cast<char>(64 + drive);
+    if (!letter)
+        return false;  // a directory without a drive letter has no such form
+    if (driveLetterOf(current) == letter) {
         copyText(out, DIR_SIZE, current);
         out[0] = letter;
     } else if (!rememberedDirectory(letter, out)) {

@@ -328,7 +328,7 @@ const char *getDefaultDataDirectory()
     if (!programDirectoryRefusesWrites())
         return nullptr;
     const char *base = getEnvValue("LOCALAPPDATA");
-    if (!base || !isDriveLetter(base[0]) || base[1] != ':' || (base[2] != '\\' && base[2] != '/'))
+    if (!base || !driveLetterOf(base) || !isPathSeparator(base[2]))
         return nullptr;
     int length = textLength(base);
     while (length > 3 && (base[length - 1] == '\\' || base[length - 1] == '/'))

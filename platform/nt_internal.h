@@ -1,7 +1,7 @@
 // What the files of the Windows NT build (nt_*.cpp) share inside the
-// platform layer: two small text helpers, the crossing between UTF-8 inside the
-// program and UTF-16 at the system, the lock that keeps the thread of Ctrl-C
-// out of file operations, and the program's own name.
+// platform layer: the crossing between UTF-8 inside the program and UTF-16
+// at the system, the lock that keeps the thread of Ctrl-C out of file
+// operations, and the program's own name.
 #pragma once
 
 #if defined(HOP_PLATFORM_NT)
@@ -13,10 +13,6 @@
 #include "platform/os.h"
 
 namespace nt {
-
-// ---- small text helpers (beside those of plain_text.h) ---------------------------
-
-inline bool isDriveLetter(char c) { return upperAscii(c) >= 'A' && upperAscii(c) <= 'Z'; }
 
 // ---- UTF-8 inside, UTF-16 at the system (nt_text.cpp) ---------------------------
 

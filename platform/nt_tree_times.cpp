@@ -4,6 +4,7 @@
 #if defined(HOP_PLATFORM_NT)
 
 #include "platform/nt_internal.h"
+#include "platform/pathops.h"
 
 using namespace nt;
 
@@ -38,7 +39,7 @@ void readDirectoryTimes(const char *const *paths, int count, DirTime *times)
 
 const char *untrustedTimesReason(const char *root)
 {
-    if (!root || textLength(root) < 2 || root[1] != ':')
+    if (!root || !driveLetterOf(root))
         return nullptr;
     wchar_t drive[4] = {static_cast<wchar_t>(root[0]), L':', L'\\', 0};
     if (GetDriveTypeW(drive) == DRIVE_REMOTE)

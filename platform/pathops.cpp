@@ -99,6 +99,14 @@ int resolvePath(char *out, int size, const char *base, const char *rest, char sl
     return 0;
 }
 
+char driveLetterOf(const char *path)
+{
+    if (!HOP_DRIVE_LETTERS)
+        return 0;
+    char letter = upperAscii(path[0]);
+    return letter >= 'A' && letter <= 'Z' && path[1] == ':' ? letter : 0;
+}
+
 char *newCopyOf(const char *text)
 {
     int length = textLength(text);

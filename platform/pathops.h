@@ -1,6 +1,6 @@
-// Path arithmetic shared by the platform files: resolving a path against a
-// drive's current directory, finding a path's file name, without touching
-// the system.
+// Path arithmetic shared by the platform files: a path's drive letter,
+// resolving a path against a drive's current directory, finding a path's
+// file name, without touching the system.
 #pragma once
 
 #include "platform/hopconf.h"
@@ -17,6 +17,20 @@ int resolvePath(char *out, int size, const char *base, const char *rest, char sl
 // '\' and '/' where paths have drive letters; '/' alone elsewhere, where a
 // backslash is an ordinary character of a name.
 constexpr bool isPathSeparator(char c) { return c == '/' || c == HOP_SEPARATOR; }
+
+// The upper-case drive letter that path begins with ("d:x" gives 'D'), or 0
+// when it does not begin with an ASCII letter and ':' or the system has no
+// drive letters.
+char driveLetterOf(const char *path);
+
+// True when path is absolute: a drive letter, ':' and a separator where
+// paths have drive letters, a leading '/' elsewhere.
+inline bool isAbsolutePath(const char *path)
+{
+    if (!HOP_DRIVE_LETTERS)
+        return path[0] == HOP_SEPARATOR;
+    return driveLetterOf(path) && isPathSeparator(path[2]);
+}
 
 // The parts of path's file name: where it begins (after the last separator,
 // and on the drive-letter systems after the drive's ':'), where its last '.'

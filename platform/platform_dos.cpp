@@ -3,6 +3,7 @@
 // standard streams, all inside the program's one 64 KiB segment.
 #if defined(HOP_PLATFORM_DOS)
 
+#include "platform/dos_internal.h"
 #include "platform/os.h"
 #include "platform/pathops.h"
 
@@ -63,33 +64,10 @@ dosBreakEntry:
     calll dosBreak
 )");
 
-namespace {
+// ---- int 21h (dos_internal.h) ---------------------------------------------------
 
-using Byte = unsigned char;
-using Word = unsigned short;
-using Address = __UINTPTR_TYPE__;
+namespace dos {
 
-// The byte at offset 0 of the segment is the first byte of the PSP.
-extern "C" const Byte __psp[];
-
-constexpr int PSP_ENV_SEGMENT = 0x2C;  // word: the environment's segment
-constexpr int PSP_TAIL = 0x80;         // length byte, text, CR
-constexpr int TAIL_SIZE = 128;
-constexpr int ARG_MAX_COUNT = TAIL_SIZE / 2 + 2;
-constexpr int ENV_LIMIT = 0x8000;      // DOS environments are at most 32 KiB
-// AH=47h writes at most 64 characters and NUL under DOS, but DOSBox keeps
-// and writes directories of up to 79 characters.
-constexpr int DIR_TEXT_SIZE = 80;
-constexpr int INVOCATION_SIZE = 128;
-
-// Registers in and out of one int 21h call.
-struct DosRegs {
-    Word ax, bx, cx, dx, si, di;
-};
-
-// Runs int 21h with r (DS = ES = our segment) and returns the registers
-// DOS gives back in r. true when DOS reports failure (carry set); AX then
-// holds the error code. Every register DOS may change is an output.
 __attribute__((noinline)) bool callDos(DosRegs &r)
 {
     bool failed;
@@ -107,9 +85,6 @@ __attribute__((noinline)) bool callDos(DosRegs &r)
     return failed;
 }
 
-// The near offset of an object in our segment.
-Word offsetOf(const void *p) { return static_cast<Word>(reinterpret_cast<Address>(p)); }
-
 bool dosCall(Word ax, DosRegs &r)
 {
     r.ax = ax;
@@ -122,8 +97,6 @@ bool dosCallDx(Word ax, const void *dx, DosRegs &r)
     return dosCall(ax, r);
 }
 
-// Runs the service ax with BX, CX and DX: the AX that DOS gives back, or -1
-// when it reports failure.
 int dosService(Word ax, Word bx, Word cx, Word dx)
 {
     DosRegs r{};
@@ -132,6 +105,39 @@ int dosService(Word ax, Word bx, Word cx, Word dx)
     r.dx = dx;
     return dosCall(ax, r) ? -1 : r.ax;
 }
+
+Word dosAxOf(Word ax)
+{
+    DosRegs r{};
+    dosCall(ax, r);
+    return r.ax;
+}
+
+bool isConsoleDevice(Word handle, Word bits)
+{
+    DosRegs r{};
+    r.bx = handle;
+    return !dosCall(0x4400, r) && (r.dx & bits) == bits;
+}
+
+} // namespace dos
+
+using namespace dos;
+
+namespace {
+
+// The byte at offset 0 of the segment is the first byte of the PSP.
+extern "C" const Byte __psp[];
+
+constexpr int PSP_ENV_SEGMENT = 0x2C;  // word: the environment's segment
+constexpr int PSP_TAIL = 0x80;         // length byte, text, CR
+constexpr int TAIL_SIZE = 128;
+constexpr int ARG_MAX_COUNT = TAIL_SIZE / 2 + 2;
+constexpr int ENV_LIMIT = 0x8000;      // DOS environments are at most 32 KiB
+// AH=47h writes at most 64 characters and NUL under DOS, but DOSBox keeps
+// and writes directories of up to 79 characters.
+constexpr int DIR_TEXT_SIZE = 80;
+constexpr int INVOCATION_SIZE = 128;
 
 // A byte of another segment (the environment).
 Byte peekFar(Word segment, Word offset)
@@ -183,9 +189,8 @@ char *argumentWords[ARG_MAX_COUNT];
 
 int readDosVersion()
 {
-    DosRegs r{};
-    dosCall(0x3000, r);
-    return (r.ax & 0xFF) * 100 + (r.ax >> 8);
+    Word ax = dosAxOf(0x3000);
+    return (ax & 0xFF) * 100 + (ax >> 8);
 }
 
 // The program path that DOS 3 and later store behind the environment
@@ -451,9 +456,7 @@ void restoreStartPlaces()
 
 int getDriveNumber()
 {
-    DosRegs r{};
-    dosCall(0x1900, r);
-    return (r.ax & 0xFF) + 1;
+    return (dosAxOf(0x1900) & 0xFF) + 1;
 }
 
 int selectDrive(int drive)
@@ -468,9 +471,8 @@ int enterDirectory(const char *path)
 {
     if (!path)
         return -1;
-    char letter = upperAscii(path[0]);
-    bool hasDrive = letter >= 'A' && letter <= 'Z' && path[1] == ':';
-    recordStartPlace(hasDrive ? letter - 64 : getDriveNumber());
+    char letter = driveLetterOf(path);
+    recordStartPlace(letter ? letter - 64 : getDriveNumber());
     return dosService(0x3B00, 0, 0, offsetOf(path)) < 0 ? -1 : 0;
 }
 
@@ -630,9 +632,8 @@ bool directoryExists(const char *path)
     DosRegs r{};
     if (!path || !path[0])
         return false;
-    char letter = upperAscii(path[0]);
-    if (path[1] == ':' && (path[2] == '\\' || path[2] == '/') && !path[3] && letter >= 'A' &&
-        letter <= 'Z') {
+    char letter = driveLetterOf(path);
+    if (letter && isPathSeparator(path[2]) && !path[3]) {
         r.ax = 0x3600;
         r.dx = static_cast<Word>(letter - 'A' + 1);
         callDos(r);
@@ -655,14 +656,7 @@ void osWriteStream(int stream, const char *text, int length)
 
 // ---- console progress -----------------------------------------------------------
 
-// IOCTL 4400h on handle 1: a device (bit 7) that is the console output
-// (bit 1); a file, NUL or another device is not.
-bool standardOutputIsConsole()
-{
-    DosRegs r{};
-    r.bx = 1;
-    return !dosCall(0x4400, r) && (r.dx & 0x82) == 0x82;
-}
+bool standardOutputIsConsole() { return isConsoleDevice(1, 0x82); }
 
 // DOS echoes ^C and a line end itself before it breaks in; a break that
 // comes otherwise leaves the cursor inside the line. The BIOS tells the

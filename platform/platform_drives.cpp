@@ -17,12 +17,11 @@ char *absolutePath(char *buf, const char *path, int size)
         return nullptr;
     int drive = 0;  // the current one
     const char *rest = path;
-    if (path[0] && path[1] == ':') {
-        char letter = upperAscii(path[0]);
-        if (letter < 'A' || letter > 'Z')
-            return nullptr;  // no such drive
+    if (char letter = driveLetterOf(path)) {
         drive = letter - 64;
         rest = path + 2;
+    } else if (path[0] && path[1] == ':') {
+        return nullptr;  // no such drive
     }
     char base[OS_DIRECTORY_SIZE];
     if (!osDriveDirectory(drive, base))

@@ -23,27 +23,6 @@
 
 namespace {
 
-// ---- small text helpers (no C++ library beyond the C one here) ---------------
-
-bool copyInto(char *out, size_t size, const char *text)
-{
-    size_t length = strlen(text);
-    if (length + 1 > size)
-        return false;
-    memcpy(out, text, length + 1);
-    return true;
-}
-
-bool joinInto(char *out, size_t size, const char *a, const char *b)
-{
-    size_t la = strlen(a), lb = strlen(b);
-    if (la + lb + 1 > size)
-        return false;
-    memmove(out, a, la);
-    memcpy(out + la, b, lb + 1);
-    return true;
-}
-
 // ---- signals ----------------------------------------------------------------
 
 // The signals that end a run.
@@ -74,7 +53,7 @@ const char *unixPathOf(const char *path, char *) { return path; }
 bool makeParentDirectories(const char *path)
 {
     char dir[HOP_PATH_SIZE];
-    if (!copyInto(dir, sizeof dir, path))
+    if (copyText(dir, sizeof dir, path) != 0)
         return false;
     char *slash = strrchr(dir, '/');
     if (!slash || slash == dir)
@@ -190,7 +169,7 @@ char *getWorkingDirectory(char *buf, int size)
     if (errno != ENOENT)
         return nullptr;
     const char *shown = getenv("PWD");
-    if (!isPlainAbsolutePath(shown) || !copyInto(buf, static_cast<size_t>(size), shown))
+    if (!isPlainAbsolutePath(shown) || copyText(buf, size, shown) != 0)
         return nullptr;
     return buf;
 }
@@ -282,7 +261,7 @@ bool resolvedPath(const char *path, char *out, size_t size)
     }
 #endif
     char found[PATH_MAX];
-    return realpath(path, found) && copyInto(out, size, found);
+    return realpath(path, found) && copyText(out, static_cast<int>(size), found) == 0;
 }
 
 // The program's own file: argv[0] when it names a path, else the first
@@ -294,7 +273,7 @@ void findInvocationName(const char *word)
         return;
     if (strchr(word, '/')) {
         if (!resolvedPath(word, invocationName, sizeof invocationName))
-            copyInto(invocationName, sizeof invocationName, word);
+            copyText(invocationName, sizeof invocationName, word);
         return;
     }
     const char *path = getenv("PATH");
@@ -314,7 +293,7 @@ void findInvocationName(const char *word)
         if (*p == ':')
             p++;
     }
-    copyInto(invocationName, sizeof invocationName, word);
+    copyText(invocationName, sizeof invocationName, word);
 }
 
 // $HOPROOT without links (the walk's lines must read as getcwd reads the
@@ -326,7 +305,7 @@ void findTreeRoot()
     if (!value || !value[0])
         return;
     if (!resolvedPath(value, treeRoot, sizeof treeRoot))
-        copyInto(treeRoot, sizeof treeRoot, value);
+        copyText(treeRoot, sizeof treeRoot, value);
     size_t length = strlen(treeRoot);
     while (length > 0 && treeRoot[length - 1] == '/')
         treeRoot[--length] = '\0';
@@ -337,11 +316,12 @@ void findDataDirectory()
 {
     const char *xdg = getenv("XDG_DATA_HOME");
     const char *home = getenv("HOME");
+    const char *base = xdg && xdg[0] == '/' ? xdg : home && home[0] ? home : "";
+    const char *tail = base == xdg ? "/hop" : "/.local/share/hop";
     dataDirectory[0] = '\0';
-    if (xdg && xdg[0] == '/')
-        joinInto(dataDirectory, sizeof dataDirectory, xdg, "/hop");
-    else if (home && home[0])
-        joinInto(dataDirectory, sizeof dataDirectory, home, "/.local/share/hop");
+    if (base[0] && (copyText(dataDirectory, sizeof dataDirectory, base) != 0 ||
+                    appendText(dataDirectory, sizeof dataDirectory, tail) != 0))
+        dataDirectory[0] = '\0';
 }
 
 // The descriptor that the shell function reads the change from
@@ -382,7 +362,7 @@ int handOffDirectory(const char *path)
     int flags = fd >= 0 ? fcntl(fd, F_GETFL) : O_WRONLY;
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
         return -1;
-    if (!copyInto(handedOff, sizeof handedOff, path))
+    if (copyText(handedOff, sizeof handedOff, path) != 0)
         return -1;
     changeHandedOff = true;
     return 0;

@@ -13,13 +13,6 @@ DataFiles dataFiles;
 
 namespace {
 
-bool isAbsolute(const char *path)
-{
-    if (!HOP_DRIVE_LETTERS)
-        return path[0] == runState.separator;
-    return path[0] && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-}
-
 // The drive and directory parts of the data directory named by value, made
 // absolute; false when that cannot be done within the path size.
 bool dataDirectoryOf(const char *value, char *drive, char *dir)
@@ -33,7 +26,7 @@ bool dataDirectoryOf(const char *value, char *drive, char *dir)
         if (appendText(work, HOP_PATH_SIZE, separator) != 0)
             return false;
     }
-    if (!isAbsolute(work)) {
+    if (!isAbsolutePath(work)) {
         char absolute[HOP_PATH_SIZE];
         if (!absolutePath(absolute, work, HOP_PATH_SIZE))
             return false;
@@ -155,7 +148,7 @@ void buildDataFilePaths(const char *programWord)
     if (HOP_DATA_DIR_ABSOLUTE && value) {
         if (isEmptyText(value))
             value = nullptr;  // set but empty: as if unset
-        else if (!isAbsolute(value))
+        else if (!isAbsolutePath(value))
             fatalError("HOPDATADIR must be an absolute path, not \"%s\".", value, STATUS_DATA_DIR);
     }
     bool moved = false;  // from the program's directory, where an earlier build kept them

@@ -444,8 +444,7 @@ bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
 {
     WordProbe probe;
     probe.word = key.text + key.tailStart;
-    probe.length = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1] -
-                   key.tailStart;
+    probe.length = tailLengthOf(key);
     probe.high = hasNonAscii(probe.word, probe.length);
     formsOf(probe.word[0], probe.first);
     formsOf(probe.length > 1 ? probe.word[1] : probe.word[0], probe.second);

@@ -210,9 +210,7 @@ const char *importFormatName(ImportFormat format)
 
 bool importPathRecordable(const char *path)
 {
-    bool absolute = HOP_DRIVE_LETTERS ? driveLetterOf(path) && (path[2] == '\\' || path[2] == '/')
-                                      : path[0] == HOP_SEPARATOR;
-    return absolute && textLength(path) < HOP_PATH_SIZE;
+    return isAbsolutePath(path) && textLength(path) < HOP_PATH_SIZE;
 }
 
 bool importFormatHasTimes(ImportFormat format)

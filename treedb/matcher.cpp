@@ -21,14 +21,8 @@ void resetMatchState()
 
 namespace {
 
-// Every line of a pass goes through the next two, so they live here,
-// where the compiler keeps them inline.
-
-// The case rule of sameCharByCase, applied to one character.
-char foldedByCase(char c)
-{
-    return runState.caseInsensitive ? upperAscii(c) : c;
-}
+// Every line of a pass goes through the next one, so it lives here, where
+// the compiler keeps it inline.
 
 // Where the last component of a text of known length starts, by
 // lastComponent's rule (searched from the end, the first character not
@@ -311,7 +305,7 @@ int judgeMeasuredLine(const char *line, int lineLength, const MatchKey &key, int
     // so a key that begins with one passes on only names that do too.
     if (key.nameStart == 0 && key.length > 0) {
         char first = key.text[0];
-        if (foldedByCase(line[nameStart]) != foldedByCase(first) &&
+        if (!sameCharByCaseInline(line[nameStart], first) &&
             !(HOP_UTF8_NAMES && isNonAscii(first) &&
               mayShareFirstChar(line, lineLength, nameStart, key)))
             return 0;

@@ -9,7 +9,7 @@
 #include "base/run_state.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
-#include "treedb/ranking.h"
+#include "treedb/ranking_cycle.h"
 #include "treedb/text.h"
 #include "treedb/tree_file.h"
 #include "treedb/tree_refresh.h"
@@ -24,46 +24,32 @@ constexpr unsigned long STALE_TREE_SECONDS = 3600;
 constexpr int NEAR_MISSES = 3;
 constexpr int NEAR_MISS_NAME = NEAR_MISS_LONGEST + 1;  // with its terminator
 
-constexpr RankOrder ORDERS[RANK_ORDERS] = {RankOrder::byUse, RankOrder::byNearness,
-                                           RankOrder::blend};
-
 struct RankedRun {
     WordKey key;
     char anchor[HOP_PATH_SIZE];  // where the cycle began
     bool continuing;             // the key repeated from its last landing
-    unsigned long firstChoice[RANK_ORDERS];
-    RankOrder order;
+    // What the cycle offered when it began (see UseLanding).
+    int offerCount;
+    UseOffer offers[HOP_RANK_OFFERS];
     // Per UseFile entry: it matches the key and exists; the pass met it.
     bool recordedMatch[HOP_USE_ENTRIES];
     bool seen[HOP_USE_ENTRIES];
     const char *dropped[USE_DROP_MAX];
     int droppedCount;
-    // The pages a pass fills: the order in use, and while a cycle starts
-    // the first choice of every order.
-    RankPage *pages[RANK_ORDERS + 1];
-    int pageCount;
 };
 
 RankedRun ranked;
 RankPage landingPage;
 RankSlots<HOP_LIST_PAGE> listSlots;
 RankSlots<1> landingSlots;
-RankPage choicePages[RANK_ORDERS];
-RankSlots<1> choiceSlots[RANK_ORDERS];
+RankSlots<HOP_RANK_OFFERS> offerSlots;  // a cycle's start: the offers kept for learning
 
-// Offers a match to every page of the pass, weighed once: the pages share
-// the pass's time and anchor.
+// Offers a match to the page of the pass, weighed with its entry.
 void offerToPages(const char *path, MatchClass matchClass, const UseEntry *entry)
 {
-    RankedRun &r = ranked;
-    bool taken = false;
-    for (int p = 0; p < r.pageCount && !taken; p++)
-        taken = rankPageTakesClass(*r.pages[p], matchClass);
-    if (!taken)
-        return;
-    RankedMatch m = rankMatch(path, matchClass, entry, r.pages[0]->context);
-    for (int p = 0; p < r.pageCount; p++)
-        rankPageOfferRanked(r.pages[p], m);
+    if (rankPageTakesClass(landingPage, matchClass))
+        rankPageOfferRanked(&landingPage,
+                            rankEntryMatch(path, matchClass, entry, landingPage.context));
 }
 
 bool offerLine(const char *line, int length, void *)
@@ -71,7 +57,7 @@ bool offerLine(const char *line, int length, void *)
     MatchClass found = classifyWords(line, length, ranked.key);
     if (found.kind == MatchKind::none)
         return true;
-    const UseEntry *entry = rankedEntryOf(line);
+    const UseEntry *entry = findUseEntry(line);
     if (entry) {
         int index = static_cast<int>(entry - useFile.entries);
         if (!ranked.recordedMatch[index])
@@ -127,18 +113,19 @@ bool prepareRun(const char *searchKey, const char *landingKey, const char *curre
     const UseLanding &landing = useFile.landing;
     bool passing = holdsLanding(landingKey, currentDirectory);
     r.continuing = passing && landing.origin && landing.origin[0];
+    r.offerCount = 0;
     if (r.continuing) {
         copyText(r.anchor, HOP_PATH_SIZE, landing.origin);
-        for (int o = 0; o < RANK_ORDERS; o++)
-            r.firstChoice[o] = landing.firstChoice[o];
+        for (int i = 0; i < landing.offerCount; i++)
+            r.offers[r.offerCount++] = landing.offers[i];
     } else if (copyText(r.anchor, HOP_PATH_SIZE, currentDirectory) != 0) {
         r.anchor[0] = '\0';
     }
     if (HOP_CURRENT_DIR_REMOVABLE)
         keepExistingAncestor(r.anchor);
     withdrawLanding(landingKey, currentDirectory);
-    indexUseFile();
-    r.order = learnedOrder();
+    learnHeldStay();
+    useMovesFrom(r.anchor);
     r.droppedCount = 0;
     for (int i = 0; i < useFile.count; i++) {
         const UseEntry &entry = useFile.entries[i];
@@ -153,32 +140,19 @@ bool prepareRun(const char *searchKey, const char *landingKey, const char *curre
     return passing;
 }
 
-RankContext contextFor(RankOrder order, unsigned long now)
-{
-    return RankContext{now, ranked.anchor, order};
-}
-
-// The pages for a pass from currentDirectory: the order in use, a page of
-// them to list or the one to land on, and while a cycle starts the first
-// choice of every order.
-void startPages(const char *currentDirectory, bool listing, bool withChoices)
+// The page for a pass from currentDirectory: a page of the cycle to list,
+// the offers while a cycle begins, or the one match to land on.
+void startPages(const char *currentDirectory, bool listing, bool offering)
 {
     RankedRun &r = ranked;
     MatchClass own = classifyWords(currentDirectory, textLength(currentDirectory), r.key);
-    unsigned long now = currentTime();  // one for the pass's pages, which share their weighing
+    const RankContext context{currentTime(), r.anchor, useFile.weights};
     if (listing)
-        rankPageStart(&landingPage, &listSlots, contextFor(r.order, now), currentDirectory, own);
+        rankPageStart(&landingPage, &listSlots, context, currentDirectory, own);
+    else if (offering && HOP_RANK_OFFERS > 1)  // else the landing's slot is the offer
+        rankPageStart(&landingPage, &offerSlots, context, currentDirectory, own);
     else
-        rankPageStart(&landingPage, &landingSlots, contextFor(r.order, now), currentDirectory, own);
-    r.pages[0] = &landingPage;
-    r.pageCount = 1;
-    if (!withChoices)
-        return;
-    for (int o = 0; o < RANK_ORDERS; o++) {
-        rankPageStart(&choicePages[o], &choiceSlots[o], contextFor(ORDERS[o], now),
-                      currentDirectory, own);
-        r.pages[r.pageCount++] = &choicePages[o];
-    }
+        rankPageStart(&landingPage, &landingSlots, context, currentDirectory, own);
 }
 
 // ---- a key that nothing holds ---------------------------------------------------------
@@ -292,8 +266,7 @@ void reportNearMisses()
     const WordKey &key = ranked.key;
     if (key.wordCount == 0)
         return;  // a key of no word (only word breaks) comes close to nothing
-    int wordLength = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1] -
-                     key.tailStart;
+    int wordLength = tailLengthOf(key);
     prepareNearMissWord(&n.word, key.text + key.tailStart, wordLength);
     n.count = 0;
     for (int i = 0; i < NEAR_MISSES; i++)
@@ -382,29 +355,30 @@ void freshenForMiss()
 
 // ---- recording ---------------------------------------------------------------------
 
+// What the page of a cycle's start offers, kept for learning.
+void keepOffers()
+{
+    RankedRun &r = ranked;
+    r.offerCount = 0;
+    for (int i = 0; i < landingPage.count && i < HOP_RANK_OFFERS; i++) {
+        const RankedMatch &m = rankPageItem(landingPage, i);
+        UseOffer &offer = r.offers[r.offerCount++];
+        offer.hash = usePathHash(m.path);
+        for (int f = 0; f < RANK_FEATURES; f++)
+            offer.features[f] = m.features[f];
+    }
+}
+
 void recordRankedLanding(const char *landingKey, const char *path, const char *currentDirectory)
 {
     RankedRun &r = ranked;
     UseUpdate update = landingUpdate(landingKey, path, currentDirectory);
     update.origin = r.anchor;
-    for (int o = 0; o < RANK_ORDERS; o++)
-        update.firstChoice[o] = r.firstChoice[o];
+    update.offers = r.offers;
+    update.offerCount = r.offerCount;
     for (int i = 0; i < r.droppedCount; i++)
         update.dropped[update.droppedCount++] = r.dropped[i];
     updateUseFile(update);
-}
-
-const char *orderName(RankOrder order)
-{
-    switch (order) {
-    case RankOrder::byUse:
-        return "use";
-    case RankOrder::byNearness:
-        return "nearness";
-    case RankOrder::blend:
-        break;
-    }
-    return "a blend of use and nearness";
 }
 
 } // namespace
@@ -425,9 +399,7 @@ void runRankedSearch(const char *searchKey, const char *landingKey, const char *
             failNoMatch(searchKey);
         }
         if (!ranked.continuing)
-            for (int o = 0; o < RANK_ORDERS; o++)
-                ranked.firstChoice[o] =
-                    choicePages[o].count ? usePathHash(rankPageItem(choicePages[o], 0).path) : 0;
+            keepOffers();
         char chosen[HOP_PATH_SIZE];
         copyText(chosen, HOP_PATH_SIZE, rankPageItem(landingPage, 0).path);
         if (land)
@@ -469,6 +441,13 @@ void visitRankedMatches(const char *searchKey, const char *landingKey,
     }
 }
 
-const char *rankedOrderName() { return orderName(ranked.order); }
-
-int rankedStayCount() { return useFile.learned.count; }
+void reportRankedWeights()
+{
+    printOut("hop: Weights");
+    for (int i = 0; i < RANK_FEATURES; i++) {
+        char weight[16];
+        formatFixed(weight, useFile.weights[i], RANK_WEIGHT_UNIT);
+        printOut("%s %s %s", i ? "," : "", RANK_FEATURE_TABLE[i].name, weight);
+    }
+    printOut("; learned from %d stays.\n", static_cast<int>(useFile.stays));
+}

@@ -4,7 +4,7 @@
 // miss.
 #pragma once
 
-#include "treedb/ranking.h"
+#include "treedb/ranking_cycle.h"
 #include "treedb/search.h"
 
 // Lands on the first match of searchKey's cycle from currentDirectory
@@ -24,7 +24,6 @@ void visitRankedMatches(const char *searchKey, const char *landingKey,
                         const char *currentDirectory, RankedSink sink, void *context,
                         bool quietMiss);
 
-// After visitRankedMatches: the name of the order in use, and how many stays
-// it was learned from.
-const char *rankedOrderName();
-int rankedStayCount();
+// Prints the weights of the ranking, as the UseFile read by the last call
+// holds them, and the number of stays they learned from.
+void reportRankedWeights();

@@ -1,25 +1,17 @@
-// The ranking of a key's matches (ranking.h): nearness in the tree, the
-// UseFile's frecency, the order that weighs them, and the cycle sequence
-// kept a page at a time.
+// The one order of ranked directories (ranking.h): nearness in the tree,
+// frecency, and the comparison that weighs them in the order in use.
 #include "treedb/ranking.h"
 
 #include "base/run_state.h"
+#include "platform/platform.h"
 #include "treedb/text.h"
 #include "treedb/utf8.h"
 
 namespace {
 
-// The index of useFile by path hash: entry index + 1, 0 for a free slot.
-struct UseIndex {
-    unsigned short slots[HOP_USE_INDEX_SIZE];
-};
-static_assert(HOP_USE_INDEX_SIZE > HOP_USE_ENTRIES, "the index needs a free slot");
-static_assert((HOP_USE_INDEX_SIZE & (HOP_USE_INDEX_SIZE - 1)) == 0, "a power of two");
-
-UseIndex useIndex;
-char thresholdPath[HOP_PATH_SIZE];  // of the page that goes on (rankPageNext)
-
-char foldedForNames(char c) { return HOP_NAMES_IGNORE_CASE ? upperAscii(c) : c; }
+constexpr unsigned long HOUR = 3600;
+constexpr unsigned long DAY = 24 * HOUR;
+constexpr unsigned long WEEK = 7 * DAY;
 
 // The end of the component that starts at p (a separator or the text's end).
 const char *componentEnd(const char *p)
@@ -83,43 +75,114 @@ int comparePaths(const char *a, const char *b)
     }
 }
 
-// The blend's weight: the frecency with one visit's worth added, halved
-// for every step between the anchor and the match.
-unsigned long blendOf(const RankedMatch &m)
-{
-    int steps = m.distance < 24 ? m.distance : 24;
-    return ((m.frecency + USE_VISIT) << 6) >> steps;
-}
-
 template <typename T>
 int higherFirst(T a, T b)
 {
     return a == b ? 0 : a > b ? -1 : 1;
 }
 
-template <typename T>
-int lowerFirst(T a, T b)
+// 16 times the base-2 logarithm of value (at least 1), the part below one
+// taken as a straight line between powers of two.
+int log16(unsigned long value)
 {
-    return a == b ? 0 : a < b ? -1 : 1;
+    int whole = 0;
+    while (value >> (whole + 1))
+        whole++;
+    unsigned long power = 1UL << whole;
+    // (value - power) / power in sixteenths, without overflow.
+    unsigned long fraction = whole >= 4 ? (value - power) >> (whole - 4) : ((value - power) << 4) >> whole;
+    return whole * RANK_UNIT + static_cast<int>(fraction);
 }
 
-bool isAfterPosition(const RankPage &page, const RankedMatch &m)
+constexpr int RECENCY_SPAN = 32 * RANK_UNIT;  // log2 of the longest age that counts, in sixteenths
+
+int classFeature(const RankInput &in)
 {
-    return page.hasPosition && compareRanked(m, page.position, page.context) > 0;
+    switch (in.matchClass.kind) {
+    case MatchKind::wholeName:
+        return 3 * RANK_UNIT;
+    case MatchKind::prefix:
+        return 2 * RANK_UNIT;
+    case MatchKind::holds:
+        return RANK_UNIT;
+    case MatchKind::partial:
+    case MatchKind::none:
+        break;
+    }
+    return 0;
 }
 
-// The cycle's order: the matches after the position first, then the rest.
-int compareInCycle(const RankPage &page, const RankedMatch &a, const RankedMatch &b)
+int frecencyFeature(const RankInput &in)
 {
-    bool aAfter = isAfterPosition(page, a), bAfter = isAfterPosition(page, b);
-    if (aAfter != bAfter)
-        return aAfter ? -1 : 1;
-    return compareRanked(a, b, page.context);
+    if (!in.score)
+        return 0;
+    return log16(frecencyOf(in.score, in.lastVisit, in.now) + USE_VISIT) - log16(USE_VISIT);
+}
+
+// The log of the time since the last visit, turned round: 0 for none, more
+// the more recent.
+int recencyFeature(const RankInput &in)
+{
+    if (!in.score)
+        return 0;
+    unsigned long age = in.now > in.lastVisit ? in.now - in.lastVisit : 0;
+    int log = log16(age + 1);
+    return log < RECENCY_SPAN ? RECENCY_SPAN - log : 0;
+}
+
+int distanceFeature(const RankInput &in)
+{
+    return (in.distance < RANK_DISTANCE_CAP ? in.distance : RANK_DISTANCE_CAP) * RANK_UNIT;
+}
+
+int sharedFeature(const RankInput &in)
+{
+    return (in.sharedDepth < RANK_SHARED_CAP ? in.sharedDepth : RANK_SHARED_CAP) * RANK_UNIT;
+}
+
+int recordedFeature(const RankInput &in) { return in.score ? RANK_UNIT : 0; }
+
+int movesFeature(const RankInput &in) { return in.score ? log16(in.moves + 1UL) : 0; }
+
+// The margin a stay should be ranked by above what it stayed with, and the
+// bounds of one step: at most a sixteenth of the difference of the
+// features (RANK_STEP_SHARE), and at most RANK_STEP_MOST on any weight, so
+// that one stay never overturns what many taught.
+constexpr long RANK_MARGIN = static_cast<long>(RANK_UNIT) * RANK_WEIGHT_UNIT;
+constexpr long RANK_STEP_SHARE = 16;
+constexpr int RANK_STEP_MOST = RANK_WEIGHT_UNIT / 2;
+
+short clampShort(long value, short lowest, short highest)
+{
+    return static_cast<short>(value < lowest ? lowest : value > highest ? highest : value);
 }
 
 } // namespace
 
-int treeDistance(const char *a, const char *b)
+unsigned long frecencyOf(unsigned long score, unsigned long lastVisit, unsigned long now)
+{
+    unsigned long age = now > lastVisit ? now - lastVisit : 0;
+    if (age < HOUR)
+        return score * 4;
+    if (age < DAY)
+        return score * 2;
+    if (age < WEEK)
+        return score / 2;
+    return score / 4;
+}
+
+const RankFeatureRow RANK_FEATURE_TABLE[RANK_FEATURES] = {
+    // name, compute, lowest and highest weight, starting weight (256ths)
+    {"class", classFeature, 0, 32000, 0},  // raised to its floor (rankBoundWeights)
+    {"frecency", frecencyFeature, 0, 4096, 512},
+    {"recency", recencyFeature, 0, 4096, 256},
+    {"distance", distanceFeature, -1024, 0, -192},
+    {"shared", sharedFeature, 0, 1024, 128},
+    {"recorded", recordedFeature, 0, 32000, 7680},
+    {"moves", movesFeature, 0, 4096, 768},
+};
+
+int treeDistance(const char *a, const char *b, int *sharedOut)
 {
     int shared = 0;
     const char *p = a, *q = b;
@@ -137,72 +200,45 @@ int treeDistance(const char *a, const char *b)
         p = pEnd;
         q = qEnd;
     }
+    if (sharedOut)
+        *sharedOut = shared;
     return componentCount(a) - shared + componentCount(b) - shared;
 }
 
-void indexUseFile()
+long rankScore(const short *features, const short *weights)
 {
-    UseIndex &index = useIndex;
-    for (int i = 0; i < HOP_USE_INDEX_SIZE; i++)
-        index.slots[i] = 0;
-    for (int i = 0; i < useFile.count; i++) {
-        unsigned long at = usePathHash(useFile.entries[i].path) & (HOP_USE_INDEX_SIZE - 1);
-        while (index.slots[at])
-            at = (at + 1) & (HOP_USE_INDEX_SIZE - 1);
-        index.slots[at] = static_cast<unsigned short>(i + 1);
+    short start[RANK_FEATURES];
+    if (!weights) {
+        rankStartWeights(start);
+        weights = start;
     }
+    long sum = 0;
+    for (int i = 0; i < RANK_FEATURES; i++)
+        sum += static_cast<long>(weights[i]) * features[i];
+    return sum;
 }
 
-const UseEntry *rankedEntryOf(const char *path)
+RankedMatch rankMatch(const char *path, MatchClass matchClass, unsigned long score,
+                      unsigned long lastVisit, unsigned moves, const RankContext &context)
 {
-    const UseIndex &index = useIndex;
-    unsigned long at = usePathHash(path) & (HOP_USE_INDEX_SIZE - 1);
-    for (; index.slots[at]; at = (at + 1) & (HOP_USE_INDEX_SIZE - 1)) {
-        int i = index.slots[at] - 1;
-        if (i < useFile.count && compareNames(useFile.entries[i].path, path) == 0)
-            return &useFile.entries[i];
+    RankedMatch m{path, matchClass, 0, 0, 0, 0, {}, 0};
+    RankInput in{matchClass, score, score ? lastVisit : 0, context.now, moves, 0, 0};
+    if (score) {
+        m.score = score;
+        m.frecency = frecencyOf(score, lastVisit, context.now);
+        m.lastVisit = lastVisit;
     }
-    return nullptr;
-}
-
-RankedMatch rankMatch(const char *path, MatchClass matchClass, const UseEntry *entry,
-                      const RankContext &context)
-{
-    RankedMatch m{path, matchClass, 0, 0, 0, 0};
-    if (entry) {
-        m.score = entry->score;
-        m.frecency = frecencyOf(*entry, context.now);
-        m.lastVisit = entry->lastVisit;
-    }
-    m.distance = context.anchor && context.anchor[0] ? treeDistance(context.anchor, path) : 0;
+    if (context.anchor && context.anchor[0])
+        in.distance = m.distance = treeDistance(context.anchor, path, &in.sharedDepth);
+    for (int i = 0; i < RANK_FEATURES; i++)
+        m.features[i] = static_cast<short>(RANK_FEATURE_TABLE[i].compute(in));
+    m.rank = rankScore(m.features, context.weights);
     return m;
 }
 
-int compareRanked(const RankedMatch &a, const RankedMatch &b, const RankContext &context)
+int compareRanked(const RankedMatch &a, const RankedMatch &b)
 {
-    int byClass = compareMatchClass(a.matchClass, b.matchClass);
-    if (byClass != 0)
-        return -byClass;
-    int result = 0;
-    switch (context.order) {
-    case RankOrder::byUse:
-        result = higherFirst(a.frecency, b.frecency);
-        if (!result)
-            result = lowerFirst(a.distance, b.distance);
-        break;
-    case RankOrder::byNearness:
-        result = lowerFirst(a.distance, b.distance);
-        if (!result)
-            result = higherFirst(a.frecency, b.frecency);
-        break;
-    case RankOrder::blend:
-        result = higherFirst(blendOf(a), blendOf(b));
-        if (!result)
-            result = lowerFirst(a.distance, b.distance);
-        if (!result)
-            result = higherFirst(a.frecency, b.frecency);
-        break;
-    }
+    int result = higherFirst(a.rank, b.rank);
     if (!result)
         result = higherFirst(a.lastVisit, b.lastVisit);
     if (!result)
@@ -210,79 +246,68 @@ int compareRanked(const RankedMatch &a, const RankedMatch &b, const RankContext 
     return result;
 }
 
-void rankPageBegin(RankPage *page, const RankContext &context, const char *position,
-                   MatchClass positionClass)
+void formatFixed(char *out, long value, long unit)
 {
-    page->context = context;
-    page->count = 0;
-    page->best = MatchClass{MatchKind::none, 0};
-    page->hasThreshold = false;
-    page->hasPosition = position && position[0] && positionClass.kind != MatchKind::none;
-    if (page->hasPosition)
-        page->position = rankMatch(position, positionClass, context);
+    unsigned long magnitude = static_cast<unsigned long>(value < 0 ? -value : value);
+    // At most a score's 2^27 / RANK_UNIT: times 100 it still fits.
+    unsigned long hundredths = (magnitude * 100 + static_cast<unsigned long>(unit) / 2) /
+                               static_cast<unsigned long>(unit);
+    formatText(out, 16, "%s%d.%d%d", value < 0 ? "-" : "", static_cast<int>(hundredths / 100),
+               static_cast<int>(hundredths / 10 % 10), static_cast<int>(hundredths % 10));
 }
 
-bool rankPageNext(RankPage *page)
+void rankStartWeights(short *weights)
 {
-    if (page->count < page->capacity)
+    for (int i = 0; i < RANK_FEATURES; i++)
+        weights[i] = RANK_FEATURE_TABLE[i].start;
+    rankBoundWeights(weights);
+}
+
+void rankBoundWeights(short *weights)
+{
+    for (int i = 0; i < RANK_FEATURES; i++)
+        weights[i] = clampShort(weights[i], RANK_FEATURE_TABLE[i].lowest,
+                                RANK_FEATURE_TABLE[i].highest);
+    // One class step (RANK_UNIT) outweighs the whole span of distance and
+    // shared depth: for unrecorded matches nothing else differs.
+    const int distance = static_cast<int>(RankFeature::distance);
+    const int shared = static_cast<int>(RankFeature::sharedDepth);
+    const int matchClass = static_cast<int>(RankFeature::matchClass);
+    long floor = 1 - static_cast<long>(weights[distance]) * RANK_DISTANCE_CAP +
+                 static_cast<long>(weights[shared]) * RANK_SHARED_CAP;
+    if (weights[matchClass] < floor)
+        weights[matchClass] = static_cast<short>(floor);
+}
+
+bool rankLearn(short *weights, const short *stay, const short *above, int pairs)
+{
+    long difference[RANK_FEATURES];
+    long norm = 0;
+    for (int i = 0; i < RANK_FEATURES; i++) {
+        difference[i] = static_cast<long>(stay[i]) - above[i];
+        norm += difference[i] * difference[i];
+    }
+    long loss = RANK_MARGIN - (rankScore(stay, weights) - rankScore(above, weights));
+    if (loss <= 0 || norm == 0)
         return false;
-    const RankedMatch &last = rankPageItem(*page, page->count - 1);
-    copyText(thresholdPath, HOP_PATH_SIZE, last.path);
-    page->threshold = last;
-    page->threshold.path = thresholdPath;
-    page->hasThreshold = true;
-    page->count = 0;
-    return true;
-}
-
-bool rankPageTakesClass(const RankPage &page, MatchClass matchClass)
-{
-    return matchClass.kind != MatchKind::none && compareMatchClass(matchClass, page.best) >= 0;
-}
-
-void rankPageOffer(RankPage *page, const char *path, MatchClass matchClass)
-{
-    if (rankPageTakesClass(*page, matchClass))
-        rankPageOfferRanked(page, rankMatch(path, matchClass, page->context));
-}
-
-void rankPageOfferRanked(RankPage *page, const RankedMatch &m)
-{
-    if (!rankPageTakesClass(*page, m.matchClass) || textLength(m.path) >= HOP_PATH_SIZE)
-        return;
-    if (compareMatchClass(m.matchClass, page->best) > 0) {
-        page->best = m.matchClass;
-        page->count = 0;
+    short before[RANK_FEATURES];
+    // The passive-aggressive step, weights in their units: each moves by
+    // difference * loss / norm, but by at most a share of the difference.
+    constexpr long SCALE = RANK_WEIGHT_UNIT / RANK_UNIT;
+    bool bounded = RANK_STEP_SHARE * loss >= SCALE * norm;
+    for (int i = 0; i < RANK_FEATURES; i++) {
+        long step = (bounded ? difference[i] * SCALE / RANK_STEP_SHARE
+                             : difference[i] * loss / norm) / pairs;
+        if (step > RANK_STEP_MOST)
+            step = RANK_STEP_MOST;
+        if (step < -RANK_STEP_MOST)
+            step = -RANK_STEP_MOST;
+        before[i] = weights[i];
+        weights[i] = static_cast<short>(weights[i] + step);
     }
-    if (page->hasThreshold && compareInCycle(*page, m, page->threshold) <= 0)
-        return;
-    // Where it goes among the page's matches, kept in cycle order.
-    int at = page->count;
-    while (at > 0) {
-        int order = compareInCycle(*page, m, page->items[page->slotOf[at - 1]]);
-        if (order == 0)
-            return;  // offered already
-        if (order > 0)
-            break;
-        at--;
-    }
-    if (at >= page->capacity)
-        return;
-    int slot;
-    if (page->count < page->capacity) {
-        slot = page->count++;
-    } else {
-        slot = page->slotOf[page->capacity - 1];  // the last one gives way
-    }
-    for (int i = page->count - 1; i > at; i--)
-        page->slotOf[i] = page->slotOf[i - 1];
-    copyText(page->paths[slot], HOP_PATH_SIZE, m.path);
-    page->items[slot] = m;
-    page->items[slot].path = page->paths[slot];
-    page->slotOf[at] = slot;
-}
-
-const RankedMatch &rankPageItem(const RankPage &page, int i)
-{
-    return page.items[page.slotOf[i]];
+    rankBoundWeights(weights);
+    bool changed = false;
+    for (int i = 0; i < RANK_FEATURES; i++)
+        changed = changed || weights[i] != before[i];
+    return changed;
 }

@@ -41,53 +41,6 @@ bool startsPastCurrent(const char *directory)
     return directory[length] != runState.separator || directory[length + 1] == '\0';
 }
 
-} // namespace
-
-int readTreeLine(TextFile *file, char *line)
-{
-    for (;;) {
-        int count;
-        if (!readTextLine(file, line, HOP_LINE_SIZE, &count))
-            return -1;
-        if (line[count - 1] == '\n') {
-            line[count - 1] = '\0';
-            return count - 1;
-        }
-        // No newline: either the file's last line or a chunk of a long one.
-        char rest[HOP_LINE_SIZE];
-        int last = count;
-        if (!readTextLine(file, rest, HOP_LINE_SIZE, &count))
-            // The last line: judged when it would fit with its newline.
-            return last < HOP_LINE_SIZE - 1 ? last : -1;
-        while (rest[count - 1] != '\n')
-            if (!readTextLine(file, rest, HOP_LINE_SIZE, &count))
-                return -1;
-    }
-}
-
-int passTreeLine(const char *line, int length, const MatchKey &key, const char *currentDirectory,
-                 int *pastCurrent)
-{
-    if (judgeMeasuredLine(line, length, key, *pastCurrent))
-        return 1;
-    if (!*pastCurrent && compareNames(line, currentDirectory) == 0 && textLength(line) == length)
-        *pastCurrent = 1;
-    return 0;
-}
-
-int plainTreePass(TextFile *file, const MatchKey &key, const char *currentDirectory,
-                  int pastCurrent)
-{
-    char line[HOP_LINE_SIZE];
-    int length;
-    while ((length = readTreeLine(file, line)) >= 0)
-        if (passTreeLine(line, length, key, currentDirectory, &pastCurrent))
-            break;
-    return pastCurrent;
-}
-
-namespace {
-
 // The class of what the pass over the TreeFile holds.
 MatchClass candidateClass()
 {
@@ -103,20 +56,24 @@ MatchClass candidateClass()
 
 // ---- l[ist] ---------------------------------------------------------------------
 
-// Where l[ist] sends its matches: standard output, or a caller's sink.
-MatchSink listSink;
-void *listContext;
-bool listStopped;
-bool listQuietMiss;  // listMatches: a key without a match sends nothing
+// How a search run goes: landing, or listing its matches to standard
+// output or to a caller's sink. Handed down as a value.
+struct Listing {
+    bool on;         // list the matches; change and record nothing
+    MatchSink sink;  // nullptr: standard output
+    void *context;
+    bool quietMiss;  // a key without a match sends nothing
+    bool stopped;    // the sink wants no more
+};
 
-void emitMatch(const char *path)
+void emitMatch(Listing &listing, const char *path)
 {
-    if (listStopped)
+    if (listing.stopped)
         return;
-    if (!listSink)
+    if (!listing.sink)
         putLine(path);
-    else if (!listSink(path, listContext))
-        listStopped = true;
+    else if (!listing.sink(path, listing.context))
+        listing.stopped = true;
 }
 
 enum class TreePart { afterCurrent, upToCurrent };
@@ -124,7 +81,7 @@ enum class TreePart { afterCurrent, upToCurrent };
 // Sends the lines of the TreeFile that make the best class, in its order:
 // those after the current directory's line, or those up to and including
 // it.
-void emitTreeMatches(const MatchKey &key, const char *currentDirectory, MatchClass best,
+void emitTreeMatches(Listing &listing, const MatchKey &key, const char *currentDirectory, MatchClass best,
                      TreePart part)
 {
     TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
@@ -135,11 +92,11 @@ void emitTreeMatches(const MatchKey &key, const char *currentDirectory, MatchCla
     bool printing = part != TreePart::afterCurrent;
     char line[HOP_LINE_SIZE];
     int length;
-    while (!listStopped && (length = readTreeLine(file, line)) >= 0) {
+    while (!listing.stopped && (length = readTreeLine(file, line)) >= 0) {
         bool isCurrent = !past && compareNames(line, currentDirectory) == 0 &&
                          textLength(line) == length;
         if (printing && compareMatchClass(classifyPath(line, length, key, partial), best) == 0)
-            emitMatch(line);
+            emitMatch(listing, line);
         if (isCurrent) {
             past = true;
             if (part == TreePart::upToCurrent)
@@ -153,42 +110,43 @@ void emitTreeMatches(const MatchKey &key, const char *currentDirectory, MatchCla
 // Every match of the best class, in the order in which repeated searches
 // from the current directory land on them: those after its line, then
 // from the top.
-void emitCycle(const MatchKey &key, const char *currentDirectory, MatchClass best)
+void emitCycle(Listing &listing, const MatchKey &key, const char *currentDirectory,
+               MatchClass best)
 {
-    emitTreeMatches(key, currentDirectory, best, TreePart::afterCurrent);
-    emitTreeMatches(key, currentDirectory, best, TreePart::upToCurrent);
+    emitTreeMatches(listing, key, currentDirectory, best, TreePart::afterCurrent);
+    emitTreeMatches(listing, key, currentDirectory, best, TreePart::upToCurrent);
 }
 
 // l[ist] of a ranked search: each match, and with v[erbose] how it was
-// weighed.
-bool emitRanked(const RankedMatch &match, void *)
+// weighed: its features in the table's order, its score, its path.
+bool emitRanked(const RankedMatch &match, void *context)
 {
-    if (!listSink && runState.requestedVerbosity == 0) {
-        char score[16];
-        formatText(score, sizeof score, "%d.%d%d", static_cast<int>(match.score / 100),
-                   static_cast<int>(match.score / 10 % 10), static_cast<int>(match.score % 10));
-        char frecency[16];
-        formatText(frecency, sizeof frecency, "%d", static_cast<int>(match.frecency));
-        char distance[16];
-        formatText(distance, sizeof distance, "%d", match.distance);
-        printOut("%8s %8s %3s  %s\n", score, frecency, distance, match.path);
+    Listing &listing = *static_cast<Listing *>(context);
+    if (!listing.sink && runState.requestedVerbosity == 0) {
+        char number[16];
+        for (int i = 0; i < RANK_FEATURES; i++) {
+            formatFixed(number, match.features[i]);
+            printOut("%6s ", number);
+        }
+        formatFixed(number, match.rank / RANK_UNIT, RANK_WEIGHT_UNIT);
+        printOut("%8s  %s\n", number, match.path);
         return true;
     }
-    emitMatch(match.path);
-    return !listStopped;
+    emitMatch(listing, match.path);
+    return !listing.stopped;
 }
 
 // A path key (\dos, ..) with l[ist]: the directory it names.
-void listPath(const char *searchKey)
+void listPath(Listing &listing, const char *searchKey)
 {
     char *path = absolutePath(nullptr, searchKey, HOP_PATH_SIZE);
     if (!path || !directoryExists(path)) {
         freeMemory(path);
-        if (listQuietMiss)
+        if (listing.quietMiss)
             return;
         fatalError("Unable to change to \"%s\".", searchKey, STATUS_USER_DIR);
     }
-    emitMatch(path);
+    emitMatch(listing, path);
     freeMemory(path);
 }
 
@@ -224,10 +182,10 @@ bool isPathKey(const char *searchKey)
 
 // The tree-order search, which lands on or lists the cycle of the pass's
 // best class.
-void runTreeSearch(const char *searchKey, const char *landingKey, const char *currentDirectory,
-                   LandingHook land)
+void runTreeSearch(Listing &listing, const char *searchKey, const char *landingKey,
+                   const char *currentDirectory, LandingHook land)
 {
-    if (HOP_SHELL_SCRIPTS && !runState.listOnly) {  // recordsLandings() in tree order
+    if (HOP_SHELL_SCRIPTS && !listing.on) {  // recordsLandings() in tree order
         loadUseFile();
         runState.cycleStep = holdsLanding(landingKey, currentDirectory);
     }
@@ -260,12 +218,12 @@ void runTreeSearch(const char *searchKey, const char *landingKey, const char *cu
             rescanTree();
             continue;
         }
-        if (runState.listOnly && best.kind != MatchKind::none) {
-            emitCycle(key, currentDirectory, best);
+        if (listing.on && best.kind != MatchKind::none) {
+            emitCycle(listing, key, currentDirectory, best);
             return;
         }
         char chosen[HOP_PATH_SIZE];
-        if (!runState.listOnly && !isEmptyText(matchState.candidatePath) &&
+        if (!listing.on && !isEmptyText(matchState.candidatePath) &&
             copyText(chosen, HOP_PATH_SIZE, matchState.candidatePath) == 0 && land)
             land(chosen, 0);
         if (runState.directoryChanged) {
@@ -273,7 +231,7 @@ void runTreeSearch(const char *searchKey, const char *landingKey, const char *cu
                 recordLanding(landingKey, chosen, currentDirectory);
             return;
         }
-        if (listQuietMiss)
+        if (listing.quietMiss)
             return;
         if (!runState.noRescan && !runState.rescanned) {
             rescanTree();
@@ -283,17 +241,17 @@ void runTreeSearch(const char *searchKey, const char *landingKey, const char *cu
     }
 }
 
-} // namespace
-
-void runSearch(const char *searchKey, const char *currentDirectory, LandingHook land)
+// The search run of runSearch and listMatches, listing as listing says.
+void searchAs(Listing &listing, const char *searchKey, const char *currentDirectory,
+              LandingHook land)
 {
     char landingKey[HOP_PATH_SIZE];
     landingKeyOf(landingKey, searchKey);
     if (isPathKey(searchKey)) {
         TextFile *file = openTreeFile();
         closeTextFile(file);
-        if (runState.listOnly) {
-            listPath(searchKey);
+        if (listing.on) {
+            listPath(listing, searchKey);
             return;
         }
         runState.directoryChanged = 0;
@@ -306,33 +264,37 @@ void runSearch(const char *searchKey, const char *currentDirectory, LandingHook 
         return;
     }
     if (!runState.frequentFirst) {
-        runTreeSearch(searchKey, landingKey, currentDirectory, land);
+        runTreeSearch(listing, searchKey, landingKey, currentDirectory, land);
         return;
     }
-    if (runState.listOnly) {
-        visitRankedMatches(searchKey, landingKey, currentDirectory, emitRanked, nullptr,
-                           listQuietMiss);
-        if (runState.requestedVerbosity == 0 && !listSink)
-            printOut("hop: Ranked by %s, learned from %d stays.\n", rankedOrderName(),
-                     rankedStayCount());
+    if (listing.on) {
+        if (runState.requestedVerbosity == 0 && !listing.sink) {
+            for (int i = 0; i < RANK_FEATURES; i++)
+                printOut("%6s ", RANK_FEATURE_TABLE[i].name);
+            printOut("%8s  %s\n", "score", "path");
+        }
+        visitRankedMatches(searchKey, landingKey, currentDirectory, emitRanked, &listing,
+                           listing.quietMiss);
+        if (runState.requestedVerbosity == 0 && !listing.sink)
+            reportRankedWeights();
         return;
     }
     runRankedSearch(searchKey, landingKey, currentDirectory, land);
 }
 
+} // namespace
+
+void runSearch(const char *searchKey, const char *currentDirectory, LandingHook land)
+{
+    Listing listing{runState.listOnly != 0, nullptr, nullptr, false, false};
+    searchAs(listing, searchKey, currentDirectory, land);
+}
+
 void listMatches(const char *searchKey, const char *currentDirectory, MatchSink sink,
                  void *context, bool quietMiss)
 {
-    listSink = sink;
-    listContext = context;
-    listStopped = false;
-    listQuietMiss = quietMiss;
-    int listing = runState.listOnly;
-    runState.listOnly = 1;
-    runSearch(searchKey, currentDirectory, nullptr);
-    runState.listOnly = listing;
-    listSink = nullptr;
-    listQuietMiss = false;
+    Listing listing{true, sink, context, quietMiss, false};
+    searchAs(listing, searchKey, currentDirectory, nullptr);
 }
 
 void landingKeyOf(char *out, const char *searchKey)

@@ -13,14 +13,6 @@ bool startsWithIgnoringCase(const char *text, const char *pattern, int count)
     return true;
 }
 
-char driveLetterOf(const char *path)
-{
-    if (!HOP_DRIVE_LETTERS)
-        return 0;
-    char letter = upperAscii(path[0]);
-    return letter >= 'A' && letter <= 'Z' && path[1] == ':' ? letter : 0;
-}
-
 bool isWhiteSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

@@ -3,16 +3,13 @@
 #pragma once
 
 #include "base/run_state.h"
-#include "platform/plain_text.h"  // textLength, copyText, appendText, upperAscii
+#include "platform/hopconf.h"
+#include "platform/pathops.h"     // driveLetterOf
+#include "platform/plain_text.h"  // textLength, copyText, appendText, foldedAscii
 
 // True when the first count characters of text equal those of pattern,
 // ASCII letters compared without case (a text that ends first differs).
 bool startsWithIgnoringCase(const char *text, const char *pattern, int count);
-
-// The upper-case drive letter that path begins with ("d:x" gives 'D'), or 0
-// when it does not begin with an ASCII letter and ':' or the system has no
-// drive letters.
-char driveLetterOf(const char *path);
 
 // True for the blank, tab, line feed, vertical tab, form feed and carriage
 // return.
@@ -34,10 +31,12 @@ bool sameCharByCase(char c, char d);
 // they compare.
 [[gnu::always_inline]] inline bool sameCharByCaseInline(char c, char d)
 {
-    if (runState.caseInsensitive)
-        return upperAscii(c) == upperAscii(d);
-    return c == d;
+    return foldedAscii(c, runState.caseInsensitive) == foldedAscii(d, runState.caseInsensitive);
 }
+
+// c as the file system compares the bytes of names: ASCII case folded where
+// names ignore case (HOP_NAMES_IGNORE_CASE), else as it is.
+constexpr char foldedForNames(char c) { return foldedAscii(c, HOP_NAMES_IGNORE_CASE); }
 
 // 0 when a and b are equal as wholes under the case rule, character by
 // character (a text that is not valid UTF-8 is read as ANSI text).

@@ -6,33 +6,36 @@
 // passed over:
 //   SCORE TIME PATH                     a directory visited
 //   landing SCORE TIME LENGTH KEY PATH  the last landing of a search
-//   from USE NEAR BLEND PATH            where that landing's cycle began
-//   learned OUTCOMES                    what the user stayed with lately
+//   from PATH                           where that landing's cycle began
+//   offer HASH F1 .. Fn                 a match its cycle offered, best first
+//   weight NAME VALUE                   a weight of the ranking (ranking.h)
+//   stays COUNT                         the stays the weights learned from
+//   move COUNT TIME FROM TO             the moves from one directory to another
 // SCORE is in visits with two decimals ("3.25"; the landing's is the score
 // before its visit, "0.00" for none), TIME in seconds since 1970, LENGTH the
 // key's length in bytes; the fields part at blanks, exactly one blank
 // before KEY and before the landing's PATH, and each PATH runs to the line
-// end (it may hold blanks and tabs). USE, NEAR and BLEND are the path
-// hashes of what each order would have landed on first (decimal), OUTCOMES
-// one digit a stay, oldest first (bit 0: by use, 1: by nearness, 2: the
-// blend had it first). The landing comes first, its origin right after it,
-// then what was learned, then the entries by frecency, highest first, so
-// that a build that holds fewer entries keeps the best. A build that knows
-// no from or learned line passes them over as malformed.
+// end (it may hold blanks and tabs). HASH, FROM and TO are path hashes
+// (usePathHash, decimal); F1 .. Fn the offer's features in the table's
+// order, in sixteenths, and VALUE a weight, in 256ths (may be negative). The
+// landing comes first, its origin and offers right after it, then the
+// weights, the stays and the moves, then the entries best first, so that a
+// build that holds fewer entries keeps the best. A from line of an earlier
+// build (three numbers before its PATH) reads as this one's; its learned
+// line is passed over.
 #include "treedb/use_file.h"
 
+#include "base/run_state.h"
 #include "platform/hopconf.h"
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 #include "treedb/text.h"
+#include "treedb/word_match.h"
 
 UseFile useFile;
 
 namespace {
 
-constexpr unsigned long HOUR = 3600;
-constexpr unsigned long DAY = 24 * HOUR;
-constexpr unsigned long WEEK = 7 * DAY;
 // A line of the file: the landing's is the longest, two texts of a path's
 // size and five numbers.
 constexpr int LINE_SIZE = 2 * HOP_PATH_SIZE + 64;
@@ -43,6 +46,14 @@ constexpr int LINE_SIZE = 2 * HOP_PATH_SIZE + 64;
 // by a later run.
 constexpr int STAGE_SIZE = 7 * HOP_PATH_SIZE;
 
+// The index of useFile by path hash: entry index + 1, 0 for a free slot.
+struct UseIndex {
+    unsigned short slots[HOP_USE_INDEX_SIZE];
+};
+static_assert(HOP_USE_INDEX_SIZE > HOP_USE_ENTRIES, "the index needs a free slot");
+static_assert((HOP_USE_INDEX_SIZE & (HOP_USE_INDEX_SIZE - 1)) == 0, "a power of two");
+
+UseIndex useIndex;
 char lineBuffer[LINE_SIZE];
 char landingKey[HOP_PATH_SIZE];
 char landingPath[HOP_PATH_SIZE];
@@ -54,7 +65,8 @@ int writeOrder[HOP_USE_ENTRIES];
 struct StagedUpdate {
     bool visitGiven;  // a directory was visited, whether or not it can be recorded
     int visit, landingKey, withdrawKey, withdrawPath, origin;
-    unsigned long firstChoice[RANK_ORDERS];
+    int offerCount;
+    UseOffer offers[HOP_RANK_OFFERS];
     int dropped[USE_DROP_MAX];
     int droppedCount;
     int used;
@@ -71,13 +83,6 @@ bool holdsLineEnd(const char *text)
         if (*text == '\n' || *text == '\r')
             return true;
     return false;
-}
-
-bool isAbsolutePath(const char *path)
-{
-    if (!HOP_DRIVE_LETTERS)
-        return path[0] == HOP_SEPARATOR;
-    return driveLetterOf(path) && (path[2] == '\\' || path[2] == '/');
 }
 
 // Copies text into the stage when it can be recorded (given, not empty,
@@ -110,8 +115,9 @@ void stageUpdate(const UseUpdate &update)
     s.origin = stageText(update.origin);
     if (!isAbsolutePath(stagedText(s.origin)))
         s.origin = STAGE_SIZE - 1;
-    for (int o = 0; o < RANK_ORDERS; o++)
-        s.firstChoice[o] = update.firstChoice[o];
+    s.offerCount = 0;
+    for (int i = 0; i < update.offerCount && i < HOP_RANK_OFFERS; i++)
+        s.offers[s.offerCount++] = update.offers[i];
     s.droppedCount = 0;
     for (int i = 0; i < update.droppedCount && i < USE_DROP_MAX; i++)
         s.dropped[s.droppedCount++] = stageText(update.dropped[i]);
@@ -203,6 +209,16 @@ const char *scoreText(char *buf, unsigned long score)
 
 // ---- the entries in memory --------------------------------------------------------
 
+// Makes entry i findable through the index.
+void indexEntry(int i)
+{
+    unsigned short *slots = useIndex.slots;
+    unsigned long at = usePathHash(useFile.entries[i].path) & (HOP_USE_INDEX_SIZE - 1);
+    while (slots[at])
+        at = (at + 1) & (HOP_USE_INDEX_SIZE - 1);
+    slots[at] = static_cast<unsigned short>(i + 1);
+}
+
 // Appends an entry; false when useFile has no room for it.
 bool addEntry(const char *path, unsigned long score, unsigned long lastVisit)
 {
@@ -214,6 +230,7 @@ bool addEntry(const char *path, unsigned long score, unsigned long lastVisit)
     copyText(text, size, path);
     f.poolUsed += size;
     f.entries[f.count++] = UseEntry{text, score, lastVisit};
+    indexEntry(f.count - 1);
     return true;
 }
 
@@ -240,16 +257,21 @@ void packEntries()
     }
     f.count = kept;
     f.poolUsed = used;
+    indexUseFile();
 }
 
-// True when a ranks below b at time now: lower frecency, then an older
-// visit.
-bool ranksBelow(const UseEntry &a, const UseEntry &b, unsigned long now)
+// Weighs each entry of useFile (none being removed) once at time now, as
+// the recorded directories are ordered without a key or a place
+// (ranking.h).
+void weighEntries(RankedMatch *weighed, unsigned long now)
 {
-    unsigned long fa = frecencyOf(a, now), fb = frecencyOf(b, now);
-    if (fa != fb)
-        return fa < fb;
-    return a.lastVisit < b.lastVisit;
+    const UseFile &f = useFile;
+    const RankContext context = recordedContext(now, f.weights);
+    const MatchClass none{MatchKind::none, 0};
+    for (int i = 0; i < f.count; i++) {
+        const UseEntry &e = f.entries[i];
+        weighed[i] = rankMatch(e.path, none, e.score, e.lastVisit, 0, context);
+    }
 }
 
 // Drops the lowest-ranked entries until one more of size bytes fits.
@@ -258,15 +280,14 @@ void makeRoom(int size, unsigned long now)
     UseFile &f = useFile;
     int count = f.count;
     int used = f.poolUsed;
+    if (count < HOP_USE_ENTRIES && size <= HOP_USE_POOL_SIZE - used)
+        return;
+    int order[HOP_USE_ENTRIES];
+    orderUseEntries(order, now);
     while (count > 0 && (count >= HOP_USE_ENTRIES || size > HOP_USE_POOL_SIZE - used)) {
-        int lowest = -1;
-        for (int i = 0; i < f.count; i++)
-            if (f.entries[i].path &&
-                (lowest < 0 || ranksBelow(f.entries[i], f.entries[lowest], now)))
-                lowest = i;
-        used -= textLength(f.entries[lowest].path) + 1;
-        f.entries[lowest].path = nullptr;
-        count--;
+        UseEntry &lowest = f.entries[order[--count]];
+        used -= textLength(lowest.path) + 1;
+        lowest.path = nullptr;
     }
     if (count != f.count)
         packEntries();
@@ -340,103 +361,277 @@ void holdLanding(const char *key, const char *path, unsigned long scoreBefore,
 {
     UseLanding &landing = useFile.landing;
     landing = UseLanding{};
+    landing.origin = "";
     if (copyText(landingKey, HOP_PATH_SIZE, key) != 0 ||
         copyText(landingPath, HOP_PATH_SIZE, path) != 0)
         return;
-    landing = UseLanding{1, landingKey, landingPath, scoreBefore, visitBefore, "", {0, 0, 0}};
+    landing.held = 1;
+    landing.key = landingKey;
+    landing.path = landingPath;
+    landing.scoreBefore = scoreBefore;
+    landing.visitBefore = visitBefore;
 }
 
-// Where the held landing's cycle began, and each order's first choice from
-// there.
-void holdOrigin(const char *origin, const unsigned long *firstChoice)
+// Where the held landing's cycle began.
+void holdOrigin(const char *origin)
 {
     UseLanding &landing = useFile.landing;
     if (!landing.held || copyText(landingOrigin, HOP_PATH_SIZE, origin) != 0)
         return;
     landing.origin = landingOrigin;
-    for (int o = 0; o < RANK_ORDERS; o++)
-        landing.firstChoice[o] = firstChoice[o];
 }
 
-// Whether the held landing is one to learn from (it has an origin), and
-// then in *outcome the orders that had it first.
-bool heldOutcome(unsigned char *outcome)
+// ---- moves ---------------------------------------------------------------------
+
+// The moves that count from the anchor of useMovesFrom: their indexes.
+int nearMoves[HOP_USE_MOVES];
+int nearMoveCount;
+
+// Counts one move from one path hash to another at time now; a full table
+// first drops its move of the lowest count (then the oldest).
+void countMove(unsigned long from, unsigned long to, unsigned long now)
+{
+    UseFile &f = useFile;
+    if (from == to)
+        return;
+    for (int i = 0; i < f.moveCount; i++)
+        if (f.moves[i].from == from && f.moves[i].to == to) {
+            if (f.moves[i].count < 0xFFFFUL)
+                f.moves[i].count++;
+            f.moves[i].lastTime = now;
+            return;
+        }
+    int at = f.moveCount;
+    if (at == HOP_USE_MOVES) {
+        at = 0;
+        for (int i = 1; i < f.moveCount; i++) {
+            const UseMove &m = f.moves[i], &low = f.moves[at];
+            if (m.count < low.count || (m.count == low.count && m.lastTime < low.lastTime))
+                at = i;
+        }
+    } else {
+        f.moveCount++;
+    }
+    f.moves[at] = UseMove{from, to, 1, now};
+}
+
+// Removes the moves to and from path hash.
+void dropMoves(unsigned long hash)
+{
+    UseFile &f = useFile;
+    int kept = 0;
+    for (int i = 0; i < f.moveCount; i++)
+        if (f.moves[i].from != hash && f.moves[i].to != hash)
+            f.moves[kept++] = f.moves[i];
+    f.moveCount = kept;
+}
+
+// The directory visited last, of all that useFile records (nullptr: none).
+const char *latestVisit()
+{
+    const UseFile &f = useFile;
+    const UseEntry *latest = nullptr;
+    for (int i = 0; i < f.count; i++)
+        if (f.entries[i].path && (!latest || f.entries[i].lastVisit > latest->lastVisit))
+            latest = &f.entries[i];
+    return latest ? latest->path : nullptr;
+}
+
+// ---- learning from a stay -------------------------------------------------------------
+
+// The key as a search measures it: the trailing wildcard that landingKeyOf
+// added taken off again (*prefixOnly then set: no whole name counts).
+WordKey measureLandingKey(char *key, bool *prefixOnly)
+{
+    int length = textLength(key);
+    *prefixOnly = length > 1 && key[length - 1] == runState.wildcard;
+    if (*prefixOnly)
+        key[length - 1] = '\0';
+    return measureWords(key);
+}
+
+// The class that path makes with the held landing's key.
+MatchClass landingClassOf(const char *path)
+{
+    char key[HOP_PATH_SIZE];
+    copyText(key, HOP_PATH_SIZE, useFile.landing.key);
+    bool prefixOnly;
+    const WordKey words = measureLandingKey(key, &prefixOnly);
+    MatchClass found = classifyWords(path, textLength(path), words);
+    if (prefixOnly && found.kind == MatchKind::wholeName)
+        found.kind = MatchKind::prefix;
+    return found;
+}
+
+// The features that path, of class found, has from the held landing's
+// origin at time now.
+void liveFeatures(const char *path, MatchClass found, unsigned long now, short *features)
 {
     const UseLanding &landing = useFile.landing;
-    if (!landing.held || !landing.origin || !landing.origin[0])
-        return false;
-    unsigned long hash = usePathHash(landing.path);
-    *outcome = 0;
-    for (int o = 0; o < RANK_ORDERS; o++)
-        if (landing.firstChoice[o] == hash)
-            *outcome = static_cast<unsigned char>(*outcome | (1u << o));
-    return true;
+    const UseEntry *entry = findUseEntry(path);
+    useMovesFrom(landing.origin);
+    const RankContext context{now, landing.origin, useFile.weights};
+    RankedMatch m = rankMatch(path, found, entry ? entry->score : 0, entry ? entry->lastVisit : 0,
+                              useMovesTo(path), context);
+    for (int i = 0; i < RANK_FEATURES; i++)
+        features[i] = m.features[i];
 }
 
-// Counts in right[o] one more stay that RankOrder o had first, for each o
-// in outcome.
-void countRight(int *right, unsigned char outcome)
-{
-    for (int o = 0; o < RANK_ORDERS; o++)
-        if (outcome & (1u << o))
-            right[o]++;
-}
-
-// Ends the held landing, which the user stayed with: the orders that had it
-// first are noted in what was learned, the oldest outcome giving way.
-void endLanding()
+// The held landing ends; visit (nullptr: none), the directory visited now,
+// with a key when keyed. A landing with offers is a stay: with the
+// landing, or, for a visit without a key elsewhere that is one of the
+// key's matches, with that directory. The weights step toward ranking the
+// stay above every offer that ranked above it (a stay ranked first, above
+// the second by a margin), and the move from the origin counts. Returns
+// the stay's path hash, 0 when there was none.
+unsigned long endLanding(const char *visit, bool keyed, unsigned long now)
 {
     UseFile &f = useFile;
     UseLanding &landing = f.landing;
-    unsigned char outcome;
-    if (heldOutcome(&outcome)) {
-        UseLearned &learned = f.learned;
-        if (learned.count == USE_LEARNED_MAX) {
-            for (int i = 1; i < USE_LEARNED_MAX; i++)
-                learned.outcomes[i - 1] = learned.outcomes[i];
-            learned.count--;
+    unsigned long stayHash = 0;
+    if (HOP_RANK_LEARNS && landing.held && landing.origin[0] && landing.offerCount > 0) {
+        const char *stay = landing.path;
+        MatchClass found{MatchKind::none, 0};
+        if (visit && !keyed && compareNames(visit, landing.path) != 0) {
+            found = landingClassOf(visit);
+            if (found.kind != MatchKind::none)
+                stay = visit;
         }
-        learned.outcomes[learned.count++] = outcome;
+        stayHash = usePathHash(stay);
+        int rank = 0;
+        while (rank < landing.offerCount && landing.offers[rank].hash != stayHash)
+            rank++;
+        short features[RANK_FEATURES];
+        bool known = rank < landing.offerCount;
+        if (known) {
+            for (int i = 0; i < RANK_FEATURES; i++)
+                features[i] = landing.offers[rank].features[i];
+        } else if (stay == visit) {
+            liveFeatures(stay, found, now, features);
+        }
+        if (known || stay == visit) {
+            for (int above = 0; above < rank; above++)
+                rankLearn(f.weights, features, landing.offers[above].features, rank);
+            if (rank == 0 && landing.offerCount > 1)
+                rankLearn(f.weights, features, landing.offers[1].features);
+            f.stays++;
+        }
+        countMove(usePathHash(landing.origin), stayHash, now);
     }
     landing = UseLanding{};
+    landing.origin = "";
+    return stayHash;
 }
 
 // ---- reading and writing ------------------------------------------------------------
+
+// Whether line is one of what the ranking learned (readLearning's kinds).
+bool isLearningLine(const char *line)
+{
+    static const char *const kinds[] = {"offer ", "weight ", "stays ", "move "};
+    for (const char *kind : kinds)
+        if (startsWithIgnoringCase(line, kind, textLength(kind)))
+            return true;
+    return false;
+}
+
+// Reads a signed number (at most max either way) at *p.
+bool readSigned(const char **p, unsigned long max, long *value)
+{
+    bool negative = **p == '-';
+    if (negative)
+        (*p)++;
+    unsigned long n;
+    if (!readNumber(p, max, &n))
+        return false;
+    *value = negative ? -static_cast<long>(n) : static_cast<long>(n);
+    return true;
+}
+
+// A line of what the ranking learned (offer, weight, stays, move) into
+// useFile; false when it is none of them or malformed.
+bool readLearning(const char *p)
+{
+    UseFile &f = useFile;
+    unsigned long a, b, c, d;
+    long value;
+    if (startsWithIgnoringCase(p, "offer ", 6)) {
+        // The held landing's, after its origin.
+        p += 6;
+        UseLanding &landing = f.landing;
+        if (!landing.held || !landing.origin[0] || landing.offerCount >= HOP_RANK_OFFERS ||
+            !readNumber(&p, 0xFFFFFFFFUL, &a))
+            return false;
+        UseOffer offer{a, {}};
+        for (int i = 0; i < RANK_FEATURES; i++)
+            if (*p++ != ' ' || !readSigned(&p, 0x7FFF, &value))
+                return false;
+            else
+                offer.features[i] = static_cast<short>(value);
+        if (*p)
+            return false;
+        landing.offers[landing.offerCount++] = offer;
+        return true;
+    }
+    if (startsWithIgnoringCase(p, "weight ", 7)) {
+        p += 7;
+        for (int i = 0; i < RANK_FEATURES; i++) {
+            const char *name = RANK_FEATURE_TABLE[i].name;
+            int length = textLength(name);
+            const char *q = p + length;
+            if (startsWithIgnoringCase(p, name, length) && *q++ == ' ' &&
+                readSigned(&q, 0x7FFF, &value) && !*q) {
+                f.weights[i] = static_cast<short>(value);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (startsWithIgnoringCase(p, "stays ", 6)) {
+        p += 6;
+        if (!readNumber(&p, 0xFFFFFFFFUL, &a) || *p)
+            return false;
+        f.stays = a;
+        return true;
+    }
+    if (startsWithIgnoringCase(p, "move ", 5)) {
+        p += 5;
+        if (!readNumber(&p, 0xFFFFUL, &a) || *p++ != ' ' || !readNumber(&p, 0xFFFFFFFFUL, &b) ||
+            *p++ != ' ' || !readNumber(&p, 0xFFFFFFFFUL, &c) || *p++ != ' ' ||
+            !readNumber(&p, 0xFFFFFFFFUL, &d) || *p || a == 0)
+            return false;
+        if (f.moveCount < HOP_USE_MOVES)
+            f.moves[f.moveCount++] = UseMove{c, d, a, b};
+        return true;
+    }
+    return false;
+}
 
 // One line of the file, without its line end, into useFile (a landing's key
 // is cut off in line); false when it is malformed.
 bool readRecord(char *line)
 {
     const char *p = line;
+    UseFile &f = useFile;
     if (startsWithIgnoringCase(p, "from ", 5)) {
-        // The held landing's origin: right after the landing.
+        // The held landing's origin: right after the landing (an earlier
+        // build's, three numbers before it).
         p += 5;
-        unsigned long choice[RANK_ORDERS];
-        for (int o = 0; o < RANK_ORDERS; o++)
-            if (!readNumber(&p, 0xFFFFFFFFUL, &choice[o]) || *p++ != ' ')
+        unsigned long choice;
+        for (int o = 0; o < 3 && readNumber(&p, 0xFFFFFFFFUL, &choice); o++)
+            if (*p++ != ' ')
                 return false;
-        if (!useFile.landing.held || useFile.landing.origin[0] || !isAbsolutePath(p) ||
+        if (!f.landing.held || f.landing.origin[0] || !isAbsolutePath(p) ||
             textLength(p) >= HOP_PATH_SIZE)
             return false;
-        holdOrigin(p, choice);
+        holdOrigin(p);
         return true;
     }
-    if (startsWithIgnoringCase(p, "learned ", 8)) {
-        // All of it or nothing; of a longer one the newest outcomes.
-        UseLearned read{};
-        for (p += 8; *p; p++) {
-            if (*p < '0' || *p > '7')
-                return false;
-            if (read.count == USE_LEARNED_MAX) {
-                for (int i = 1; i < USE_LEARNED_MAX; i++)
-                    read.outcomes[i - 1] = read.outcomes[i];
-                read.count--;
-            }
-            read.outcomes[read.count++] = static_cast<unsigned char>(*p - '0');
-        }
-        useFile.learned = read;
-        return true;
-    }
+    if (startsWithIgnoringCase(p, "learned ", 8))
+        return true;  // an earlier build's: nothing this one uses
+    if constexpr (HOP_RANK_LEARNS)
+        if (readLearning(p))
+            return true;
     bool isLanding = startsWithIgnoringCase(p, "landing", 7) && (p[7] == ' ' || p[7] == '\t');
     if (isLanding) {
         p += 7;
@@ -449,7 +644,8 @@ bool readRecord(char *line)
     if (!isLanding) {
         if (score == 0 || !isAbsolutePath(p) || textLength(p) >= HOP_PATH_SIZE)
             return false;
-        addEntry(p, score, time);  // left out when useFile is full
+        if (!addEntry(p, score, time))
+            f.heldBack = true;  // left out: useFile is full
         return true;
     }
     unsigned long keyLength;
@@ -467,6 +663,49 @@ bool readRecord(char *line)
     return true;
 }
 
+// A signed number in decimal, in buf of 16 bytes.
+const char *signedText(char *buf, long value)
+{
+    char *text = digitsBefore(buf + 15, static_cast<unsigned long>(value < 0 ? -value : value));
+    buf[15] = '\0';
+    if (value < 0)
+        *--text = '-';
+    return text;
+}
+
+// The offers, weights, stays and moves; nonzero when a write failed.
+int writeLearning(TextFile *file)
+{
+    const UseFile &f = useFile;
+    char a[16], b[16], c[16], d[16];
+    int failed = 0;
+    if (f.landing.held && f.landing.origin[0])
+        for (int i = 0; i < f.landing.offerCount; i++) {
+            const UseOffer &offer = f.landing.offers[i];
+            failed |= printFile(file, "offer %s", numberText(a, offer.hash));
+            for (int j = 0; j < RANK_FEATURES; j++)
+                failed |= printFile(file, " %s", signedText(a, offer.features[j]));
+            failed |= printFile(file, "\n");
+        }
+    // The weights once they are not the starting ones.
+    short start[RANK_FEATURES];
+    rankStartWeights(start);
+    bool learned = false;
+    for (int i = 0; i < RANK_FEATURES; i++)
+        learned = learned || f.weights[i] != start[i];
+    for (int i = 0; i < RANK_FEATURES && learned; i++)
+        failed |= printFile(file, "weight %s %s\n", RANK_FEATURE_TABLE[i].name,
+                            signedText(a, f.weights[i]));
+    if (f.stays)
+        failed |= printFile(file, "stays %s\n", numberText(a, f.stays));
+    for (int i = 0; i < f.moveCount && !failed; i++) {
+        const UseMove &m = f.moves[i];
+        failed |= printFile(file, "move %s %s %s %s\n", numberText(a, m.count),
+                            numberText(b, m.lastTime), numberText(c, m.from), numberText(d, m.to));
+    }
+    return failed;
+}
+
 bool writeRecords(TextFile *file, unsigned long now)
 {
     UseFile &f = useFile;
@@ -478,29 +717,11 @@ bool writeRecords(TextFile *file, unsigned long now)
                             scoreText(score, f.landing.scoreBefore),
                             numberText(time, f.landing.visitBefore),
                             textLength(f.landing.key), f.landing.key, f.landing.path);
-    if (f.landing.held && f.landing.origin[0]) {
-        char use[16], near[16], blend[16];
-        failed |= printFile(file, "from %s %s %s %s\n", numberText(use, f.landing.firstChoice[0]),
-                            numberText(near, f.landing.firstChoice[1]),
-                            numberText(blend, f.landing.firstChoice[2]), f.landing.origin);
-    }
-    if (f.learned.count > 0) {
-        char outcomes[USE_LEARNED_MAX + 1];
-        for (int i = 0; i < f.learned.count; i++)
-            outcomes[i] = static_cast<char>('0' + f.learned.outcomes[i]);
-        outcomes[f.learned.count] = '\0';
-        failed |= printFile(file, "learned %s\n", outcomes);
-    }
-    // By frecency, highest first: an insertion sort, as the file was written
-    // in nearly this order last time.
-    for (int i = 0; i < f.count; i++) {
-        int at = i;
-        while (at > 0 && ranksBelow(f.entries[writeOrder[at - 1]], f.entries[i], now)) {
-            writeOrder[at] = writeOrder[at - 1];
-            at--;
-        }
-        writeOrder[at] = i;
-    }
+    if (f.landing.held && f.landing.origin[0])
+        failed |= printFile(file, "from %s\n", f.landing.origin);
+    if constexpr (HOP_RANK_LEARNS)
+        failed |= writeLearning(file);
+    orderUseEntries(writeOrder, now);
     for (int i = 0; i < f.count && !failed; i++) {
         const UseEntry &entry = f.entries[writeOrder[i]];
         failed |= printFile(file, "%s %s %s\n", scoreText(score, entry.score),
@@ -538,8 +759,14 @@ bool applyUpdate(unsigned long now)
             entry->path = nullptr;
             dropped = true;
         }
+        if (path[0] && HOP_RANK_LEARNS) {
+            int before = f.moveCount;
+            dropMoves(usePathHash(path));
+            dropped = dropped || f.moveCount != before;
+        }
         if (f.landing.held && compareNames(f.landing.path, path) == 0) {
             f.landing = UseLanding{};
+            f.landing.origin = "";
             changed = true;  // written even when no entry named it
         }
     }
@@ -550,7 +777,7 @@ bool applyUpdate(unsigned long now)
         // A directory that cannot be recorded was visited: the landing held
         // is no longer the last one.
         if (s.visitGiven && f.landing.held) {
-            endLanding();
+            endLanding(nullptr, false, now);
             changed = true;
         }
         return changed;
@@ -558,6 +785,14 @@ bool applyUpdate(unsigned long now)
     // The shell's hook seeing hop's own landing: counted already.
     if (!key[0] && f.landing.held && compareNames(f.landing.path, visit) == 0)
         return changed;
+    // A visit without a key moves from the directory visited last; a
+    // search's landing counts its move once the user stays.
+    const char *latest = HOP_RANK_LEARNS && !key[0] ? latestVisit() : nullptr;
+    unsigned long fromHash = latest ? usePathHash(latest) : 0;
+    unsigned long stayHash = endLanding(visit, key[0] != 0, now);
+    unsigned long visitHash = usePathHash(visit);
+    if (fromHash && stayHash != visitHash)
+        countMove(fromHash, visitHash, now);
     entry = findUseEntry(visit);
     unsigned long scoreBefore = entry ? entry->score : 0;
     unsigned long visitBefore = entry ? entry->lastVisit : 0;
@@ -567,14 +802,17 @@ bool applyUpdate(unsigned long now)
     } else {
         makeRoom(textLength(visit) + 1, now);
         if (!addEntry(visit, USE_VISIT, now))
-            return changed;
+            return true;
         entry = &f.entries[f.count - 1];
     }
-    endLanding();
     if (key[0]) {
         holdLanding(key, visit, scoreBefore, visitBefore);
-        if (stagedText(s.origin)[0])
-            holdOrigin(stagedText(s.origin), s.firstChoice);
+        if (stagedText(s.origin)[0] && f.landing.held) {
+            holdOrigin(stagedText(s.origin));
+            f.landing.offerCount = s.offerCount;
+            for (int i = 0; i < s.offerCount; i++)
+                f.landing.offers[i] = s.offers[i];
+        }
     }
     ageScores(entry);
     return true;
@@ -588,7 +826,12 @@ bool readUseFile()
     f.count = 0;
     f.poolUsed = 0;
     f.landing = UseLanding{};
-    f.learned = UseLearned{};
+    f.landing.origin = "";
+    rankStartWeights(f.weights);
+    f.stays = 0;
+    f.moveCount = 0;
+    f.heldBack = false;
+    indexUseFile();
     TextFile *file = openTextFile(dataFiles.useFilePath, FileMode::read);
     if (!file)
         return !fileExists(dataFiles.useFilePath);
@@ -605,8 +848,11 @@ bool readUseFile()
             lineBuffer[--length] = '\0';
         if (textLength(lineBuffer) == length)  // else a NUL byte: malformed
             readRecord(lineBuffer);
+        if (!HOP_RANK_LEARNS && isLearningLine(lineBuffer))
+            f.heldBack = true;  // what another build learned: this one keeps none of it
     }
     closeTextFile(file);
+    rankBoundWeights(f.weights);  // a file written by hand may hold any
     return true;
 }
 
@@ -614,61 +860,106 @@ bool readUseFile()
 
 void loadUseFile() { readUseFile(); }
 
-unsigned long frecencyOf(const UseEntry &entry, unsigned long now)
+void orderUseEntries(int *order, unsigned long now)
 {
-    unsigned long age = now > entry.lastVisit ? now - entry.lastVisit : 0;
-    if (age < HOUR)
-        return entry.score * 4;
-    if (age < DAY)
-        return entry.score * 2;
-    if (age < WEEK)
-        return entry.score / 2;
-    return entry.score / 4;
+    // Each entry weighed once, then a Shell sort (the order is total: no
+    // two entries are the same directory).
+    UseFile &f = useFile;
+    RankedMatch weighed[HOP_USE_ENTRIES];
+    weighEntries(weighed, now);
+    for (int i = 0; i < f.count; i++)
+        order[i] = i;
+    for (int gap = f.count / 2; gap > 0; gap /= 2)
+        for (int i = gap; i < f.count; i++) {
+            int moving = order[i];
+            int at = i;
+            for (; at >= gap && compareRanked(weighed[order[at - gap]], weighed[moving]) > 0;
+                 at -= gap)
+                order[at] = order[at - gap];
+            order[at] = moving;
+        }
 }
 
 UseEntry *findUseEntry(const char *path)
 {
-    for (int i = 0; i < useFile.count; i++) {
-        const char *entryPath = useFile.entries[i].path;
+    const unsigned short *slots = useIndex.slots;
+    unsigned long at = usePathHash(path) & (HOP_USE_INDEX_SIZE - 1);
+    for (; slots[at]; at = (at + 1) & (HOP_USE_INDEX_SIZE - 1)) {
+        int i = slots[at] - 1;
+        const char *entryPath = i < useFile.count ? useFile.entries[i].path : nullptr;
         if (entryPath && compareNames(entryPath, path) == 0)  // nullptr: being removed
             return &useFile.entries[i];
     }
     return nullptr;
 }
 
+void learnHeldStay()
+{
+    if (HOP_RANK_LEARNS && useFile.landing.held)
+        endLanding(nullptr, true, currentTime());
+}
+
+void useMovesFrom(const char *anchor)
+{
+    nearMoveCount = 0;
+    if (!HOP_RANK_LEARNS || isEmptyText(anchor))
+        return;
+    // The hashes of the anchor and of each directory above it.
+    constexpr int MOST_ABOVE = HOP_PATH_SIZE / 2;
+    unsigned long above[MOST_ABOVE];
+    int count = 0;
+    char path[HOP_PATH_SIZE];
+    if (copyText(path, HOP_PATH_SIZE, anchor) != 0)
+        return;
+    int length = textLength(path);
+    for (int end = length; end > 0 && count < MOST_ABOVE; end--) {
+        if (end < length && path[end] != runState.separator)
+            continue;
+        char held = path[end];
+        path[end] = '\0';
+        above[count++] = usePathHash(path);
+        path[end] = held;
+    }
+    const UseFile &f = useFile;
+    for (int i = 0; i < f.moveCount; i++)
+        for (int a = 0; a < count; a++)
+            if (f.moves[i].from == above[a]) {
+                nearMoves[nearMoveCount++] = i;
+                break;
+            }
+}
+
+unsigned useMovesTo(const char *path)
+{
+    if (!HOP_RANK_LEARNS || nearMoveCount == 0)
+        return 0;
+    unsigned long hash = usePathHash(path);
+    unsigned long count = 0;
+    for (int i = 0; i < nearMoveCount; i++)
+        if (useFile.moves[nearMoves[i]].to == hash)
+            count += useFile.moves[nearMoves[i]].count;
+    return static_cast<unsigned>(count);
+}
+
+void indexUseFile()
+{
+    for (int i = 0; i < HOP_USE_INDEX_SIZE; i++)
+        useIndex.slots[i] = 0;
+    for (int i = 0; i < useFile.count; i++)
+        if (useFile.entries[i].path)
+            indexEntry(i);
+}
+
 unsigned long usePathHash(const char *path)
 {
     unsigned long hash = 2166136261UL;
     for (; *path; path++) {
-        char c = HOP_NAMES_IGNORE_CASE ? upperAscii(*path) : *path;
+        char c = foldedForNames(*path);
         hash = ((hash ^ static_cast<unsigned char>(c)) * 16777619UL) & 0xFFFFFFFFUL;
     }
     return hash;
 }
 
-RankOrder learnedOrder()
-{
-    const UseLearned &learned = useFile.learned;
-    int right[RANK_ORDERS] = {0, 0, 0};
-    // A landing still held is a stay that this run's landing ends (a repeat
-    // of its key from there has withdrawn it already): it counts as kept,
-    // so that a cycle's first step and the steps after it take one order.
-    unsigned char pending;
-    bool isPending = heldOutcome(&pending);
-    for (int i = isPending && learned.count == USE_LEARNED_MAX ? 1 : 0; i < learned.count; i++)
-        countRight(right, learned.outcomes[i]);
-    if (isPending)
-        countRight(right, pending);
-    RankOrder best = RankOrder::blend;
-    int most = right[static_cast<int>(RankOrder::blend)];
-    if (right[static_cast<int>(RankOrder::byNearness)] > most) {
-        best = RankOrder::byNearness;
-        most = right[static_cast<int>(RankOrder::byNearness)];
-    }
-    if (right[static_cast<int>(RankOrder::byUse)] > most)
-        best = RankOrder::byUse;
-    return best;
-}
 
 bool holdsLanding(const char *key, const char *directory)
 {
@@ -692,6 +983,7 @@ bool withdrawLanding(const char *key, const char *currentDirectory)
         }
     }
     landing = UseLanding{};
+    landing.origin = "";
     return true;
 }
 
@@ -704,8 +996,13 @@ void updateUseFile(const UseUpdate &update)
     if (!lock)
         return;
     unsigned long now = currentTime();
-    if (readUseFile() && applyUpdate(now) && !writeUseFile(now))
-        readUseFile();
+    if (readUseFile()) {
+        if (!HOP_USE_KEEPS_ALL && useFile.heldBack)
+            printErr("hop: The UseFile holds more than this hop keeps; the visit is not "
+                     "recorded.\n");
+        else if (applyUpdate(now) && !writeUseFile(now))
+            readUseFile();
+    }
     unlockFile(lock);
 }
 

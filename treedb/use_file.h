@@ -7,9 +7,8 @@
 #pragma once
 
 #include "platform/hopconf.h"
+#include "treedb/ranking.h"
 
-// One visit adds USE_VISIT to a score: scores are kept in hundredths.
-inline constexpr unsigned long USE_VISIT = 100;
 // When the scores together pass USE_SCORE_LIMIT, every score is scaled down
 // to nine tenths of it, and entries that fall below USE_SCORE_FLOOR are
 // dropped: the file stays bounded. The limit is ten visits an entry, so that
@@ -27,19 +26,21 @@ struct UseEntry {
     unsigned long lastVisit;  // seconds since 1970 (currentTime)
 };
 
-// The orders in which the matches of a key can be ranked: by use
-// (frecency), by nearness to where the key was typed, or a blend of both.
-enum class RankOrder { byUse, byNearness, blend };
-inline constexpr int RANK_ORDERS = 3;
+// One match that a ranked search offered when its cycle began: its path
+// hash (usePathHash) and its features (ranking.h) as they were then.
+struct UseOffer {
+    unsigned long hash;
+    short features[RANK_FEATURES];
+};
 
 // The last landing of a search: the key and the directory it landed on, and
 // that directory's score and time before the landing's visit (score 0: it
 // had none), which a withdrawal puts back. A landing of a ranked search also
 // holds where the key was first typed (origin, "" when not known), from
-// which the steps of a cycle keep their order, and the path hash
-// (usePathHash) of what each order would have landed on first from there:
-// when the user stays with the landing, the orders that were right learn
-// from it.
+// which the steps of a cycle keep their order, and the first matches its
+// cycle offered from there, best first (offers): when the user stays with
+// the landing, or with another of the key's matches that the next visit
+// goes to, the weights learn from it.
 struct UseLanding {
     int held;  // 0: no landing is held
     const char *key;
@@ -47,22 +48,29 @@ struct UseLanding {
     unsigned long scoreBefore;
     unsigned long visitBefore;
     const char *origin;
-    unsigned long firstChoice[RANK_ORDERS];
+    int offerCount;
+    UseOffer offers[HOP_RANK_OFFERS];
 };
 
-// What the user stayed with lately: one outcome a stay, the newest last,
-// bit o set when RankOrder o had it first. At most USE_LEARNED_MAX.
-inline constexpr int USE_LEARNED_MAX = 16;
-struct UseLearned {
-    int count;
-    unsigned char outcomes[USE_LEARNED_MAX];
+// How often the user went from one directory to another (path hashes), and
+// when last: the moves feature of the ranking. At most HOP_USE_MOVES.
+struct UseMove {
+    unsigned long from, to;
+    unsigned long count;
+    unsigned long lastTime;
 };
 
 struct UseFile {
     int count;
     UseEntry entries[HOP_USE_ENTRIES];
     UseLanding landing;
-    UseLearned learned;
+    short weights[RANK_FEATURES];  // the ranking's, learned from the stays
+    unsigned long stays;           // the stays learned from
+    int moveCount;
+    UseMove moves[HOP_USE_MOVES];
+    // Builds that do not keep everything a UseFile may hold (HOP_USE_KEEPS_ALL
+    // false): the file read held lines or entries that useFile lacks.
+    bool heldBack;
     int poolUsed;
     char pool[HOP_USE_POOL_SIZE];
 };
@@ -75,23 +83,42 @@ extern UseFile useFile;
 // passed over; entries beyond what useFile holds are left out.
 void loadUseFile();
 
-// How strongly entry is ranked at time now: its score weighed by how recent
-// its last visit is (within an hour x4, a day x2, a week x1/2, else x1/4).
-// Integers only, so that every build computes the same order.
-unsigned long frecencyOf(const UseEntry &entry, unsigned long now);
+// How strongly entry is ranked at time now (ranking.h).
+inline unsigned long frecencyOf(const UseEntry &entry, unsigned long now)
+{
+    return frecencyOf(entry.score, entry.lastVisit, now);
+}
 
 // The entry of path in useFile (paths compared as the file system compares
-// names), or nullptr.
+// names), or nullptr: found through an index by path hash that use_file
+// keeps up to date as it reads and changes useFile.
 UseEntry *findUseEntry(const char *path);
+
+// The indexes of useFile's entries in order (order: HOP_USE_ENTRIES
+// slots), best first, in the order of the recorded directories without a
+// key at time now (ranking.h): the order the file is written in.
+void orderUseEntries(int *order, unsigned long now);
+
+// Builds the index of findUseEntry anew: for entries that a caller has put
+// in useFile itself.
+void indexUseFile();
 
 // A hash of path that paths naming the same directory share (ASCII letters
 // folded where names ignore case).
 unsigned long usePathHash(const char *path);
 
-// The order that has been right most often in useFile.learned, the held
-// landing counted as the stay that ends it (ties, and a user with no stays
-// yet, take the blend, then nearness).
-RankOrder learnedOrder();
+// Ends the held landing in useFile as the stay that this run's landing
+// will make of it (see updateUseFile), without writing anything: a run
+// then ranks with the weights that its landing will record.
+void learnHeldStay();
+
+// Makes useMovesTo count the moves from anchor or from a directory above
+// it (nullptr: none), as useFile holds them now.
+void useMovesFrom(const char *anchor);
+
+// How often the user went to path from the anchor of useMovesFrom or from
+// above it.
+unsigned useMovesTo(const char *path);
 
 // Whether useFile holds a landing of key on directory: a search of key from
 // there steps on through the cycle that the landing began.
@@ -111,8 +138,9 @@ struct UseUpdate {
     const char *withdrawPath; // ... on this directory, when the file still holds it
     const char *dropped[USE_DROP_MAX];  // recorded directories found gone
     int droppedCount;
-    const char *origin;                       // with landingKey: where the cycle began
-    unsigned long firstChoice[RANK_ORDERS];   // with landingKey: see UseLanding
+    const char *origin;       // with landingKey: where the cycle began
+    const UseOffer *offers;   // with landingKey: see UseLanding
+    int offerCount;
 };
 
 // The update of one search landing on path: a visit held as the landing of
@@ -131,18 +159,24 @@ inline UseUpdate landingUpdate(const char *key, const char *path, const char *fr
 // Applies update under the lock: reads the file afresh (another run may have
 // written it since), withdraws the held landing when it is still the one
 // named (a landing that is ended otherwise, by a visit elsewhere or a new
-// landing, is one the user stayed with, and is learned from), removes the dropped directories, adds one visit of update.visit at
+// landing, is a stay: with the landing, or with the directory visited
+// next without a key when that is one of the key's matches; the weights
+// learn from it and the move from the origin is counted), removes the
+// dropped directories (and the moves to and from them), adds one visit of
+// update.visit at
 // the current time, holds it as the landing when landingKey is given and
 // otherwise clears the landing (but a visit of the held landing's own
 // directory without a key changes nothing: the landing counted it already,
 // and the shell's hook only sees hop's own change), ages the scores (the
 // directory just visited keeps at least the floor), and replaces the file
-// whole. A new directory that finds useFile full first drops the entries of
-// lowest frecency (then oldest visit) until it fits. A path or key that
+// whole. A new directory that finds useFile full first drops the entries
+// ranked lowest without a key (ranking.h) until it fits. A path or key that
 // holds a line end is never recorded (such a visit still clears the
-// landing); a file that is there but cannot be read is left alone. useFile then holds what was written. A UseFile
-// that cannot be locked or written is left as it was: recording never fails
-// a run or changes its status.
+// landing); a file that is there but cannot be read is left alone. useFile
+// then holds what was written. A UseFile that cannot be locked or written is
+// left as it was, and so is one that holds more than this build keeps
+// (heldBack), which is said on standard error: recording never fails a run
+// or changes its status.
 void updateUseFile(const UseUpdate &update);
 
 // Adds an entry for path (absolute, without a line end, shorter than a path

@@ -165,7 +165,7 @@ unsigned long slotHash(const char *path)
     for (; *path; path++) {
         if (static_cast<unsigned char>(*path) >= 0x80)
             continue;
-        char c = HOP_NAMES_IGNORE_CASE ? upperAscii(*path) : *path;
+        char c = foldedForNames(*path);
         hash = ((hash ^ static_cast<unsigned char>(c)) * 16777619UL) & 0xFFFFFFFFUL;
     }
     return hash;

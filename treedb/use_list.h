@@ -5,7 +5,8 @@
 #include "treedb/search.h"
 
 // Sends sink (nullptr: standard output, one a line) every directory that the
-// UseFile records and that is there now, highest frecency first (among
-// equals in the UseFile's order), until sink returns false. Reads the
+// UseFile records and that is there now, in the order of the recorded
+// directories without a key (ranking.h: highest frecency first, then the
+// latest visit, then by path), until sink returns false. Reads the
 // UseFile and changes nothing.
 void listRecordedDirectories(MatchSink sink = nullptr, void *context = nullptr);

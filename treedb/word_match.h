@@ -38,6 +38,14 @@ struct WordKey {
 // (the option parser refuses such a key first) or no word at all.
 WordKey measureWords(const char *key);
 
+// The length of the last word's tail, which starts at key.tailStart, of a
+// key of at least one word.
+inline int tailLengthOf(const WordKey &key)
+{
+    int last = key.wordCount - 1;
+    return key.wordStart[last] + key.wordLength[last] - key.tailStart;
+}
+
 // The class that path (length bytes, terminated) makes with key: a whole
 // name (not with the trailing wildcard), a name that begins with the last
 // word, or one that holds it (not with ex[act match]); kind none when the

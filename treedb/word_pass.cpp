@@ -16,13 +16,12 @@ bool probeFits(const WordKey &key)
 {
     if (key.wordCount == 0)
         return false;
-    int end = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1];
-    if (end == key.tailStart)
-        return false;
-    for (int i = key.tailStart; i < end; i++)
-        if (key.text[i] == '\n' || key.text[i] == '\r')
+    const char *tail = key.text + key.tailStart;
+    int length = tailLengthOf(key);
+    for (int i = 0; i < length; i++)
+        if (tail[i] == '\n' || tail[i] == '\r')
             return false;
-    return true;
+    return length > 0;
 }
 
 } // namespace

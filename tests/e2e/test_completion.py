@@ -37,9 +37,16 @@ def data_snapshot(bed):
     return {p.name: p.read_bytes() for p in bed.data.iterdir()}
 
 
-def landing_order(bed):
+def landing_order(bed, cwd=None):
+    """The matches of hop as `hop -l hop` lists them from cwd (the root when
+    None): every class, the visited first; the whole names among the
+    others before the names that begin with hop."""
     r = bed.root
-    return [f"{r}/users/hop", f"{r}/src/hop", f"{r}/tools/hop"]
+    listed = bed.hop("-q", "-l", "hop", cwd=cwd or r).stdout.decode().splitlines()
+    assert sorted(listed) == sorted(f"{r}/{d}" for d in ("users/hop", "src/hop", "tools/hop",
+                                                        "src/hopper", "users/anna/hops"))
+    assert listed.index(f"{r}/src/hop") < listed.index(f"{r}/src/hopper")
+    return listed
 
 
 # ---- interactive shells in tmux ------------------------------------------------------
@@ -152,7 +159,8 @@ def test_a_key_offers_its_matches_in_landing_order_and_records_and_rescans_nothi
     (bed.root / "fresh" / "brandnew").mkdir()
     before = data_snapshot(bed)
     lines = terminal.complete("hop hop", LIST_TABS[shell])
-    assert offered_paths(lines, bed.root) == landing_order(bed), "\n".join(lines)
+    assert offered_paths(lines, bed.root) == landing_order(bed, bed.root / "tools" / "hop"), \
+        "\n".join(lines)
     if shell == "bash":  # the key stays on the line, not the paths' common beginning
         assert lines[-1].rstrip() == "$ hop hop"
     terminal.fresh_line()
@@ -322,4 +330,9 @@ def test_the_tree_file_is_looked_for_where_the_program_keeps_it(tmp_path, shell,
     assert b.hop("-q", "-r").returncode == 0
     assert (tmp_path / where / "dirtree").is_file()
     b.data = tmp_path / where
-    assert offered(b, shell, "hop hop") == b.whole_name_matches("hop")  # from the root: the tree's order
+    # From the root, nothing recorded: the landing order, every class, the
+    # whole names first.
+    listed = b.hop("-q", "-l", "hop", cwd=b.root).stdout.decode().splitlines()
+    whole = b.whole_name_matches("hop")
+    assert listed[:len(whole)] == whole and len(listed) > len(whole)
+    assert offered(b, shell, "hop hop") == listed

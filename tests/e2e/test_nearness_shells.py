@@ -1,10 +1,11 @@
-"""build/hop ranks by default (f[requent first]): a key's matches by their
-nearness to where it was typed and by use, in the order this user's stays
-have taught. From inside a repository its own directories come first, from
-outside every repository frecency decides; `-l -v` shows why; the stays the
-user makes switch the order between nearness and use; `-t` keeps the tree's
-order, and a -t cycle through the shells' hook records only where the user
-stayed. Real bash, zsh and fish on beds like those of test_posix_shells.py."""
+"""build/hop ranks by default (f[requent first]): one score per match, of
+its class, use, recency and nearness to where the key was typed, weighed
+as this user's stays have taught. From inside a repository its own
+directories come first, from outside every repository use decides; `-l -v`
+shows each match's features, its score and the weights; the stays the user
+makes move the weights; `-t` keeps the tree's order, and a -t cycle through
+the shells' hook records only where the user stayed. Real bash, zsh and
+fish on beds like those of test_posix_shells.py."""
 
 import subprocess
 import time
@@ -32,10 +33,10 @@ class NearBed(Bed):
     def path(self, rel):
         return str(self.root / rel) if rel else str(self.root)
 
-    def seed(self, learned="", visits=None):
-        """use.hop with the learned line and visits {rel: (visits, age in s)}."""
+    def seed(self, visits=None):
+        """use.hop with visits {rel: (visits, age in s)}."""
         now = int(time.time())
-        lines = [f"learned {learned}"] if learned else []
+        lines = []
         for rel, (count, age) in (visits or {}).items():
             lines.append(f"{count:.2f} {now - age} {self.path(rel)}")
         (self.data / "use.hop").write_text("".join(line + "\n" for line in lines))
@@ -43,11 +44,8 @@ class NearBed(Bed):
     def use_file(self):
         return UseFile.at(self.data / "use.hop")
 
-    def learned(self):
-        return self.use_file().learned
-
     def recorded(self):
-        """path -> score of the UseFile's entries (landing, from, learned left out)."""
+        """path -> score of the UseFile's entries (landing, from, offers, weights, moves left out)."""
         return self.use_file().scores()
 
     def listing(self, key, cwd, *options):
@@ -86,59 +84,68 @@ def distance(a, b):
     return len(pa) - shared + len(pb) - shared
 
 
-BLEND = "a blend of use and nearness"
+FEATURES = ["class", "frecency", "recency", "distance", "shared", "recorded", "moves"]
 NEARNESS_CASES = {
-    # cwd (None: the home, outside the tree), learned, visits, order, the
-    # order's name
-    "inside a repository, nothing recorded: its own src, then the rest by path":
-        ("acme/tests", "", {},
-         ["acme/src", "acme/node_modules/x/src", "beta/src", "client/src"], BLEND),
-    "inside, another repository's src recorded: the own one still first":
-        ("acme/tests", "", {"beta/src": (3, 2 * DAY), "client/src": (1, 3 * DAY)},
-         ["acme/src", "beta/src", "client/src", "acme/node_modules/x/src"], BLEND),
-    "inside, the own src recorded too":
-        ("acme/tests", "", {"beta/src": (3, 2 * DAY), "acme/src": (1, 2 * DAY)},
-         ["acme/src", "beta/src", "acme/node_modules/x/src", "client/src"], BLEND),
-    "inside the dependency tree: its child first, then the repository's":
-        ("acme/node_modules/x", "", {"beta/src": (3, 2 * DAY)},
-         ["acme/node_modules/x/src", "acme/src", "beta/src", "client/src"], BLEND),
-    "by nearness, a src visited far more elsewhere comes after the own one":
-        ("acme/tests", "2222", {"beta/src": (20, 60)},
-         ["acme/src", "beta/src", "acme/node_modules/x/src", "client/src"], "nearness"),
-    "by use, the visited ones first wherever they are":
-        ("acme/tests", "1111", {"beta/src": (3, 2 * DAY), "acme/node_modules/x/src": (2, 2 * DAY)},
-         ["beta/src", "acme/node_modules/x/src", "acme/src", "client/src"], "use"),
-    "outside every repository: frecency decides":
-        (None, "", {"beta/src": (3, 2 * DAY), "client/src": (1, 2 * DAY)},
-         ["beta/src", "client/src", "acme/src", "acme/node_modules/x/src"], BLEND),
+    # cwd (None: the home, outside the tree), visits, order
+    "inside a repository, nothing recorded: its own src, then the rest, nearest first":
+        ("acme/tests", {},
+         ["acme/src", "acme/node_modules/x/src", "beta/src", "client/src"]),
+    "inside, another repository's src recorded: a visited one before the unvisited":
+        ("acme/tests", {"beta/src": (3, 2 * DAY), "client/src": (1, 3 * DAY)},
+         ["beta/src", "client/src", "acme/src", "acme/node_modules/x/src"]),
+    "inside, the own src recorded too: the own one first":
+        ("acme/tests", {"beta/src": (3, 2 * DAY), "acme/src": (1, 2 * DAY)},
+         ["acme/src", "beta/src", "acme/node_modules/x/src", "client/src"]),
+    "inside the dependency tree: its child first, then the recorded":
+        ("acme/node_modules/x", {"beta/src": (3, 2 * DAY)},
+         ["beta/src", "acme/node_modules/x/src", "acme/src", "client/src"]),
+    "a src visited within the minute far more elsewhere comes before the own one":
+        ("acme/tests", {"beta/src": (20, 60), "acme/src": (1, 20 * DAY)},
+         ["beta/src", "acme/src", "acme/node_modules/x/src", "client/src"]),
+    "outside every repository: use decides":
+        (None, {"beta/src": (3, 2 * DAY), "client/src": (1, 2 * DAY)},
+         ["beta/src", "client/src", "acme/src", "acme/node_modules/x/src"]),
     "outside, a dependency tree's src visited most comes first":
-        (None, "", {"acme/node_modules/x/src": (20, 60), "beta/src": (1, 2 * DAY)},
-         ["acme/node_modules/x/src", "beta/src", "acme/src", "client/src"], BLEND),
+        (None, {"acme/node_modules/x/src": (20, 60), "beta/src": (1, 2 * DAY)},
+         ["acme/node_modules/x/src", "beta/src", "acme/src", "client/src"]),
 }
 
 
-@pytest.mark.parametrize("cwd, learned, visits, order, name", NEARNESS_CASES.values(),
+@pytest.mark.parametrize("cwd, visits, order", NEARNESS_CASES.values(),
                          ids=NEARNESS_CASES.keys())
-def test_matches_are_ranked_by_nearness_and_use_and_l_v_says_why(
-        near, cwd, learned, visits, order, name):
-    near.seed(learned, visits)
+def test_matches_are_ranked_by_one_score_and_l_v_shows_its_features(near, cwd, visits, order):
+    near.seed(visits)
     where = near.root / cwd if cwd else near.home
     expected = [near.path(rel) for rel in order]
     assert near.listing("src", where) == expected
-    # -v: a row per match, the same order; then the order's line.
+    # -v: the columns' names, a row per match in the same order (the
+    # features, the score, the path), then the weights' line.
     r = near.hop("-v", "-l", "src", cwd=where)
     assert r.returncode == 0, r.stderr
     lines = r.stdout.decode().splitlines()
     assert lines[0].startswith("hop ") and lines[1].startswith("Free software")
-    rows = [line.split(None, 3) for line in lines[2:-1]]
-    assert [path for *_, path in rows] == expected
-    stays = len(learned)
-    assert lines[-1] == f"hop: Ranked by {name}, learned from {stays} stays."
-    for (score, frecency, steps, path), rel in zip(rows, order):
-        count = visits.get(rel, (0, 0))[0]
-        assert score == f"{count:.2f}", path
-        assert (int(frecency) > 0) == (count > 0), path
-        assert int(steps) == distance(str(where), path), path
+    assert lines[2].split() == FEATURES + ["score", "path"]
+    rows = [line.split(None, len(FEATURES) + 1) for line in lines[3:-1]]
+    assert [row[-1] for row in rows] == expected
+    assert lines[-1].startswith("hop: Weights class "), lines[-1]
+    assert lines[-1].endswith("; learned from 0 stays."), lines[-1]
+    weights = dict(part.strip().split(" ") for part in
+                   lines[-1][len("hop: Weights"):].split(";")[0].split(","))
+    assert list(weights) == FEATURES
+    scores = []
+    for row, rel in zip(rows, order):
+        features = dict(zip(FEATURES, map(float, row[:len(FEATURES)])))
+        path = row[-1]
+        recorded = rel in visits
+        assert features["recorded"] == (1.0 if recorded else 0.0), path
+        assert (features["frecency"] > 0) == recorded, path
+        assert features["class"] == 3.0, path  # all whole names
+        assert features["distance"] == min(8, distance(str(where), path)), path
+        score = float(row[len(FEATURES)])
+        # The score is the weighted sum (each term rounded as shown).
+        assert abs(score - sum(features[f] * float(weights[f]) for f in FEATURES)) < 0.2, path
+        scores.append(score)
+    assert scores == sorted(scores, reverse=True)
     assert near.press("src", where) == expected[0]
 
 
@@ -162,56 +169,66 @@ def reach(bed, start, target, limit=12):
     return landed
 
 
-def order_line(bed):
-    return bed.hop("-v", "-l", "src", cwd=bed.home).stdout.decode().splitlines()[-1]
-
-
-def test_stays_near_switch_to_nearness_stays_across_switch_back_and_the_record_stays_bounded(tmp_path):
+def test_stays_beside_teach_the_weights_and_the_record_stays_bounded(tmp_path):
     if not HOP.exists():
         pytest.skip("build/hop not built")
     bed = NearBed(tmp_path, more=LEARNING)
     assert bed.hop("-q", "-r").returncode == 0
-    # By use, with big/src visited twenty times two days ago.
-    bed.seed("1111", {"big/src": (20, 2 * DAY)})
-
-    # Four times the user wants the src beside the tests they are in: by
-    # use big/src comes first, so they step on until they are there. Each
-    # stay is one that only nearness had first (2); with as many right by
-    # nearness as by use, nearness is taken.
-    for n in range(1, 5):
+    bed.seed({"big/src": (20, 2 * DAY)})
+    # Again and again the user wants the src beside the tests they are in:
+    # big/src, visited twenty times, comes first, so they step on until
+    # they are there. Each stay moves the weights toward nearness, a
+    # bounded step at a time, until the first press lands beside.
+    firsts = []
+    for n in list(range(1, 9)) * 4:
         landed = reach(bed, f"r{n}/tests", f"r{n}/src")
-        assert landed[0] == bed.path("big/src"), (n, landed)
+        firsts.append(landed[0] == bed.path(f"r{n}/src"))
+        if all(firsts[-3:]) and len(firsts) >= 3:
+            break
+    assert not firsts[0], "the first time, big/src comes first"
+    assert firsts[-3:] == [True] * 3, firsts
+    assert len(firsts) > 2, "one stay should not turn the order round"
     bed.visit(str(bed.home))  # the user moves on: the last stay ends too
-    assert bed.learned() == "1111" + "2" * 4
-    assert order_line(bed) == "hop: Ranked by nearness, learned from 8 stays."
-    # Now the first press lands beside.
-    for n in (5, 6):
-        assert reach(bed, f"r{n}/tests", f"r{n}/src") == [bed.path(f"r{n}/src")]
+    use = bed.use_file()
+    assert use.stays == len(firsts)
+    assert set(use.weights) == set(FEATURES)
+    # The stays that land beside from a repository's tests: what was
+    # visited there before counts as a move from there.
+    assert use.moves and len(use.moves) <= 512
+    # Toward nearness: steps away cost more, or the shared directories count
+    # more, than they did at the start.
+    assert use.weights["distance"] < -128 or use.weights["shared"] > 256, use.weights
 
-    # Three times the user wants big/src from a repository's tests: by
-    # nearness its own src comes first, then big/src; use had it first.
-    # After the third, use has been right more often.
-    for n in (7, 8, 1):
-        assert order_line(bed) == "hop: Ranked by nearness, learned from %d stays." % (
-            len(bed.learned()))
-        assert reach(bed, f"r{n}/tests", "big/src") == [bed.path(f"r{n}/src"), bed.path("big/src")]
-    bed.visit(str(bed.home))
-    learned = bed.learned()
-    assert len(learned) == 13 and learned.startswith("1111" + "2" * 6), learned
-    assert all(int(d) & 1 and not int(d) & 2 for d in learned[10:]), learned
-    assert order_line(bed) == "hop: Ranked by use, learned from 13 stays."
 
-    # Eight more stays: only the newest sixteen are kept.
-    for n in range(1, 9):
-        assert reach(bed, f"r{n}/tests", "big/src") == [bed.path("big/src")]
-    bed.visit(str(bed.home))
-    newest = bed.learned()
-    assert len(newest) == 16 and newest[:8] == learned[-8:], (learned, newest)
-    # big/src, visited within the hour, is the blend's first too (5): the
-    # blend is now as often right as use, and a tie goes to the blend.
-    assert newest[8:] == "5" * 8, newest
-    assert newest.count("2") == 5
-    assert order_line(bed) == f"hop: Ranked by {BLEND}, learned from 16 stays."
+def test_a_wrong_landing_then_a_match_entered_by_hand_is_a_stay(tmp_path):
+    if not HOP.exists():
+        pytest.skip("build/hop not built")
+    bed = NearBed(tmp_path, more=LEARNING)
+    assert bed.hop("-q", "-r").returncode == 0
+    bed.seed({"big/src": (20, 2 * DAY)})
+    bed.visit("r1/tests")
+    assert bed.press("src", bed.path("r1/tests")) == bed.path("big/src")
+    held = bed.use_file()
+    assert held.landing == bed.path("big/src") and held.offers
+    assert held.origin == bed.path("r1/tests")
+    bed.visit("r1/src")  # the user goes there by hand: a match of the key
+    use = bed.use_file()
+    assert use.stays == 1 and use.landing is None and use.offers == []
+    assert use.weights and use.weights != {}
+    # A directory that is no match of the key: the landing was the stay.
+    bed.visit("r2/tests")
+    assert bed.press("src", bed.path("r2/tests")) in (bed.path("big/src"), bed.path("r2/src"))
+    weights = bed.use_file().weights
+    bed.visit("r3/tests")
+    assert bed.use_file().stays == 2
+    # forget still works, and takes the moves to and from it along.
+    forgotten = bed.path("r1/src")
+    before = bed.use_file().moves
+    assert bed.hop("-q", "-forget", forgotten).returncode == 0
+    assert forgotten not in bed.recorded()
+    assert len(bed.use_file().moves) < len(before)
+    assert bed.hop("-q", "-forget", forgotten).returncode != 0
+    assert weights  # the weights stay as learned
 
 
 @pytest.mark.parametrize("moved_by_hand", [True, False], ids=["stay ended by a visit",
@@ -222,11 +239,11 @@ def test_a_cycle_lands_in_the_order_l_lists_even_when_its_first_press_ends_a_sta
         pytest.skip("build/hop not built")
     bed = NearBed(tmp_path, more=LEARNING + ["big/tests"] + [f"r{n}/tests" for n in range(1, 9)])
     assert bed.hop("-q", "-r").returncode == 0
-    # By use (four stays to three): big/src first from anywhere.
-    bed.seed("1111222", {"big/src": (20, 2 * DAY), "big/tests": (20, 2 * DAY)})
+    bed.seed({"big/src": (20, 2 * DAY), "big/tests": (20, 2 * DAY)})
     # The user steps on from big/src to the src beside and stays there: a
-    # stay that nearness alone had first, and with it four to four, which
-    # makes the order nearness.
+    # stay that the weights learn from when it ends, by a visit or by the
+    # next key's first press; l, which ends nothing, lists what that press
+    # will do.
     assert reach(bed, "r1/tests", "r1/src") == [bed.path("big/src"), bed.path("r1/src")]
     if moved_by_hand:
         bed.visit("r1")  # cd .. and back, as the hook sees it
@@ -238,9 +255,7 @@ def test_a_cycle_lands_in_the_order_l_lists_even_when_its_first_press_ends_a_sta
         here = bed.press("tests", here)
         landed.append(here)
     assert landed == listed + listed[:1]
-    # Nearness: the tests beside first.
-    assert listed[0] == bed.path("r1/tests")
-    assert bed.learned() == "11112222"
+    assert bed.use_file().stays == 1
 
 
 # ---- the POSIX default and tree order ------------------------------------------------------

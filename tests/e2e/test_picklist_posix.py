@@ -132,11 +132,13 @@ def list_rows(rows):
 
 
 def test_moving_and_enter_land_on_the_marked_match(term):
-    rows = term.start_list("hop", "Key: hop  (3 matches)")
+    rows = term.start_list("hop", "Key: hop  (5 matches)")
     root = str(term.root)
-    # The landing order from the root: the nearer two first, by path.
-    matches = [f"{root}/src/hop", f"{root}/tools/hop", f"{root}/jp/日本語/hop"]
-    assert list_rows(rows) == ["> " + matches[0], "  " + matches[1], "  " + matches[2]]
+    # The landing order from the root: the whole names, the nearer two
+    # first, by path; then the names that begin with the key.
+    matches = [f"{root}/src/hop", f"{root}/tools/hop", f"{root}/jp/日本語/hop",
+               f"{root}/src/hopper", f"{root}/users/anna/hops"]
+    assert list_rows(rows) == ["> " + matches[0]] + ["  " + m for m in matches[1:]]
     term.pane.keys("Down", "Down")
     term.pane.wait_for(lambda rows: list_rows(rows)[2] == "> " + matches[2])
     term.pane.keys("Up")
@@ -146,12 +148,12 @@ def test_moving_and_enter_land_on_the_marked_match(term):
 
 
 def test_typing_narrows_and_backspace_widens(term):
-    term.start_list("hop", "Key: hop  (3 matches)")
+    term.start_list("hop", "Key: hop  (5 matches)")
     term.pane.type("p")
     rows = term.pane.wait_for("Key: hopp  (1 match)")
     assert list_rows(rows) == [f"> {term.root}/src/hopper"]
     term.pane.keys("BSpace")
-    term.pane.wait_for("Key: hop  (3 matches)")
+    term.pane.wait_for("Key: hop  (5 matches)")
     term.pane.type("x")
     rows = term.pane.wait_for("Key: hopx  (no match)")
     assert list_rows(rows) == []
@@ -168,24 +170,26 @@ def test_typing_narrows_and_backspace_widens(term):
 
 def test_words_after_a_blank_narrow_in_any_order_and_backspace_widens(term):
     root = str(term.root)
-    matches = [f"{root}/src/hop", f"{root}/tools/hop", f"{root}/jp/日本語/hop"]
-    term.start_list("hop", "Key: hop  (3 matches)")
+    # Every class of match: the whole names, then the names that begin with hop.
+    matches = [f"{root}/src/hop", f"{root}/tools/hop", f"{root}/jp/日本語/hop",
+               f"{root}/src/hopper", f"{root}/users/anna/hops"]
+    term.start_list("hop", "Key: hop  (5 matches)")
     term.pane.keys("Down")  # on tools/hop
     term.pane.type(" TOO")  # a word anywhere in the path, without case
     rows = term.pane.wait_for("Key: hop TOO  (1 match)")
     assert list_rows(rows) == ["> " + matches[1]]
     term.pane.keys("BSpace", "BSpace", "BSpace", "BSpace")
-    rows = term.pane.wait_for("Key: hop  (3 matches)")
-    assert list_rows(rows) == ["  " + matches[0], "> " + matches[1], "  " + matches[2]]
+    rows = term.pane.wait_for("Key: hop  (5 matches)")
+    assert list_rows(rows) == ["  " + m if i != 1 else "> " + m for i, m in enumerate(matches)]
     term.pane.type(" 日本")
     rows = term.pane.wait_for("Key: hop 日本  (1 match)")
     assert list_rows(rows) == ["> " + matches[2]]
     term.pane.keys("BSpace", "BSpace", "BSpace")  # whole characters, then the blank
-    rows = term.pane.wait_for("Key: hop  (3 matches)")
-    assert list_rows(rows) == ["  " + matches[0], "  " + matches[1], "> " + matches[2]]
+    rows = term.pane.wait_for("Key: hop  (5 matches)")
+    assert list_rows(rows) == ["  " + m if i != 2 else "> " + m for i, m in enumerate(matches)]
     term.pane.type(" hop SRC")  # two words, in any order
-    rows = term.pane.wait_for("Key: hop hop SRC  (1 match)")
-    assert list_rows(rows) == ["> " + matches[0]]
+    rows = term.pane.wait_for("Key: hop hop SRC  (2 matches)")
+    assert list_rows(rows) == ["> " + matches[0], "  " + matches[3]]
     term.pane.type(" ж")  # in no path (the temporary names are ASCII)
     term.pane.wait_for("Key: hop hop SRC ж  (no match)")
     term.pane.keys("BSpace", "Enter")
@@ -194,7 +198,7 @@ def test_words_after_a_blank_narrow_in_any_order_and_backspace_widens(term):
 
 @pytest.mark.parametrize("key", ["Escape", "C-c"])
 def test_esc_and_ctrl_c_leave_with_status_35_and_change_nothing(term, key):
-    term.start_list("hop", "Key: hop  (3 matches)")
+    term.start_list("hop", "Key: hop  (5 matches)")
     term.pane.keys("Down", key)
     assert term.expect_back() == (35, str(term.root))
     assert not (term.data / "back.hop").exists()
@@ -213,8 +217,9 @@ def test_names_in_cyrillic_and_cjk_are_drawn_and_typed_whole(term):
     term.pane.type("本語")
     term.pane.wait_for("Key: 日本語  (1 match)")
     term.pane.keys("BSpace")
-    rows = term.pane.wait_for("Key: 日本  (1 match)")  # the whole name comes alone
-    assert list_rows(rows) == [f"> {term.root}/jp/日本"]
+    # The whole name first; the mark stays on the path it was on.
+    rows = term.pane.wait_for("Key: 日本  (2 matches)")
+    assert list_rows(rows) == [f"  {term.root}/jp/日本", f"> {term.root}/jp/日本語"]
     term.pane.keys("BSpace")
     term.pane.wait_for("Key: 日  (2 matches)")
     term.pane.keys("Down", "Enter")
@@ -272,7 +277,7 @@ def test_a_window_narrower_than_a_path_shows_it_shortened_in_the_middle(bash_ter
 def test_sigterm_and_sighup_from_outside_put_the_terminal_back(bash_term):
     term = bash_term
     for sig, status in ((signal.SIGTERM, 143), (signal.SIGHUP, 129), (signal.SIGINT, 130)):
-        term.start_list("hop", "Key: hop  (3 matches)")
+        term.start_list("hop", "Key: hop  (5 matches)")
         pid = find_process(term.pane.pid(), HOP)
         os.kill(pid, sig)
         assert term.expect_back() == (status, str(term.root))
@@ -280,7 +285,7 @@ def test_sigterm_and_sighup_from_outside_put_the_terminal_back(bash_term):
 
 def test_a_window_that_closes_ends_the_list(bash_term):
     term = bash_term
-    term.start_list("hop", "Key: hop  (3 matches)")
+    term.start_list("hop", "Key: hop  (5 matches)")
     pid = find_process(term.pane.pid(), HOP)
     term.pane.kill_window()
     deadline = time.monotonic() + 10

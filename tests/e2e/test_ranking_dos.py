@@ -13,6 +13,7 @@ DOS_USE_ENTRIES = 24  # HOP_USE_ENTRIES of the DOS build
 
 APP, LIB, TOOL, NOTES = ranktree.docs_dirs("C")
 TREE_ORDER = [APP, LIB, TOOL, NOTES]
+DOCSET = "C:\\DOCSET"
 
 
 def sample_drive(bed, more=()):
@@ -32,8 +33,10 @@ def use_paths(bed):
 
 def test_visits_rank_the_matches_the_cycle_reaches_each_once_and_l_lists_them(dos_bed):
     sample_drive(dos_bed)
-    ranked = [TOOL, LIB, NOTES, APP]
-    cycle = [TOOL, LIB, NOTES, APP, TOOL]
+    # The prefix DOCSET, never visited, after the whole names: every class
+    # is in the cycle.
+    ranked = [TOOL, LIB, NOTES, APP, DOCSET]
+    cycle = [TOOL, LIB, NOTES, APP, DOCSET, TOOL]
     cases = [
         # TOOL: three visits by /add, one of them relative to the current directory
         DosCase(HOP, r"/q /add C:\TOOL\DOCS", cwd=r"C:\WORK"),
@@ -58,7 +61,7 @@ def test_visits_rank_the_matches_the_cycle_reaches_each_once_and_l_lists_them(do
     results = dos_bed.run(cases)
     adds, home, landing = results[:5], results[5], results[6]
     listed, tree_listed, redirected = results[7:10]
-    cycled, after = results[10:15], results[15]
+    cycled, after = results[10:16], results[16]
     for r in adds:
         assert (r.status, r.out, r.err) == (127, b"", b""), r.case.tail
     assert (home.status, home.cwd) == (127, LIB), home.stderr
@@ -94,5 +97,41 @@ def test_aging_keeps_use_hop_within_the_dos_bound_and_the_strongest_ranked_first
     # others follow it by path: unrecorded and all three steps away), and
     # the directory just visited is still found, without a rescan.
     assert any(TOOL in p for p in paths), paths
-    assert (docs.status, docs.lines) == (0, [TOOL, APP, LIB, NOTES]), docs.stderr
+    assert (docs.status, docs.lines) == (0, [TOOL, APP, LIB, NOTES, DOCSET]), docs.stderr
     assert (last.status, last.lines) == (0, [f"C:\\{many[-1]}"]), last.stderr
+
+
+def test_a_use_hop_that_hopi386_wrote_is_left_whole_and_hop_exe_says_it_records_nothing(
+        wine, dos_bed):
+    """A data directory that both builds share: hopi386.exe records more
+    than hop.exe keeps (more entries, the moves, learned weights), so
+    hop.exe, which could only write back part of it, records nothing and
+    says so; it still lands."""
+    many = [f"V{n:02d}" for n in range(1, DOS_USE_ENTRIES + 5)]
+    wine.tree({**{f"{name}/": None for name in many}, "TOOL/DOCS/": None,
+               "R1/SRC/": None, "R1/TESTS/": None, "BIG/SRC/": None})
+    for name in many + ["TOOL\\DOCS"] * 3:
+        assert wine.run("/q", "/add", f"M:\\{name}", cwd="TOOLS").status == 127
+    assert wine.run("/q", "/r", cwd="TOOLS").status == 127
+    # A stay after a wrong landing teaches the weights.
+    for _ in range(3):
+        assert wine.run("/q", "/add", "M:\\BIG\\SRC", cwd="TOOLS").status == 127
+    assert wine.run("/q", "/add", "M:\\R1\\TESTS", cwd="TOOLS").status == 127
+    assert wine.run("/q", "/f", "src", cwd="R1\\TESTS").status == 0
+    assert wine.run("/q", "/add", "M:\\R1\\SRC", cwd="TOOLS").status == 127
+    written = wine.read("TOOLS\\use.hop")
+    use = UseFile(written)
+    assert len(use.entries) > DOS_USE_ENTRIES and use.moves and use.weights and use.stays == 1
+
+    dos_bed.folder("C", {**ranktree.folders(()), "TOOLS/HOP.EXE": HOP_EXE,
+                         "TOOLS/DIRTREE.C": ranktree.tree_bytes("C"), "TOOLS/USE.HOP": written})
+    results = dos_bed.run([
+        DosCase(HOP, r"/q /add C:\TOOL\DOCS", cwd=r"C:\WORK"),
+        DosCase(HOP, "/q /f docs", cwd=r"C:\WORK"),
+    ])
+    note = "hop: The UseFile holds more than this hop keeps; the visit is not recorded.\n"
+    add, search = results
+    assert (add.status, add.out, add.stderr) == (127, b"", note)
+    assert (search.status, search.stderr) == (0, note)
+    assert search.cwd in TREE_ORDER  # hopi386.exe's were on its drive M
+    assert dos_bed.read("C", USE_FILE) == written

@@ -11,6 +11,7 @@ from usefile import UseFile
 
 APP, LIB, TOOL, NOTES = ranktree.docs_dirs("M")
 TREE_ORDER = [APP, LIB, TOOL, NOTES]
+DOCSET = "M:\\DOCSET"  # a prefix of "docs": in the ranked cycle after the unvisited whole names
 
 
 def installed(wine, *options, more=()):
@@ -52,19 +53,19 @@ def test_visits_of_every_kind_rank_the_matches_and_the_cycle_reaches_each_once(w
         "call hop.bat /m /f /l docs",      # the listing is asked for: /m keeps it
         # the cycle from a directory that is no match: the best-ranked first,
         # then the next in the listed order, round to the first again
-        *["call hop.bat /f docs", "cd"] * 5,
+        *["call hop.bat /f docs", "cd"] * 6,
         # the user stays on TOOL: the landings passed through count for nothing
         r"cd /d M:\WORK", "call hop.bat /f /l docs",
     ])
-    ranked = [TOOL, LIB, NOTES, APP]
+    # DOCSET, visited once, before APP, the whole name never visited.
+    ranked = [TOOL, LIB, NOTES, DOCSET, APP]
     assert s.lines == (
         ["M:\\LIB\\DOCS", "M:\\LIB\\DOCS", NOTES]
         + ranked + ["M:\\WORK"] + TREE_ORDER + ranked
-        + [TOOL, LIB, NOTES, APP, TOOL]
+        + [TOOL, LIB, NOTES, DOCSET, APP, TOOL]
         + ranked), (s.lines, s.stderr)
     assert s.stderr == ""
-    # APP was only passed through: never recorded. DOCSET's landing is kept,
-    # but a prefix never ranks among whole names.
+    # APP was only passed through: never recorded. DOCSET's landing is kept.
     assert APP not in use_text(wine)
     assert "M:\\DOCSET" in use_text(wine)
 
@@ -83,7 +84,7 @@ def test_a_landing_passed_through_is_withdrawn(wine):
     # it comes first, and the others follow by path. Had TOOL and APP, which
     # were passed through, kept their visits, they would rank with LIB, ahead
     # of NOTES.
-    assert s.lines == [TOOL, APP, LIB, "M:\\DOCSET", LIB, APP, NOTES, TOOL], (s.lines, s.stderr)
+    assert s.lines == [TOOL, APP, LIB, DOCSET, LIB, DOCSET, APP, NOTES, TOOL], (s.lines, s.stderr)
     assert s.stderr == ""
     assert TOOL not in use_text(wine) and APP not in use_text(wine)
     assert LIB in use_text(wine)
@@ -103,7 +104,7 @@ def test_a_directory_made_after_the_scan_is_found_once_visited_without_a_rescan(
     new = "M:\\NEW\\DOCS"
     # Ranked from WORK, where every DOCS is three steps away: the visited one
     # first, the others (never visited) by path; without /f, tree order.
-    by_path = [APP, LIB, NOTES, TOOL]
+    by_path = [APP, LIB, NOTES, TOOL, DOCSET]
     assert s.lines == (TREE_ORDER + ["M:\\WORK"] + [new] + by_path
                        + [new, "M:\\NEW\\FRESH"] + TREE_ORDER), (s.lines, s.stderr)
     assert s.stderr == 'hop: No match found for "fresh".\n'
@@ -122,7 +123,7 @@ def test_a_recorded_directory_that_is_gone_is_dropped_and_never_landed_on(wine):
         "call hop.bat /f docs", "cd",
     ])
     old = "M:\\OLD\\DOCS"
-    assert s.lines == ([old, TOOL, APP, LIB, NOTES] + [TOOL, APP, LIB, NOTES]
+    assert s.lines == ([old, TOOL, APP, LIB, NOTES, DOCSET] + [TOOL, APP, LIB, NOTES, DOCSET]
                        + ["M:\\WORK", TOOL]), (s.lines, s.stderr)
     assert s.stderr == 'hop: No match found for "only".\n'
     # Dropped by the landing that found it gone.
@@ -149,8 +150,8 @@ def test_a_listing_changes_and_records_nothing_and_add_ends_as_runs_without_a_se
     # all four steps away, come before it by path.
     listing = wine.run("/q", "/f", "/l", "docs", cwd="LIB\\DOCS")
     assert (listing.status, listing.err) == (0, b"")
-    assert listing.lines == [APP, NOTES, TOOL, LIB], listing.lines
-    assert listing.out.count(b"\r\n") == 4
+    assert listing.lines == [APP, NOTES, TOOL, DOCSET, LIB], listing.lines
+    assert listing.out.count(b"\r\n") == 5
     none = wine.run("/q", "/f", "/l", "/n", "zzz", cwd="LIB\\DOCS")
     assert none.status == 3
     assert (none.out, none.stderr) == (b"", 'hop: No match found for "zzz".\n')
@@ -166,7 +167,7 @@ def test_a_listing_changes_and_records_nothing_and_add_ends_as_runs_without_a_se
     assert NOTES in use_text(wine)
     again = wine.run("/q", "/f", "/l", "docs", cwd="WORK")
     assert (again.status, again.err) == (0, b"")
-    assert [line.upper() for line in again.lines] == [NOTES, APP, LIB, TOOL]
+    assert [line.upper() for line in again.lines] == [NOTES, APP, LIB, TOOL, DOCSET]
 
 
 @pytest.mark.parametrize("target", ["M:\\NOWHERE", "M:\\TOOLS\\hopi386.exe"],

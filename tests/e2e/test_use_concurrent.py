@@ -2,7 +2,7 @@
 different directories each into one UseFile (use.hop) at the same time, with
 build/hop on POSIX and with hopi386.exe under Wine, and every one of the 240
 visits must be kept, each exactly once. 8 processes that each land twice
-and then move on end every landing: each of the 16 stays is learned, none
+and then move on end every landing: each of the 16 stays is counted, none
 lost. And hop.exe, alone under DOSBox, records with DOS's clock."""
 
 import calendar
@@ -54,13 +54,13 @@ def test_posix_runs_at_once_lose_no_visit(tmp_path):
 
 def learned_lines(raw: bytes) -> list:
     return [line for line in raw.decode("utf-8").splitlines()
-            if line.startswith(("learned ", "landing ", "from "))]
+            if line.startswith(("stays ", "landing ", "from ", "offer "))]
 
 
-# Each worker lands twice, each time on a directory its key alone holds (so
-# that every order had it first: outcome 7), and records a visit elsewhere
-# after each landing. Whatever comes next in the file, another's landing or
-# a visit, ends a landing: the 16 landings are 16 stays, as many as are kept.
+# Each worker lands twice, each time on a directory its key alone holds (the
+# only match offered), and records a visit elsewhere after each landing.
+# Whatever comes next in the file, another's landing or a visit, ends a
+# landing: the 16 landings are 16 stays.
 LANDINGS = 2
 
 
@@ -88,7 +88,7 @@ def test_posix_runs_at_once_lose_no_stay(tmp_path):
     assert [w.returncode for w in workers] == [0] * WORKERS
     assert outputs == [(b"", b"")] * WORKERS
     raw = (data / "use.hop").read_bytes()
-    assert learned_lines(raw) == ["learned " + "7" * WORKERS * LANDINGS]
+    assert learned_lines(raw) == [f"stays {WORKERS * LANDINGS}"]
     assert recorded(raw) == {str(d): "1.00" for d in (*sum(targets, []), *sum(visits, []))}
 
 
@@ -110,7 +110,7 @@ def test_wine_consoles_at_once_lose_no_stay(wine):
     results = [s.finish(timeout=300) for s in shells]
     assert [(r.out, r.err) for r in results] == [(b"", b"")] * WORKERS
     raw = wine.read("TOOLS\\use.hop")
-    assert learned_lines(raw) == ["learned " + "7" * WORKERS * LANDINGS]
+    assert learned_lines(raw) == [f"stays {WORKERS * LANDINGS}"]
     assert recorded(raw) == {f"M:\\W{w}\\{name}{i}": "1.00" for w in range(WORKERS)
                              for i in range(LANDINGS) for name in (f"KEY{w}X", "V")}
 
@@ -123,7 +123,12 @@ def test_wine_consoles_at_once_lose_no_visit(wine):
     results = [s.finish(timeout=300) for s in shells]
     assert [(r.status, r.out, r.err) for r in results] == [(127, b"", b"")] * WORKERS
     raw = wine.read("TOOLS\\use.hop")
-    assert raw.count(b"\n") == raw.count(b"\r\n") == WORKERS * VISITS
+    # Every line ended as the system ends lines; one an entry, and the moves
+    # between the visits, which each console made one after another.
+    assert raw.count(b"\n") == raw.count(b"\r\n")
+    use = UseFile(raw)
+    assert len(use.entries) == WORKERS * VISITS
+    assert 0 < len(use.moves) <= WORKERS * VISITS
     entries = recorded(raw)
     assert entries == {f"M:\\W{w}\\D{i}": "1.00"
                        for w in range(WORKERS) for i in range(10, 10 + VISITS)}

@@ -52,8 +52,8 @@ TYPED = [
     ("/f cli", "M:\\CLIENT"),                       # the beginning of a name
     ("/f ate", "M:\\ZZ\\ATELIER"),                  # begins: before nearer names that hold it
     ("/f api\\src", "M:\\API-SERVER\\SRC"),         # a path key: its part in the parent's name
+    ("/f a1 leaf", "M:\\A1\\LEAF"),                 # the nearer of the two, neither visited
     ("/f a1 a2 a3 a4 a5 a6 a7 leaf", "M:\\" + CHAIN + "\\LEAF"),  # up to %9
-    ("/f a1 leaf", "M:\\A1\\LEAF"),                 # the nearer of the two
     ("/f my proj", "M:\\MY PROJECTS"),             # the words in the name itself, in order
     ("/f my projects", "M:\\MY PROJECTS"),         # all of it, as cmd splits it
     ("/f proj my", "M:\\WORK"),                     # out of order: nothing holds it

@@ -1,5 +1,6 @@
 """Reading the UseFile (use.hop) that every build writes: its lines, the
-held landing and its origin, what was learned, and the recorded entries."""
+held landing, its origin and offers, the ranking's weights and stays, the
+moves, and the recorded entries."""
 
 from pathlib import Path
 
@@ -8,23 +9,34 @@ class UseFile:
     """use.hop as read back by a test. lines: the text's lines; entries:
     (path, score, time) of each recorded directory in the file's order;
     landing: the held landing's path (or None) and landing_key its key;
-    origin: the path of the landing's "from" line (or None); learned: the
-    digits of the "learned" line ("" when there is none)."""
+    origin: the path of the landing's "from" line (or None); offers: the
+    landing's offers as (hash, features); weights: name -> weight in
+    sixteenths ({} while they are the starting ones); stays: the stays
+    learned from; moves: (count, time, from hash, to hash)."""
 
     def __init__(self, data: bytes | None, encoding="utf-8"):
         self.lines = [] if data is None else data.decode(encoding).splitlines()
         self.entries = []
         self.landing = self.landing_key = self.origin = None
-        self.learned = ""
+        self.offers, self.weights, self.stays, self.moves = [], {}, 0, []
         for line in self.lines:
             kind, _, rest = line.partition(" ")
-            if kind.lower() == "landing":
+            kind = kind.lower()
+            if kind == "landing":
                 _score, _time, length, tail = rest.split(" ", 3)
                 self.landing_key, self.landing = tail[:int(length)], tail[int(length) + 1:]
-            elif kind.lower() == "from":
-                self.origin = rest.split(" ", 3)[3]
-            elif kind.lower() == "learned":
-                self.learned = rest
+            elif kind == "from":
+                self.origin = rest
+            elif kind == "offer":
+                numbers = [int(n) for n in rest.split(" ")]
+                self.offers.append((numbers[0], numbers[1:]))
+            elif kind == "weight":
+                name, value = rest.split(" ")
+                self.weights[name] = int(value)
+            elif kind == "stays":
+                self.stays = int(rest)
+            elif kind == "move":
+                self.moves.append(tuple(int(n) for n in rest.split(" ")))
             elif line:
                 score, time, path = line.split(" ", 2)
                 self.entries.append((path, score, time))

@@ -1,9 +1,9 @@
 // Fuzzes the UseFile reader and writer: any bytes as use.hop load without a
-// crash into a bounded useFile (entries, pool, landing and its origin, at
-// most USE_LEARNED_MAX outcomes of what was learned), the same on a second
+// crash into a bounded useFile (entries, pool, landing, its origin and
+// offers, weights within their bounds, moves), the same on a second
 // reading; then one update of a kind that byte 0 picks is applied, and what
 // it leaves in useFile is what the file it wrote reads back as: the same
-// entries, landing, origin and learned outcomes. Byte 0: bits 0 to 2 the
+// entries, landing, origin, offers, weights, stays and moves. Byte 0: bits 0 to 2 the
 // update, bits 3 to 7 how far the clock stands from the fixed time; the
 // rest is use.hop.
 #include <algorithm>
@@ -30,8 +30,10 @@ struct Snapshot {
     int held;
     std::string key, path, origin;
     unsigned long scoreBefore, visitBefore;
-    std::vector<unsigned long> firstChoice;
-    std::vector<int> learned;
+    std::vector<std::vector<long>> offers;  // the hash, then the features
+    std::vector<short> weights;
+    unsigned long stays;
+    std::vector<std::tuple<unsigned long, unsigned long, unsigned long, unsigned long>> moves;
 
     bool operator==(const Snapshot &) const = default;
 };
@@ -81,17 +83,28 @@ Snapshot checkedSnapshot()
         s.origin = l.origin;
         s.scoreBefore = l.scoreBefore;
         s.visitBefore = l.visitBefore;
-        if (l.origin[0])
-            s.firstChoice.assign(l.firstChoice, l.firstChoice + RANK_ORDERS);
+        FUZZ_CHECK(l.offerCount >= 0 && l.offerCount <= HOP_RANK_OFFERS);
+        FUZZ_CHECK(l.origin[0] || l.offerCount == 0);
+        for (int i = 0; i < l.offerCount; i++) {
+            std::vector<long> offer{static_cast<long>(l.offers[i].hash)};
+            offer.insert(offer.end(), l.offers[i].features, l.offers[i].features + RANK_FEATURES);
+            s.offers.push_back(offer);
+        }
+    } else {
+        FUZZ_CHECK(l.offerCount == 0);
     }
-    FUZZ_CHECK(f.learned.count >= 0 && f.learned.count <= USE_LEARNED_MAX);
-    for (int i = 0; i < f.learned.count; i++) {
-        FUZZ_CHECK(f.learned.outcomes[i] < 1u << RANK_ORDERS);
-        s.learned.push_back(f.learned.outcomes[i]);
+    // The weights as read stay within their bounds (a file may hold any).
+    short bounded[RANK_FEATURES];
+    std::copy(f.weights, f.weights + RANK_FEATURES, bounded);
+    rankBoundWeights(bounded);
+    FUZZ_CHECK(std::equal(bounded, bounded + RANK_FEATURES, f.weights));
+    s.weights.assign(f.weights, f.weights + RANK_FEATURES);
+    s.stays = f.stays;
+    FUZZ_CHECK(f.moveCount >= 0 && f.moveCount <= HOP_USE_MOVES);
+    for (int i = 0; i < f.moveCount; i++) {
+        FUZZ_CHECK(f.moves[i].count > 0 && f.moves[i].count <= 0xFFFFUL);
+        s.moves.emplace_back(f.moves[i].from, f.moves[i].to, f.moves[i].count, f.moves[i].lastTime);
     }
-    RankOrder order = learnedOrder();
-    FUZZ_CHECK(order == RankOrder::byUse || order == RankOrder::byNearness ||
-               order == RankOrder::blend);
     return s;
 }
 
@@ -122,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string firstPath =
         loaded.entries.empty() ? "C:\\TMP" : std::get<0>(loaded.entries.front());
     UseUpdate update{};
+    UseOffer offered[2] = {};
     bool landing = false;
     switch (options & 7) {
     case 0:  // the shell's hook: a visit
@@ -139,9 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                options & 1 ? "C:\\SRC\\TOOLS\\HOP" : firstPath.c_str(),
                                heldPath.c_str());
         update.origin = options & 1 ? "C:\\SRC" : heldPath.c_str();
-        update.firstChoice[0] = usePathHash(heldPath.c_str());
-        update.firstChoice[1] = usePathHash(update.visit);
-        update.firstChoice[2] = options & 16 ? usePathHash(update.visit) : 7;
+        offered[0].hash = usePathHash(heldPath.c_str());
+        offered[1].hash = usePathHash(update.visit);
+        for (int i = 0; i < RANK_FEATURES; i++)
+            offered[0].features[i] = offered[1].features[i] = static_cast<short>(i * 16);
+        update.offers = offered;
+        update.offerCount = options & 16 ? 2 : 1;
         landing = true;
         break;
     case 5:  // recorded directories found gone

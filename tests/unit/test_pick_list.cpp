@@ -536,9 +536,12 @@ TEST_F(PickRunTest, WithFrequentFirstAPickIsAVisitAndAnEmptyKeyListsTheRecorded)
     ASSERT_EQ(currentDirectory(), "C:\\SRC\\TOOLS\\HOP");
     outcome = pick({"/q", "/f", "/i", "hop"}, {press(ConsoleKey::down), press(ConsoleKey::enter)});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(currentDirectory(), "C:\\SRC\\TOOLS\\HOP");  // hop's order from there: SRC\HOP first
+    // hop's order from there: SRC\HOP, then the prefix SRC\HOPPER (every
+    // class is in the cycle), TOOLS\HOP itself last.
+    EXPECT_EQ(currentDirectory(), "C:\\SRC\\HOPPER");
     use = readRawFile("use.hop");
-    EXPECT_NE(use.find("4.00 1767225610 C:\\SRC\\TOOLS\\HOP"), std::string::npos) << use;
+    EXPECT_NE(use.find("3.00 1767225600 C:\\SRC\\TOOLS\\HOP"), std::string::npos) << use;
+    EXPECT_NE(use.find("1.00 1767225610 C:\\SRC\\HOPPER"), std::string::npos) << use;
 
     // In tree order nothing is recorded.
     std::string before = readRawFile("use.hop");

@@ -1,6 +1,6 @@
 // The ranking module on its own: the distance between two directories in
-// the tree, the comparison of each order, and the cycle sequence a page at
-// a time, whatever order the matches are offered in.
+// the tree, the one score and its learning, and the cycle sequence a page
+// at a time, whatever order the matches are offered in.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "base/run_state.h"
 #include "harness.h"
-#include "treedb/ranking.h"
+#include "treedb/ranking_cycle.h"
 #include "treedb/text.h"
 #include "treedb/use_file.h"
 
@@ -46,77 +46,154 @@ TEST(TreeDistance, CountsStepsUpToTheSharedDirectoryAndDown)
     }
 }
 
-RankedMatch match(const char *path, MatchKind kind, unsigned long frecency, int distance,
-                  unsigned long lastVisit = 0)
+// A match weighed from anchor: score in hundredths of a visit (0: not
+// recorded), age the seconds since its last visit.
+RankedMatch weigh(const char *path, MatchKind kind, unsigned long score = 0,
+                  unsigned long age = 0, const char *anchor = "C:\\SRC\\LIB",
+                  const short *weights = nullptr, unsigned moves = 0)
 {
-    return RankedMatch{path, MatchClass{kind, 0}, frecency / 4, frecency, lastVisit, distance};
+    return rankMatch(path, MatchClass{kind, 0}, score, NOW - age,
+                     moves, RankContext{NOW, anchor, weights});
 }
 
-const char *orderName(RankOrder order)
-{
-    return order == RankOrder::byUse ? "by use" : order == RankOrder::byNearness ? "by nearness" : "blend";
-}
+constexpr unsigned long HOUR = 3600, DAY = 24 * HOUR, WEEK = 7 * DAY;
 
-// Each row: a must come before b in the order.
 struct Before {
-    RankOrder order;
-    RankedMatch a, b;
+    const char *why;
+    RankedMatch a, b;  // a comes first
 };
 
-TEST(CompareRanked, EachOrderWeighsUseAndNearnessAsItSays)
+TEST(RankScore, OneScoreWeighsClassUseRecencyAndNearness)
 {
     resetCore();
-    const RankOrder all[] = {RankOrder::byUse, RankOrder::byNearness, RankOrder::blend};
-    std::vector<Before> rows;
-    for (RankOrder order : all) {
-        // The class before anything else; then, as the last ties, the
-        // latest visit and the path (ASCII letters folded).
-        rows.push_back({order, match("C:\\B", MatchKind::wholeName, 0, 9),
-                        match("C:\\A", MatchKind::prefix, 40000, 0, NOW)});
-        rows.push_back({order, match("C:\\B", MatchKind::prefix, 0, 9),
-                        match("C:\\A", MatchKind::holds, 40000, 0, NOW)});
-        rows.push_back({order, match("C:\\B", MatchKind::holds, 400, 2, NOW),
-                        match("C:\\A", MatchKind::holds, 400, 2, NOW - 1)});
-        rows.push_back({order, match("C:\\a", MatchKind::holds, 400, 2, NOW),
-                        match("C:\\B", MatchKind::holds, 400, 2, NOW)});
-        rows.push_back({order, match("C:\\B", MatchKind::holds, 400, 2, NOW),
-                        match("C:\\b\\A", MatchKind::holds, 400, 2, NOW)});
-    }
-    // By use: frecency, then distance.
-    rows.push_back({RankOrder::byUse, match("C:\\FAR", MatchKind::prefix, 101, 9),
-                    match("C:\\NEAR", MatchKind::prefix, 100, 0)});
-    rows.push_back({RankOrder::byUse, match("C:\\Z", MatchKind::prefix, 100, 1),
-                    match("C:\\A", MatchKind::prefix, 100, 2)});
-    // By nearness: distance, then frecency.
-    rows.push_back({RankOrder::byNearness, match("C:\\NEAR", MatchKind::prefix, 0, 1),
-                    match("C:\\FAR", MatchKind::prefix, 40000, 2)});
-    rows.push_back({RankOrder::byNearness, match("C:\\Z", MatchKind::prefix, 101, 2),
-                    match("C:\\A", MatchKind::prefix, 100, 2)});
-    // The blend: (frecency + one visit) halved for each step.
-    rows.push_back({RankOrder::blend, match("C:\\USED", MatchKind::prefix, 400, 2),  // 500 / 4
-                    match("C:\\HERE", MatchKind::prefix, 0, 0)});                    // 100
-    rows.push_back({RankOrder::blend, match("C:\\HERE", MatchKind::prefix, 0, 0),     // 100
-                    match("C:\\USED", MatchKind::prefix, 700, 4)});                  // 800 / 16
-    // Equal weights: the nearer, then the more used.
-    rows.push_back({RankOrder::blend, match("C:\\Z", MatchKind::prefix, 0, 0),       // 100
-                    match("C:\\A", MatchKind::prefix, 1500, 4)});                   // 1600 / 16
-    rows.push_back({RankOrder::blend, match("C:\\Z", MatchKind::prefix, 0, 30),
-                    match("C:\\A", MatchKind::prefix, 0, 40)});
-    rows.push_back({RankOrder::blend, match("C:\\Z", MatchKind::prefix, 300, 40),
-                    match("C:\\A", MatchKind::prefix, 200, 40)});
-
+    const Before rows[] = {
+        {"a directory visited often outweighs an unvisited whole name",
+         weigh("C:\\CODE\\API-SERVER", MatchKind::prefix, 2000, 60, "C:\\"),
+         weigh("C:\\CODE\\X\\NODE_MODULES\\EXPRESS\\LIB\\API", MatchKind::wholeName, 0, 0, "C:\\")},
+        {"visited once, a month ago, as a piece, still before the unvisited",
+         weigh("C:\\NOTES\\MYAPI", MatchKind::holds, 100, 4 * WEEK),
+         weigh("C:\\SRC\\LIB\\API", MatchKind::wholeName)},
+        {"unrecorded: a whole name far away before a prefix here",
+         weigh("D:\\A\\B\\C\\D\\E\\F\\G\\H\\DOCS", MatchKind::wholeName),
+         weigh("C:\\SRC\\LIB\\DOCSET", MatchKind::prefix)},
+        {"unrecorded: a prefix far away before a piece here",
+         weigh("D:\\A\\B\\C\\D\\E\\F\\G\\H\\DOCSET", MatchKind::prefix),
+         weigh("C:\\SRC\\LIB\\MYDOCS", MatchKind::holds)},
+        {"unrecorded, one class: the nearer first",
+         weigh("C:\\SRC\\LIB\\DOCS", MatchKind::wholeName),
+         weigh("C:\\SRC\\APP\\DOCS", MatchKind::wholeName)},
+        {"the same visits: the more recent first",
+         weigh("C:\\WORK\\B\\DOCS", MatchKind::wholeName, 300, HOUR / 2),
+         weigh("C:\\WORK\\A\\DOCS", MatchKind::wholeName, 300, 2 * DAY)},
+        {"the same age: the more visited first",
+         weigh("C:\\WORK\\B\\DOCS", MatchKind::wholeName, 900, DAY),
+         weigh("C:\\WORK\\A\\DOCS", MatchKind::wholeName, 300, DAY)},
+        {"the same use and age: the one in the project where the key is typed first",
+         weigh("C:\\SRC\\LIB\\TESTS\\METRICS", MatchKind::wholeName, 300, DAY),
+         weigh("C:\\WORK\\A\\TESTS\\METRICS", MatchKind::wholeName, 300, DAY)},
+        {"the same: the one the user moves to from here",
+         weigh("C:\\WORK\\A\\DOCS", MatchKind::wholeName, 300, DAY, "C:\\SRC\\LIB", nullptr, 3),
+         weigh("C:\\WORK\\B\\DOCS", MatchKind::wholeName, 300, DAY)},
+        {"equal scores: the latest visit",
+         weigh("C:\\B", MatchKind::wholeName, 400, 10),
+         weigh("C:\\A", MatchKind::wholeName, 400, 11)},
+        {"equal scores and visits: by path, letters folded",
+         weigh("C:\\a", MatchKind::wholeName, 400, 10),
+         weigh("C:\\B", MatchKind::wholeName, 400, 10)},
+    };
     for (const Before &row : rows) {
-        RankContext context{NOW, "C:\\", row.order};
-        EXPECT_LT(compareRanked(row.a, row.b, context), 0)
-            << orderName(row.order) << ": " << row.a.path << " before " << row.b.path;
-        EXPECT_GT(compareRanked(row.b, row.a, context), 0)
-            << orderName(row.order) << ": " << row.b.path << " after " << row.a.path;
-        EXPECT_EQ(compareRanked(row.a, row.a, context), 0) << row.a.path;
+        EXPECT_LT(compareRanked(row.a, row.b), 0) << row.why;
+        EXPECT_GT(compareRanked(row.b, row.a), 0) << row.why;
+        EXPECT_EQ(compareRanked(row.a, row.a), 0) << row.why;
     }
-    // The same directory by another case is the same match.
-    RankContext context{NOW, "C:\\", RankOrder::byUse};
-    EXPECT_EQ(compareRanked(match("C:\\Src", MatchKind::prefix, 1, 1),
-                            match("C:\\sRC", MatchKind::prefix, 1, 1), context),
+    EXPECT_EQ(compareRanked(weigh("C:\\Src", MatchKind::prefix, 100, 5),
+                            weigh("C:\\sRC", MatchKind::prefix, 100, 5)),
+              0);
+    // Without a key or a place, use alone: recorded, frecency, recency.
+    const RankContext none = recordedContext(NOW, nullptr);
+    const MatchClass noClass{MatchKind::none, 0};
+    RankedMatch often = rankMatch("C:\\A", noClass, 900, NOW - DAY, 0, none);
+    RankedMatch once = rankMatch("C:\\B", noClass, 100, NOW - DAY, 0, none);
+    EXPECT_LT(compareRanked(often, once), 0);
+    EXPECT_EQ(often.features[static_cast<int>(RankFeature::distance)], 0);
+    EXPECT_EQ(often.features[static_cast<int>(RankFeature::sharedDepth)], 0);
+}
+
+// Whatever the weights (within their bounds), among unrecorded matches a
+// whole name comes before a prefix and a prefix before a piece, wherever
+// each stands.
+TEST(RankScore, TheBoundsKeepTheClassesOfUnrecordedMatchesInOrder)
+{
+    resetCore();
+    std::mt19937 rng(29);
+    const char *paths[] = {"C:\\SRC\\LIB", "C:\\SRC\\LIB\\X", "D:\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\M",
+                           "C:\\", "C:\\SRC\\APP\\DEEP\\ER"};
+    for (int round = 0; round < 2000; round++) {
+        short weights[RANK_FEATURES];
+        for (int i = 0; i < RANK_FEATURES; i++)
+            weights[i] = static_cast<short>(static_cast<int>(rng() % 8192) - 4096);
+        rankBoundWeights(weights);
+        for (int i = 0; i < RANK_FEATURES; i++) {
+            EXPECT_GE(weights[i], RANK_FEATURE_TABLE[i].lowest) << RANK_FEATURE_TABLE[i].name;
+        }
+        const char *better = paths[rng() % 5], *worse = paths[rng() % 5];
+        const char *anchor = paths[rng() % 5];
+        EXPECT_LT(compareRanked(weigh(better, MatchKind::wholeName, 0, 0, anchor, weights),
+                                weigh(worse, MatchKind::prefix, 0, 0, anchor, weights)),
+                  0);
+        EXPECT_LT(compareRanked(weigh(better, MatchKind::prefix, 0, 0, anchor, weights),
+                                weigh(worse, MatchKind::holds, 0, 0, anchor, weights)),
+                  0);
+    }
+}
+
+TEST(RankLearn, StaysTeachTheWeightsWithinTheirBounds)
+{
+    resetCore();
+    short weights[RANK_FEATURES];
+    rankStartWeights(weights);
+    // The user keeps choosing the match of the project they stand in, seen
+    // once a week ago, over one visited often elsewhere today.
+    RankedMatch stay = weigh("C:\\SRC\\LIB\\TESTS", MatchKind::wholeName, 100, WEEK, "C:\\SRC\\LIB\\A");
+    RankedMatch other = weigh("C:\\WORK\\Z\\TESTS", MatchKind::wholeName, 1500, HOUR, "C:\\SRC\\LIB\\A");
+    ASSERT_LT(rankScore(stay.features, weights), rankScore(other.features, weights));
+    int steps = 0;
+    while (rankScore(stay.features, weights) <= rankScore(other.features, weights) && steps < 100) {
+        EXPECT_TRUE(rankLearn(weights, stay.features, other.features));
+        steps++;
+    }
+    EXPECT_GT(steps, 1) << "one stay should not turn the order round";
+    EXPECT_LT(steps, 100);
+    for (int i = 0; i < RANK_FEATURES; i++) {
+        EXPECT_GE(weights[i], RANK_FEATURE_TABLE[i].lowest) << RANK_FEATURE_TABLE[i].name;
+        EXPECT_LE(weights[i], RANK_FEATURE_TABLE[i].highest) << RANK_FEATURE_TABLE[i].name;
+    }
+    // Ranked a margin above: nothing more to learn.
+    for (int i = 0; i < 1000 && rankLearn(weights, stay.features, other.features); i++)
+        ;
+    short before[RANK_FEATURES];
+    std::copy(weights, weights + RANK_FEATURES, before);
+    EXPECT_FALSE(rankLearn(weights, stay.features, other.features));
+    EXPECT_TRUE(std::equal(weights, weights + RANK_FEATURES, before));
+    // A stay below ten matches moves the weights no more than one below one.
+    short once[RANK_FEATURES], shared[RANK_FEATURES];
+    rankStartWeights(once);
+    rankStartWeights(shared);
+    rankLearn(once, stay.features, other.features);
+    for (int i = 0; i < 10; i++)
+        rankLearn(shared, stay.features, other.features, 10);
+    rankStartWeights(before);
+    for (int i = 0; i < RANK_FEATURES; i++)
+        EXPECT_LE(std::abs(shared[i] - before[i]), std::abs(once[i] - before[i]) + 1)
+            << RANK_FEATURE_TABLE[i].name;
+    // Stays that would teach a piece over a whole name among unrecorded
+    // matches cannot: the class keeps its floor.
+    RankedMatch piece = weigh("C:\\SRC\\LIB\\MYDOCS", MatchKind::holds);
+    RankedMatch whole = weigh("D:\\X\\Y\\Z\\DOCS", MatchKind::wholeName);
+    for (int i = 0; i < 500; i++)
+        rankLearn(weights, piece.features, whole.features);
+    EXPECT_LT(compareRanked(weigh("D:\\X\\Y\\Z\\DOCS", MatchKind::wholeName, 0, 0, "C:\\SRC\\LIB", weights),
+                            weigh("C:\\SRC\\LIB\\MYDOCS", MatchKind::holds, 0, 0, "C:\\SRC\\LIB", weights)),
               0);
 }
 
@@ -233,81 +310,89 @@ protected:
 
 using Paths = std::vector<std::string>;
 
+// The whole cycle from the top: every match, any class, by score.
+Paths byScore(const RankContext &context)
+{
+    std::vector<RankedMatch> all;
+    for (const Offered &o : OFFERED)
+        all.push_back(rankEntryMatch(o.path, MatchClass{o.kind, 0}, context));
+    std::sort(all.begin(), all.end(),
+              [](const RankedMatch &a, const RankedMatch &b) { return compareRanked(a, b) < 0; });
+    Paths out;
+    for (const RankedMatch &m : all)
+        out.push_back(m.path);
+    return out;
+}
+
 TEST_F(RankPageTest, TheCycleStartsAfterThePositionAndEndsWithIt)
 {
-    const RankContext nearness{NOW, "C:\\SRC\\LIB", RankOrder::byNearness};
+    const RankContext context{NOW, "C:\\SRC\\LIB", nullptr};
     std::mt19937 rng(7);
-    // Every whole name, by distance from C:\SRC\LIB, ties by frecency, then
-    // by path; none of the other classes.
-    const Paths all = {"C:\\SRC\\LIB",      "C:\\SRC\\LIB\\DOCS",  "C:\\SRC\\APP\\DOCS",
-                       "C:\\SRC\\LIB\\NODE\\X\\DOCS",  "C:\\SRC\\TOOL\\DOCS",
-                       "C:\\NOTES\\DOCS",   "C:\\WORK\\A\\DOCS",   "C:\\WORK\\B\\DOCS",
-                       "D:\\DOCS",          "C:\\NOTES\\OLD\\DOCS", "C:\\WORK\\C\\DOCS"};
-    EXPECT_EQ(pagedCycle<64>(nearness, nullptr, MatchKind::none, rng), all);
-    // Standing in one: the next ones first, then from the top, itself last.
-    Paths fromApp(all.begin() + 3, all.end());
-    fromApp.insert(fromApp.end(), all.begin(), all.begin() + 3);
-    EXPECT_EQ(pagedCycle<64>(nearness, "C:\\SRC\\APP\\DOCS", MatchKind::wholeName, rng), fromApp);
-    // A position of a weaker class than the best is no place in the cycle.
-    EXPECT_EQ(pagedCycle<64>(nearness, "C:\\SRC\\DOCSET", MatchKind::prefix, rng), all);
-
-    // By use: the recorded ones by frecency (score weighed by age), the
-    // others by distance.
-    const RankContext byUse{NOW, "C:\\SRC\\LIB", RankOrder::byUse};
-    EXPECT_EQ(pagedCycle<64>(byUse, nullptr, MatchKind::none, rng),
-              (Paths{"C:\\WORK\\A\\DOCS", "C:\\WORK\\B\\DOCS", "C:\\SRC\\APP\\DOCS",
-                     "C:\\SRC\\LIB\\NODE\\X\\DOCS", "C:\\NOTES\\DOCS", "D:\\DOCS", "C:\\SRC\\LIB",
-                     "C:\\SRC\\LIB\\DOCS", "C:\\SRC\\TOOL\\DOCS", "C:\\NOTES\\OLD\\DOCS",
-                     "C:\\WORK\\C\\DOCS"}));
+    const Paths all = byScore(context);
+    ASSERT_EQ(all.size(), std::size(OFFERED));
+    EXPECT_EQ(pagedCycle<64>(context, nullptr, MatchKind::none, rng), all);
+    // Standing in one: the next ones first, then from the top, itself last;
+    // a match of any class is a place in the cycle.
+    for (size_t at : {size_t{0}, size_t{3}, all.size() - 1}) {
+        Paths from(all.begin() + static_cast<long>(at) + 1, all.end());
+        from.insert(from.end(), all.begin(), all.begin() + static_cast<long>(at) + 1);
+        MatchKind kind = MatchKind::holds;
+        for (const Offered &o : OFFERED)
+            if (all[at] == o.path)
+                kind = o.kind;
+        EXPECT_EQ(pagedCycle<64>(context, all[at].c_str(), kind, rng), from) << all[at];
+    }
+    // The recorded ones first, the unrecorded whole names before the
+    // unrecorded prefix.
+    auto place = [&](const char *path) { return std::find(all.begin(), all.end(), path) - all.begin(); };
+    EXPECT_LT(place("C:\\MYDOCS"), place(RANK_LIB));
+    EXPECT_LT(place(RANK_NOTES), place(RANK_LIB));
+    EXPECT_LT(place(RANK_TOOL), place("C:\\SRC\\LIB\\DOCSET"));
 }
 
 TEST_F(RankPageTest, ShuffledOffersAndPagesGiveOneCycleWithEveryMatchOnce)
 {
-    const RankOrder orders[] = {RankOrder::byUse, RankOrder::byNearness, RankOrder::blend};
     const char *anchors[] = {"C:\\SRC\\LIB", "C:\\WORK\\B", "D:\\", "C:\\"};
     const char *positions[] = {nullptr, "C:\\SRC\\LIB\\DOCS", "D:\\DOCS", "C:\\NOTES\\OLD\\DOCS",
-                               "C:\\SRC\\LIB"};
+                               "C:\\SRC\\LIB", "C:\\MYDOCS"};
     std::mt19937 rng(2024);
-    for (RankOrder order : orders)
-        for (const char *anchor : anchors)
-            for (const char *position : positions) {
-                SCOPED_TRACE(std::string(orderName(order)) + " from " + anchor + ", at " +
-                             (position ? position : "none"));
-                RankContext context{NOW, anchor, order};
-                MatchKind kind = position ? MatchKind::wholeName : MatchKind::none;
-                Paths whole = pagedCycle<64>(context, position, kind, rng);
-                ASSERT_EQ(whole.size(), 11u);
-                Paths sorted = whole;
-                std::sort(sorted.begin(), sorted.end());
-                EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-                if (position) {
-                    EXPECT_EQ(whole.back(), position);
-                }
-                for (int shuffle = 0; shuffle < 3; shuffle++)
-                    EXPECT_EQ(pagedCycle<64>(context, position, kind, rng), whole);
-                // Pages that divide the cycle, and ones that do not.
-                EXPECT_EQ(pagedCycle<1>(context, position, kind, rng), whole);
-                EXPECT_EQ(pagedCycle<3>(context, position, kind, rng), whole);
-                EXPECT_EQ(pagedCycle<4>(context, position, kind, rng), whole);
-                EXPECT_EQ(pagedCycle<11>(context, position, kind, rng), whole);
+    for (const char *anchor : anchors)
+        for (const char *position : positions) {
+            SCOPED_TRACE(std::string("from ") + anchor + ", at " + (position ? position : "none"));
+            RankContext context{NOW, anchor, nullptr};
+            MatchKind kind = MatchKind::none;
+            for (const Offered &o : OFFERED)
+                if (position && std::string(o.path) == position)
+                    kind = o.kind;
+            Paths whole = pagedCycle<64>(context, position, kind, rng);
+            ASSERT_EQ(whole.size(), std::size(OFFERED));
+            Paths sorted = whole;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+            if (position) {
+                EXPECT_EQ(whole.back(), position);
             }
+            for (int shuffle = 0; shuffle < 3; shuffle++)
+                EXPECT_EQ(pagedCycle<64>(context, position, kind, rng), whole);
+            // Pages that divide the cycle, and ones that do not.
+            EXPECT_EQ(pagedCycle<1>(context, position, kind, rng), whole);
+            EXPECT_EQ(pagedCycle<3>(context, position, kind, rng), whole);
+            EXPECT_EQ(pagedCycle<4>(context, position, kind, rng), whole);
+            EXPECT_EQ(pagedCycle<7>(context, position, kind, rng), whole);
+        }
 }
 
-TEST_F(RankPageTest, ABetterClassEmptiesThePage)
+TEST_F(RankPageTest, EveryClassIsInThePageAndNoneIsNot)
 {
     static RankSlots<4> slots;
     RankPage page;
-    rankPageStart(&page, &slots, RankContext{NOW, "C:\\", RankOrder::byUse}, nullptr,
+    rankPageStart(&page, &slots, RankContext{NOW, "C:\\", nullptr}, nullptr,
                   MatchClass{MatchKind::none, 0});
-    rankPageOffer(&page, "C:\\MYDOCS", MatchClass{MatchKind::holds, 0});
-    rankPageOffer(&page, "C:\\SRC\\DOCSET", MatchClass{MatchKind::prefix, 0});
-    rankPageOffer(&page, "C:\\SRC\\LIB\\DOCSET", MatchClass{MatchKind::prefix, 0});
-    EXPECT_EQ(items(page), (Paths{"C:\\SRC\\DOCSET", "C:\\SRC\\LIB\\DOCSET"}));
-    rankPageOffer(&page, "C:\\SRC\\TOOL\\DOCS", MatchClass{MatchKind::wholeName, 0});
-    rankPageOffer(&page, "C:\\X\\DOCSX", MatchClass{MatchKind::prefix, 0});
-    rankPageOffer(&page, "C:\\MYDOCS", MatchClass{MatchKind::holds, 0});
+    rankPageOffer(&page, "C:\\X\\MYDOCS", MatchClass{MatchKind::holds, 0});
+    rankPageOffer(&page, "C:\\X\\DOCSET", MatchClass{MatchKind::prefix, 0});
     rankPageOffer(&page, "C:\\NONE", MatchClass{MatchKind::none, 0});
-    EXPECT_EQ(items(page), (Paths{"C:\\SRC\\TOOL\\DOCS"}));
+    rankPageOffer(&page, "C:\\X\\DOCS", MatchClass{MatchKind::wholeName, 0});
+    EXPECT_EQ(items(page), (Paths{"C:\\X\\DOCS", "C:\\X\\DOCSET", "C:\\X\\MYDOCS"}));
     EXPECT_FALSE(rankPageNext(&page));
 }
 

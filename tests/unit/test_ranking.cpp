@@ -1,9 +1,8 @@
-// Matches ranked (/f): within the best class by use, by nearness to where
-// the key was typed, or a blend of both (the start), as the user's stays
-// have taught; repeating a key cycles through them all in the order of the
-// place it was first typed; a landing passed through is withdrawn; /l lists
-// the order; recorded directories are found without a rescan and dropped
-// when gone.
+// Matches ranked (/f): one score of use, recency and nearness to where the
+// key was typed, the class one feature of it; repeating a key cycles
+// through every match, whatever its class, in the order of the place it was
+// first typed; a landing passed through is withdrawn; /l lists the order;
+// recorded directories are found without a rescan and dropped when gone.
 #include <filesystem>
 
 #include "base/fatal.h"
@@ -17,6 +16,7 @@ const char *const APP = RANK_APP;
 const char *const LIB = RANK_LIB;
 const char *const TOOL = RANK_TOOL;
 const char *const NOTES = RANK_NOTES;
+const char *const DOCSET = "C:\\DOCSET";  // a prefix of "docs"
 
 class RankingTest : public HopTest {
 protected:
@@ -25,10 +25,6 @@ protected:
         HopTest::SetUp();
         writeTree(RANK_DIRS, "C:\\\n");
     }
-
-    // Starts the UseFile with what the user's stays have taught: one digit a
-    // stay (1: by use was right, 2: by nearness, 4: the blend).
-    void learned(const std::string &outcomes) { writeDosFile("use.hop", "learned " + outcomes + "\n"); }
 
     void visit(const char *path, int times = 1)
     {
@@ -76,41 +72,42 @@ TEST_F(RankingTest, WithoutVisitsTheNearestComeFirst)
 {
     ASSERT_EQ(hostSetCurrent("C:\\SRC\\LIB"), 0);
     // A child, then the siblings' children (by path), then another tree.
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{LIB, APP, TOOL, NOTES}));
+    // The prefix match after every whole name.
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{LIB, APP, TOOL, NOTES, DOCSET}));
     EXPECT_EQ(listed({"docs", "/t"}), (Paths{LIB, TOOL, NOTES, APP}));
-    // The cycle keeps the order of the place the key was typed.
-    const char *const cycle[] = {LIB, APP, TOOL, NOTES, LIB};
+    // The cycle keeps the order of the place the key was typed, and steps
+    // through every class.
+    const char *const cycle[] = {LIB, APP, TOOL, NOTES, DOCSET, LIB};
     for (const char *next : cycle)
         EXPECT_EQ(hop({"docs", "/f"}), next);
 }
 
 TEST_F(RankingTest, ByUseTheVisitedComeFirstAndTheCycleReachesEachOnce)
 {
-    learned("1111");
     visit(TOOL, 3);
     visit(NOTES, 1);
     ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB, DOCSET}));
     // Tree order is as before: from C:\SRC the next DOCS is APP's.
     EXPECT_EQ(listed({"docs", "/t"}), (Paths{APP, LIB, TOOL, NOTES}));
 
     // Repeating the key steps through the listed order and wraps; each
     // landing passed through is withdrawn, so the order holds throughout.
-    const char *const cycle[] = {TOOL, NOTES, APP, LIB, TOOL, NOTES};
+    const char *const cycle[] = {TOOL, NOTES, APP, LIB, DOCSET, TOOL, NOTES};
     for (const char *next : cycle) {
         EXPECT_EQ(listed({"docs", "/f"})[0], next);
         EXPECT_EQ(hop({"docs", "/f"}), next);
     }
     // The user stayed at NOTES: only that last landing counts, once.
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB, DOCSET}));
     // A visit of the landing's own directory is the landing itself, as a
     // shell's hook reports hop's own change: it counts once.
     visit(NOTES, 1);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB, DOCSET}));
     visit("C:\\SRC", 1);  // the user moved on
     visit(NOTES, 2);        // four visits against TOOL's three
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, TOOL, APP, LIB}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, TOOL, APP, LIB, DOCSET}));
 }
 
 TEST_F(RankingTest, EqualScoresKeepOneOrderThroughTheCycle)
@@ -118,7 +115,6 @@ TEST_F(RankingTest, EqualScoresKeepOneOrderThroughTheCycle)
     // TOOL and NOTES as often visited, NOTES later: a landing's visit and its
     // withdrawal rewrite the UseFile in another order, and the cycle must
     // still step on rather than go back and forth between the two.
-    learned("1111");
     const unsigned long t0 = 1800000000UL;
     hostSetTime(t0);
     visit(TOOL, 2);
@@ -128,8 +124,8 @@ TEST_F(RankingTest, EqualScoresKeepOneOrderThroughTheCycle)
     hostSetTime(t0 + 20);
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
     // As often and as recent: the nearer first.
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, TOOL, APP, LIB}));
-    const char *const cycle[] = {NOTES, TOOL, APP, LIB, NOTES, TOOL};
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, TOOL, APP, LIB, DOCSET}));
+    const char *const cycle[] = {NOTES, TOOL, APP, LIB, DOCSET, NOTES, TOOL};
     for (const char *next : cycle)
         EXPECT_EQ(hop({"docs", "/f"}), next);
 }
@@ -140,12 +136,13 @@ TEST_F(RankingTest, ALandingPassedThroughIsNotCounted)
     EXPECT_EQ(hop({"docs", "/f"}), NOTES);  // nothing recorded yet: the nearest
     EXPECT_EQ(hop({"docs", "/f"}), APP);    // NOTES's visit withdrawn, APP's held
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, NOTES, LIB, TOOL}));
-    // Another key from the landing keeps it: the user stayed there.
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, NOTES, LIB, TOOL, DOCSET}));
+    // Another key from the landing keeps it: the user stayed there. The
+    // prefix visited now comes before the unvisited whole names.
     ASSERT_EQ(hostSetCurrent(APP), 0);
-    EXPECT_EQ(hop({"docset", "/f"}), "C:\\DOCSET");
+    EXPECT_EQ(hop({"docset", "/f"}), DOCSET);
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, NOTES, LIB, TOOL}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, DOCSET, NOTES, LIB, TOOL}));
 }
 
 TEST_F(RankingTest, InTreeOrderHopRecordsNothingOfItsOwnAccord)
@@ -164,17 +161,19 @@ TEST_F(RankingTest, BackAndHomeCountAsVisits)
     EXPECT_EQ(run({"/q", "/h", "/f"}).status, EXIT_NO_SEARCH);
     EXPECT_EQ(currentDirectory(), NOTES);
     // From there the home directory comes round last; from the root, first.
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, LIB, TOOL, NOTES}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{APP, LIB, TOOL, DOCSET, NOTES}));
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, APP, LIB, TOOL}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, APP, LIB, TOOL, DOCSET}));
 }
 
-TEST_F(RankingTest, TheClassesStayAsTheyAre)
+TEST_F(RankingTest, TheClassIsAFeatureThatUseOutweighs)
 {
-    visit("C:\\DOCSET", 5);
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    // A whole name beats a prefix however often the prefix was visited.
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, APP, LIB, TOOL}));
+    // Unvisited: the whole names first, the prefix after them.
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, APP, LIB, TOOL, DOCSET}));
+    visit("C:\\DOCSET", 5);
+    // A prefix visited often outweighs the unvisited whole names.
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{DOCSET, NOTES, APP, LIB, TOOL}));
     // With the wildcard every one is a prefix match: the visited one first.
     EXPECT_EQ(listed({"docs*", "/f"}), (Paths{"C:\\DOCSET", NOTES, APP, LIB, TOOL}));
     // A name that only holds the key comes after every one that begins
@@ -187,7 +186,7 @@ TEST_F(RankingTest, ARecordedDirectoryIsFoundWithoutARescan)
     makeDirs({"NEW", "NEW/DOCS"});  // made after the TreeFile was written
     visit("C:\\NEW\\DOCS", 1);
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(listed({"docs", "/f", "/n"}), (Paths{"C:\\NEW\\DOCS", NOTES, APP, LIB, TOOL}));
+    EXPECT_EQ(listed({"docs", "/f", "/n"}), (Paths{"C:\\NEW\\DOCS", NOTES, APP, LIB, TOOL, DOCSET}));
     Outcome outcome = run({"docs", "/f", "/n", "/q"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(currentDirectory(), "C:\\NEW\\DOCS");
@@ -204,7 +203,7 @@ TEST_F(RankingTest, ARecordedDirectoryThatIsGoneIsDroppedAndNeverLandedOn)
     visit(TOOL, 1);
     std::filesystem::remove_all(unix("OLD"));
     ASSERT_EQ(hostSetCurrent("C:\\"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{TOOL, NOTES, APP, LIB, DOCSET}));
     EXPECT_EQ(hop({"docs", "/f"}), TOOL);
     EXPECT_EQ(readRawFile("use.hop").find("OLD"), std::string::npos);
 }
@@ -235,14 +234,13 @@ namespace {
 
 TEST_F(RankingTest, ForgetRemovesARecordedDirectoryAndRefusesOthers)
 {
-    learned("1111");
     visit(TOOL, 3);
     visit(NOTES, 1);
     ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
     EXPECT_EQ(hop({"docs", "/f"}), TOOL);  // held as the landing
     EXPECT_EQ(run({"/q", "/forget", TOOL}).status, EXIT_NO_SEARCH);
     ASSERT_EQ(hostSetCurrent("C:\\SRC"), 0);
-    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, APP, LIB, TOOL}));
+    EXPECT_EQ(listed({"docs", "/f"}), (Paths{NOTES, APP, LIB, TOOL, DOCSET}));
     EXPECT_EQ(readRawFile("use.hop").find("TOOL"), std::string::npos);
     EXPECT_EQ(run({"/q", "/forget", TOOL}).status, STATUS_NOT_RECORDED);
     EXPECT_EQ(run({"/q", "/forget", NOTES, "docs"}).status, STATUS_ADD_KEY);

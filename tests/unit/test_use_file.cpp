@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "treedb/data_files.h"
 #include "treedb/use_file.h"
+#include "treedb/use_list.h"
 
 namespace {
 
@@ -93,8 +94,13 @@ TEST_F(UseFileTest, VisitsAccumulateInTheFileFormat)
     hostSetTime(T0 + 10);
     visit("C:\\DOCS");
     visit("c:\\src");  // names compare as the file system compares them
-    EXPECT_EQ(file(), crlf("2.00 " + std::to_string(T0 + 10) + " C:\\SRC\n1.00 " +
-                           std::to_string(T0 + 10) + " C:\\DOCS\n"));
+    // Each visit a move from the directory visited last.
+    const std::string src = std::to_string(usePathHash("C:\\SRC"));
+    const std::string docs = std::to_string(usePathHash("C:\\DOCS"));
+    const std::string then = std::to_string(T0 + 10);
+    EXPECT_EQ(file(), crlf("move 1 " + then + " " + src + " " + docs + "\nmove 1 " + then + " " +
+                           docs + " " + src + "\n2.00 " + then + " C:\\SRC\n1.00 " + then +
+                           " C:\\DOCS\n"));
     EXPECT_TRUE(exists("use.lck"));
     EXPECT_EQ(hostHeldLocks(), 0);
 
@@ -247,8 +253,12 @@ TEST_F(UseFileTest, AgingScalesTheScoresToNineTenthsOfTheLimit)
 TEST_F(UseFileTest, TheFileStaysBoundedThroughThousandsOfDistinctVisits)
 {
     // Bound: HOP_USE_ENTRIES entries, their paths in HOP_USE_POOL_SIZE bytes,
-    // each line at most 24 bytes more (score, time, blanks, CR LF).
-    const size_t bound = HOP_USE_POOL_SIZE + 24 * static_cast<size_t>(HOP_USE_ENTRIES);
+    // each line at most 24 bytes more (score, time, blanks, CR LF); the
+    // moves, at most 46 bytes each; the landing, its origin and offers; the
+    // weights and the stays.
+    const size_t bound = HOP_USE_POOL_SIZE + 24 * static_cast<size_t>(HOP_USE_ENTRIES) +
+                         46 * static_cast<size_t>(HOP_USE_MOVES) + 3 * HOP_PATH_SIZE + 80 +
+                         64 * HOP_RANK_OFFERS + 32 * RANK_FEATURES + 32;
     const std::string longName(240, 'L');
     size_t largest = 0;
     int fullestPool = 0;
@@ -292,6 +302,48 @@ TEST_F(UseFileTest, AFullTableMakesRoomByDroppingTheLowestFrecency)
     EXPECT_EQ(useFile.count, HOP_USE_ENTRIES);
     EXPECT_EQ(findUseEntry("C:\\E500"), nullptr);
     EXPECT_NE(findUseEntry("C:\\E499"), nullptr);
+    EXPECT_NE(findUseEntry("C:\\NEW"), nullptr);
+}
+
+// One order for the file, the eviction and l[ist] without a key: frecency,
+// then the latest visit, then the path. Entries equal in both were once
+// written and listed in the file's order and the first of them evicted;
+// now the path settles it.
+TEST_F(UseFileTest, EqualEntriesAreOrderedByPathInTheFileTheListingAndTheEviction)
+{
+    makeDirs({"A", "B", "C", "D"});
+    // Written in an order that is not the paths'.
+    writeDosFile("use.hop", "1.00 " + std::to_string(T0) + " C:\\C\n" + "1.00 " +
+                                std::to_string(T0) + " C:\\A\n" + "2.00 " +
+                                std::to_string(T0 - 2 * HOUR) + " C:\\D\n" + "1.00 " +
+                                std::to_string(T0) + " C:\\B\n");
+    std::vector<std::string> listed;
+    listRecordedDirectories(
+        [](const char *path, void *context) {
+            static_cast<std::vector<std::string> *>(context)->push_back(path);
+            return true;
+        },
+        &listed);
+    // D: 2 visits, two hours ago (x2) = 4; the others 1 visit within the hour (x4) = 4,
+    // and D's visit is the older one.
+    EXPECT_EQ(listed, (std::vector<std::string>{"C:\\A", "C:\\B", "C:\\C", "C:\\D"}));
+    visit("C:\\D");  // rewrites the file in that order
+    EXPECT_EQ(entries(), (std::vector<std::string>{"C:\\D 300 " + std::to_string(T0),
+                                                   "C:\\A 100 " + std::to_string(T0),
+                                                   "C:\\B 100 " + std::to_string(T0),
+                                                   "C:\\C 100 " + std::to_string(T0)}));
+    // A full table: of the entries of equal weight, the last by path gives way.
+    std::string text, last;
+    for (int i = 0; i < HOP_USE_ENTRIES; i++) {
+        std::string path = "C:\\E" + std::to_string(100 + i);
+        text += "1.00 " + std::to_string(T0) + " " + path + "\n";
+        last = std::max(last, path);
+    }
+    writeDosFile("use.hop", text);
+    visit("C:\\NEW");
+    loadUseFile();
+    EXPECT_EQ(findUseEntry(last.c_str()), nullptr) << last;
+    EXPECT_NE(findUseEntry("C:\\E100"), nullptr);
     EXPECT_NE(findUseEntry("C:\\NEW"), nullptr);
 }
 
