@@ -343,8 +343,8 @@ def bench_miss(data: Data) -> None:
                                       seed=lambda round_: 500 + round_, output="pipe")
     changed = [str(folder.relative_to(REPO)) for folder in data.dirs.changed()]
     say(f"A key that nothing holds, over the same {LARGEST:,}-line TreeFile and UseFile, with "
-        "-f and -n (no rescan: the TreeFile here has no side file to refresh by, and is an "
-        "hour old): " + ", ".join(f"`{k}`" for k in MISS_KEYS) + " (a typo of a name the "
+        "-f and -n (no rescan; the TreeFile has no side file, so no refresh comes before the "
+        "near misses either): " + ", ".join(f"`{k}`" for k in MISS_KEYS) + " (a typo of a name the "
         "tree holds again and again, and one that comes close to nothing but is as long as "
         "most names, so that most names are weighed). The whole miss is a run less the "
         "empty data directory's run beside it (the search pass, then the near-miss pass); "
