@@ -489,7 +489,7 @@ void fastNameLengthPass(TextFile *file, int shortest, int longest, const NameByt
 {
     // The bytes of a chunk that are strangers: below 128 (a byte from 128 up
     // is part of a character that only the visitor can judge), none of the
-    // held ones, letters folded to lower case where case is ignored.
+    // held ones, letters folded as foldedAscii folds them.
     bool caseless = runState.caseInsensitive;
     bool screening = screen.heldCount > 0 && screen.heldCount <= NAME_HELD_MOST;
     ByteVector heldLanes[NAME_HELD_MOST];
@@ -498,7 +498,7 @@ void fastNameLengthPass(TextFile *file, int shortest, int longest, const NameByt
         heldLanes[h] = everyLane(screen.held[h]);
     auto strangerBits = [&](ByteVector chunk) {
         if (caseless)
-            chunk |= (chunk >= 'A') & (chunk <= 'Z') & everyLane(0x20);
+            chunk -= (chunk >= 'a') & (chunk <= 'z') & everyLane(0x20);
         ByteVector held = chunk < 0;
         for (int h = 0; h < heldCount; h++)
             held |= lanesEqual(chunk, heldLanes[h]);
@@ -511,8 +511,7 @@ void fastNameLengthPass(TextFile *file, int shortest, int longest, const NameByt
         return bits != 0;
     };
     auto strangerByte = [&](char c) {
-        if (caseless && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
+        c = foldedAscii(c, caseless);
         if (c < 0)
             return 0u;
         for (int h = 0; h < screen.heldCount; h++)

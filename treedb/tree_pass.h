@@ -74,7 +74,7 @@ inline bool holdsNul(const char *text, int length)
 //
 // A name may also be passed over, unvisited, when more than mostStrangers
 // of its bytes below 128 are none of held[0, heldCount) under the case
-// rule (ASCII letters held in lower case where case is ignored): names the
+// rule (held as foldedAscii folds them): names the
 // visitor would turn away in any case (heldCount 0: no such test).
 using NameVisitor = void (*)(const char *name, int length, void *context);
 inline constexpr int NAME_HELD_MOST = 16;

@@ -444,11 +444,11 @@ void prepareNearMissWord(NearMissWord *word, const char *text, int length)
     if constexpr (HOP_QUICK_NEAR_MISSES) {
         bool caseless = runState.caseInsensitive;
         for (int j = 0; j < length && j < NEAR_MISS_LONGEST; j++) {
-            char c = text[j];
+            // Every byte value that folds as this byte does (its other
+            // case, where case is ignored).
+            char c = foldedAscii(text[j], caseless);
             word->places[static_cast<unsigned char>(c)] |= 1u << j;
-            if (caseless && upperAscii(c) != c)
-                word->places[static_cast<unsigned char>(upperAscii(c))] |= 1u << j;
-            else if (caseless && c >= 'A' && c <= 'Z')
+            if (caseless && c >= 'A' && c <= 'Z')
                 word->places[static_cast<unsigned char>(c + 32)] |= 1u << j;
         }
     }

@@ -64,9 +64,7 @@ NameBytes nearMissBytes(const char *word, int length, int allowed)
     if constexpr (!HOP_FAST_PASS)
         return bytes;  // the line-at-a-time pass visits every name of the lengths
     for (int j = 0; j < length; j++) {
-        char c = word[j];
-        if (runState.caseInsensitive && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
+        char c = foldedAscii(word[j], runState.caseInsensitive);
         if (static_cast<unsigned char>(c) >= 128) {
             bytes.heldCount = 0;
             return bytes;

@@ -524,13 +524,13 @@ TEST_F(WordPassTest, NameLengthPassHandsOnTheNamesOfThoseLengths)
         if (tree % 2) {
             screen.heldCount = 1 + static_cast<int>(rng() % 4);
             for (int h = 0; h < screen.heldCount; h++)
-                screen.held[h] = "abcxyz-._"[rng() % 9];
+                screen.held[h] = "ABCxyz-._"[rng() % 9];
             screen.mostStrangers = static_cast<int>(rng() % 4);
         }
         auto strangers = [&](const std::string &name) {
             int count = 0;
             for (char c : name) {
-                char folded = runState.caseInsensitive && c >= 'A' && c <= 'Z' ? c + 32 : c;
+                char folded = runState.caseInsensitive && c >= 'a' && c <= 'z' ? c - 32 : c;
                 count += static_cast<unsigned char>(c) < 128 &&
                          std::string(screen.held, screen.heldCount).find(folded) ==
                              std::string::npos;
