@@ -18,6 +18,7 @@ const char *const HELP_LISTING =
     "    /?                    Help on using hop\r\n"
     "    /r[escan]             Force rescan of directory structure\r\n"
     "    /n[orescan]           No rescan of directory structure\r\n"
+    "    /refresh              Scan again only the directories that changed\r\n"
     "    /skip name            Do not scan below directories called name\r\n"
     "    /hidden name          Scan the hidden directories called name too\r\n"
     "    /inst[all]            Create hop.bat and hop.cfg with given options\r\n"
