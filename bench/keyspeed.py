@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Keys as people type them, timed: the search with -f and a piece of a
 name, and with two words, over a 1,000,000-line TreeFile and a full UseFile,
-against grep -c -F -i; the peak memory of the same runs; build/hop -add
+against grep -c -F -i; a key that nothing holds (the whole miss and
+its near-miss pass alone) against the same grep; the peak memory of the
+same runs; build/hop -add
 against zoxide add; and the time to the first drawn pick list (hop -i)
 against the list that -l prints. Run by `make bench` after landing.py and by
 `make bench-keys`; writes build/bench/keys.md and puts it into
@@ -30,7 +32,7 @@ quartiles; grep is its whole run on the same file in the C locale
 (hyperfine), for the two-word key grep for its last word; the rounds of grep
 and the pairs in turn.
 
-  keyspeed.py [--only search,memory,add,pick]
+  keyspeed.py [--only search,miss,memory,add,pick]
 """
 from __future__ import annotations
 
@@ -313,6 +315,69 @@ def bench_search(data: Data) -> None:
     say()
 
 
+# ---- a key that nothing holds: the near misses -----------------------------------------
+
+MISS_KEYS = ["modulse", "documnets"]  # typos: one of a name the tree holds, one of none
+MISS_ROUNDS = 5     # rounds of grep's runs and the pairs in turn ...
+MISS_PAIRS = 6      # ... each with this many pairs of every program and key
+
+
+def bench_miss(data: Data) -> None:
+    say = data.report.say
+    pairs, statuses = [], {}
+    for key in MISS_KEYS:
+        empty = {name: argv for name, argv in data.runs("empty", [key])}
+        for name, argv in data.runs("full", [key]):
+            status, _, err = to_files(argv, "keys-miss", env=data.env, cwd=data.cwd)
+            said = [line for line in err.splitlines() if "Did you mean" in line]
+            statuses[(name, key)] = (status, said[0].strip() if said else "(none named)")
+            quiet_argv = argv[:-1] + (["-q"] if name == "build/hop" else ["/q"]) + [key]
+            pairs.append((f"{name} {key} miss", argv, empty[name]))
+            pairs.append((f"{name} {key} suggestions", argv, quiet_argv))
+    greps = []
+    for file_label, file in (("POSIX", data.posix_file), ("drive S", data.dos_file)):
+        for key in MISS_KEYS:
+            greps.append((f"grep {key} {file_label}", ["grep", "-c", "-F", "-i", key, str(file)]))
+    grep_times, hops = grep_and_pairs("keys-miss-grep", greps, GREP_RUNS, pairs, MISS_ROUNDS,
+                                      MISS_PAIRS, env=data.env, cwd=data.cwd,
+                                      seed=lambda round_: 500 + round_, output="pipe")
+    changed = [str(folder.relative_to(REPO)) for folder in data.dirs.changed()]
+    say(f"A key that nothing holds, over the same {LARGEST:,}-line TreeFile and UseFile, with "
+        "-f and -n (no rescan; the TreeFile has no side file, so no refresh comes before the "
+        "near misses either): " + ", ".join(f"`{k}`" for k in MISS_KEYS) + " (a typo of a name the "
+        "tree holds again and again, and one that comes close to nothing but is as long as "
+        "most names, so that most names are weighed). The whole miss is a run less the "
+        "empty data directory's run beside it (the search pass, then the near-miss pass); "
+        "the suggestions are a run less the same run with q[uiet], which names no near "
+        f"misses: the near-miss pass alone. Medians of {MISS_ROUNDS * MISS_PAIRS} "
+        f"differences (quartiles); grep as above, `grep -c -F -i` of the key, "
+        f"{MISS_ROUNDS * GREP_RUNS} runs.")
+    say()
+    say(f"| program | key | status | named | whole miss | suggestions | grep -c -F -i | "
+        f"miss / grep | suggestions / grep |")
+    say("|---|---|---|---|---|---|---|---|---|")
+    verdicts = []
+    for key in MISS_KEYS:
+        for name, _ in data.runs("full", [key]):
+            status, named = statuses[(name, key)]
+            file_label = "POSIX" if name == "build/hop" else "drive S"
+            grep = spread(grep_times[f"grep {key} {file_label}"])
+            miss = pass_of(hops[f"{name} {key} miss"])
+            alone = pass_of(hops[f"{name} {key} suggestions"])
+            ratio, alone_ratio = miss["median"] / grep["median"], alone["median"] / grep["median"]
+            verdicts.append(f"{name} `{key}` whole miss {ratio:.2f}x "
+                            f"({pass_verdict(miss['median'], TARGET * grep['median'])}), "
+                            f"suggestions {alone_ratio:.2f}x "
+                            f"({pass_verdict(alone['median'], TARGET * grep['median'])})")
+            say(f"| {name} | `{key}` | {status} | {named} | {figure(miss)} | {figure(alone)} | "
+                f"{figure(grep)} | {ratio:.2f}x | {alone_ratio:.2f}x |")
+    say()
+    say(f"A miss against grep (target at most {TARGET}x): " + "; ".join(verdicts) + "."
+        + (f" The runs changed the data files in {', '.join(changed)}."
+           if changed else " The data files were unchanged afterwards."))
+    say()
+
+
 # ---- peak memory --------------------------------------------------------------------------
 
 def bench_memory(data: Data) -> None:
@@ -478,8 +543,8 @@ def bench_pick(data: Data) -> None:
     say()
 
 
-SECTIONS = {"search": bench_search, "memory": bench_memory, "add": bench_add,
-            "pick": bench_pick}
+SECTIONS = {"search": bench_search, "miss": bench_miss, "memory": bench_memory,
+            "add": bench_add, "pick": bench_pick}
 
 
 def main(argv) -> int:

@@ -129,8 +129,9 @@ OptionSpec optionTable[] = {
      {HOP_BACKGROUND_REFRESH ? OPT_REFRESH_AGE : OPT_NORESCAN,
       HOP_BACKGROUND_REFRESH ? 0 : OPT_RESCAN, OPT_REFRESH, 0},
      nullptr, nullptr, -1, 0},
-    // Listed in the POSIX build's help; hop.exe takes it as r[escan].
-    {"refresh", HOP_TREE_INFO ? "Scan again only the directories that changed" : "", "", HOP_BACKGROUND_REFRESH,
+    // Listed where the tree's times are kept; hop.exe takes it as r[escan]
+    // and leaves it out of its help.
+    {"refresh", HOP_TREE_INFO ? "Scan again only the directories that changed" : "", "", HOP_TREE_INFO,
      HOP_TREE_INFO ? OPT_REFRESH : OPT_RESCAN,
      {OPT_NORESCAN, OPT_RESCAN, OPT_REFRESH, 0}, nullptr, nullptr, -1, 0},
     // The mandatory part "skip " ends in its blank, and no other entry

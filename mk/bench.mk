@@ -114,3 +114,15 @@ $(BENCH_DIR)/search_pass.exe: $(BENCH_DIR)/search_pass_nt.o $(BENCH_NT_OBJS)
 .PHONY: bench-threads
 bench-threads: all | bench-deps
 	/usr/bin/python3 bench/rescan_threads.py
+
+# make bench-rescan-dir: hopi386.exe /r against dir /s /b /ad under Wine, run
+# after run, and the floor of listing every folder through KERNEL32 with no
+# order kept (bench/rescan_dir.py, bench/list_floor_nt.cpp,
+# build/bench/rescan-dir/).
+$(BENCH_DIR)/list_floor.exe: bench/list_floor_nt.cpp | $(NT_DIR)/.deps-ok
+	@mkdir -p $(@D)
+	$(NT_CXX) -O2 -municode -static -D_WIN32_WINNT=0x0602 -o $@ $<
+
+.PHONY: bench-rescan-dir
+bench-rescan-dir: $(BUILD)/hopi386.exe $(BENCH_DIR)/list_floor.exe | bench-deps
+	/usr/bin/python3 bench/rescan_dir.py

@@ -484,9 +484,41 @@ bool fastWordPass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
     return true;
 }
 
-void fastNameLengthPass(TextFile *file, int shortest, int longest, NameVisitor visit,
-                        void *context)
+void fastNameLengthPass(TextFile *file, int shortest, int longest, const NameBytes &screen,
+                        NameVisitor visit, void *context)
 {
+    // The bytes of a chunk that are strangers: below 128 (a byte from 128 up
+    // is part of a character that only the visitor can judge), none of the
+    // held ones, letters folded as foldedAscii folds them.
+    bool caseless = runState.caseInsensitive;
+    bool screening = screen.heldCount > 0 && screen.heldCount <= NAME_HELD_MOST;
+    ByteVector heldLanes[NAME_HELD_MOST];
+    int heldCount = screening ? screen.heldCount : 0;
+    for (int h = 0; h < heldCount; h++)
+        heldLanes[h] = everyLane(screen.held[h]);
+    auto strangerBits = [&](ByteVector chunk) {
+        if (caseless)
+            chunk -= (chunk >= 'a') & (chunk <= 'z') & everyLane(0x20);
+        ByteVector held = chunk < 0;
+        for (int h = 0; h < heldCount; h++)
+            held |= lanesEqual(chunk, heldLanes[h]);
+        return ~laneBits(held) & 0xFFFFu;
+    };
+    // Whether more than screen.mostStrangers bits of bits are set.
+    auto tooMany = [&](unsigned long long bits) {
+        for (int s = 0; s < screen.mostStrangers; s++)
+            bits &= bits - 1;
+        return bits != 0;
+    };
+    auto strangerByte = [&](char c) {
+        c = foldedAscii(c, caseless);
+        if (c < 0)
+            return 0u;
+        for (int h = 0; h < screen.heldCount; h++)
+            if (c == screen.held[h])
+                return 0u;
+        return 1u;
+    };
     // The separators of the NAME_WINDOW bytes before and the sixteen of
     // the chunk in hand, a bit each (bit NAME_WINDOW + i: the chunk's byte
     // i), tell each line end where its name begins; a name longer than the
@@ -502,7 +534,7 @@ void fastNameLengthPass(TextFile *file, int shortest, int longest, NameVisitor v
     while (nextLineRun(&runs, &from, &end)) {
         int size = static_cast<int>(end - from);
         int lineStart = 0;
-        unsigned long long separators = 0;
+        unsigned long long separators = 0, strangers = 0;
         // The line that ends at stop (an offset from the run's start).
         auto offer = [&](int stop, int nameStart) {
             int nameLength = stop - nameStart;
@@ -512,19 +544,25 @@ void fastNameLengthPass(TextFile *file, int shortest, int longest, NameVisitor v
             lineStart = stop + 1;
         };
         for (int chunk = 0; chunk < size; chunk += BYTE_VECTOR_SIZE) {
-            unsigned ends = 0, seps = 0;
+            unsigned ends = 0, seps = 0, odd = 0;
             if (size - chunk >= BYTE_VECTOR_SIZE) {
                 ByteVector bytes = loadBytes(from + chunk);
                 ends = lineEndBits(lanes, bytes);
                 seps = laneBits(lanesEqual(bytes, lanes.separators));
+                if (screening)
+                    odd = strangerBits(bytes);
             } else {
                 for (int i = 0; chunk + i < size; i++) {
                     ends |= static_cast<unsigned>(isLineEnd(from[chunk + i])) << i;
                     seps |= static_cast<unsigned>(from[chunk + i] == separator) << i;
+                    if (screening)
+                        odd |= strangerByte(from[chunk + i]) << i;
                 }
             }
             separators = (separators >> BYTE_VECTOR_SIZE) |
                          (static_cast<unsigned long long>(seps) << NAME_WINDOW);
+            strangers = (strangers >> BYTE_VECTOR_SIZE) |
+                        (static_cast<unsigned long long>(odd) << NAME_WINDOW);
             while (ends) {
                 int i = __builtin_ctz(ends);
                 ends &= ends - 1;
@@ -535,11 +573,29 @@ void fastNameLengthPass(TextFile *file, int shortest, int longest, NameVisitor v
                     if (at > lineStart)
                         nameStart = at + 1;
                 }
+                // The strangers of a name in reach of the window (one that
+                // is not is longer than any asked for).
+                int nameLength = chunk + i - nameStart;
+                if (screening && nameLength >= shortest && nameLength <= longest) {
+                    unsigned long long inName =
+                        strangers & ((1ull << (NAME_WINDOW + i)) - 1) &
+                        ~((1ull << (NAME_WINDOW + i - nameLength)) - 1);
+                    if (tooMany(inName)) {
+                        lineStart = chunk + i + 1;
+                        continue;
+                    }
+                }
                 offer(chunk + i, nameStart);
             }
         }
-        if (lineStart < size)  // the file's last line, which nothing ends
-            offer(size, static_cast<int>(
-                            lastComponentOf(from + lineStart, size - lineStart) - from));
+        if (lineStart < size) {  // the file's last line, which nothing ends
+            int nameStart =
+                static_cast<int>(lastComponentOf(from + lineStart, size - lineStart) - from);
+            unsigned count = 0;
+            for (int i = nameStart; screening && i < size; i++)
+                count += strangerByte(from[i]);
+            if (!screening || static_cast<int>(count) <= screen.mostStrangers)
+                offer(size, nameStart);
+        }
     }
 }

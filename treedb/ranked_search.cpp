@@ -157,21 +157,82 @@ void startPages(const char *currentDirectory, bool listing, bool offering)
 
 // ---- a key that nothing holds ---------------------------------------------------------
 
+// The distances of names met lately (with HOP_QUICK_NEAR_MISSES): a tree
+// names its directories with the same few names again and again (src, lib,
+// a project's own), and a name's distance from the word is told by its
+// bytes alone, so a name met again is looked up, not counted. An entry is
+// the name's bytes, zero-filled to NEAR_MISS_LONGEST, found by a hash of
+// them, in a set of two; a length of 0 marks it empty.
+constexpr int RECENT_NAMES = HOP_QUICK_NEAR_MISSES ? 4096 : 2;
+constexpr int NAME_WORDS = NEAR_MISS_LONGEST / 8;
+struct RecentName {
+    unsigned long long bytes[NAME_WORDS];
+    int length;
+    int distance;
+};
+
 struct NearMisses {
     NearMissWord word;
     char names[NEAR_MISSES][NEAR_MISS_NAME];
     int distances[NEAR_MISSES];
     int count;
+    RecentName recent[RECENT_NAMES];
 };
 
 NearMisses nearMisses;
+
+// nearMissDistance of name (1 to NEAR_MISS_LONGEST bytes) from the word
+// of n, through n.recent.
+int recalledDistance(NearMisses &n, const char *name, int nameLength)
+{
+    char padded[NEAR_MISS_LONGEST] = {};
+    for (int i = 0; i < nameLength; i++)
+        padded[i] = name[i];
+    unsigned long long bytes[NAME_WORDS];
+    __builtin_memcpy(bytes, padded, sizeof bytes);
+    unsigned long long hash = static_cast<unsigned long long>(nameLength);
+    for (unsigned long long part : bytes)
+        hash = (hash ^ part) * 0x9E3779B97F4A7C15ull;
+    // Two ways a set: the one met last first.
+    RecentName *set = &n.recent[((hash >> 40) % (RECENT_NAMES / 2)) * 2];
+    for (int way = 0; way < 2; way++) {
+        RecentName &entry = set[way];
+        bool same = entry.length == nameLength;
+        for (int w = 0; same && w < NAME_WORDS; w++)
+            same = entry.bytes[w] == bytes[w];
+        if (same) {
+            int distance = entry.distance;
+            if (way == 1) {
+                set[1] = set[0];
+                set[0].length = nameLength;
+                for (int w = 0; w < NAME_WORDS; w++)
+                    set[0].bytes[w] = bytes[w];
+                set[0].distance = distance;
+            }
+            return distance;
+        }
+    }
+    set[1] = set[0];
+    RecentName &entry = set[0];
+    entry.length = nameLength;
+    for (int w = 0; w < NAME_WORDS; w++)
+        entry.bytes[w] = bytes[w];
+    entry.distance = nearMissDistance(name, nameLength, n.word);
+    return entry.distance;
+}
 
 void noteNearMiss(const char *name, int nameLength, void *)
 {
     NearMisses &n = nearMisses;
     // A name that is the word itself stands where the other words do not:
     // it is no typo of the word.
-    int distance = nameLength < NEAR_MISS_NAME ? nearMissDistance(name, nameLength, n.word) : -1;
+    int distance = -1;
+    if constexpr (HOP_QUICK_NEAR_MISSES) {
+        if (nameLength > 0 && nameLength <= NEAR_MISS_LONGEST)
+            distance = recalledDistance(n, name, nameLength);
+    } else if (nameLength < NEAR_MISS_NAME) {
+        distance = nearMissDistance(name, nameLength, n.word);
+    }
     if (distance <= 0)
         return;
     for (int i = 0; i < n.count; i++)
@@ -210,12 +271,15 @@ void reportNearMisses()
     n.count = 0;
     for (int i = 0; i < NEAR_MISSES; i++)
         n.names[i][0] = '\0';
+    for (RecentName &entry : n.recent)
+        entry.length = 0;
     TextFile *file = openTextFile(dataFiles.treeFilePath, FileMode::read);
     if (!file)
         return;
     int allowed = n.word.allowed;
     int longest = wordLength + allowed < NEAR_MISS_NAME ? wordLength + allowed : NEAR_MISS_NAME - 1;
-    nameLengthPass(file, wordLength > allowed ? wordLength - allowed : 1, longest, noteNearMiss,
+    nameLengthPass(file, wordLength > allowed ? wordLength - allowed : 1, longest,
+                   nearMissBytes(key.text + key.tailStart, wordLength, allowed), noteNearMiss,
                    nullptr);
     closeTextFile(file);
     if (n.count == 0)

@@ -71,10 +71,31 @@ inline bool holdsNul(const char *text, int length)
             return true;
     return false;
 }
+//
+// A name may also be passed over, unvisited, when more than mostStrangers
+// of its bytes below 128 are none of held[0, heldCount) under the case
+// rule (held as foldedAscii folds them): names the
+// visitor would turn away in any case (heldCount 0: no such test).
 using NameVisitor = void (*)(const char *name, int length, void *context);
-void nameLengthPass(TextFile *file, int shortest, int longest, NameVisitor visit, void *context);
+inline constexpr int NAME_HELD_MOST = 16;
+struct NameBytes {
+    char held[NAME_HELD_MOST];
+    int heldCount;
+    int mostStrangers;
+};
+void nameLengthPass(TextFile *file, int shortest, int longest, const NameBytes &bytes,
+                    NameVisitor visit, void *context);
+
+// The bytes of word[0, length) (a key's last word) that a near-miss pass
+// screens names by: a byte of a name that the word does not hold is a step
+// of the distance from it (nearMissDistance), so more than allowed such
+// bytes make no near miss. No screen (heldCount 0) for a word with a byte
+// from 128 up (compared by characters), for one of more than
+// NAME_HELD_MOST bytes of its own, and in the builds without HOP_FAST_PASS.
+NameBytes nearMissBytes(const char *word, int length, int allowed);
 
 // nameLengthPass over whole runs of the file's read buffer (the builds with
-// HOP_FAST_PASS), the names seen where they stand.
-void fastNameLengthPass(TextFile *file, int shortest, int longest, NameVisitor visit,
-                        void *context);
+// HOP_FAST_PASS), the names seen where they stand, the held bytes told
+// sixteen at a time.
+void fastNameLengthPass(TextFile *file, int shortest, int longest, const NameBytes &bytes,
+                        NameVisitor visit, void *context);

@@ -383,25 +383,37 @@ MatchClass classifyWords(const char *path, int length, const WordKey &key)
 
 namespace {
 
-unsigned char foldedByte(char c, bool caseless)
+// The optimal string alignment distance of name[0, length) and the
+// word (1 to NEAR_MISS_LONGEST bytes, their places made ready), counted a
+// name byte at a time over the whole column of the word's places at once
+// (the bit-vector form of the alignment table, with its step for two
+// bytes swapped), or -1 when it is more than word.allowed. A byte the word
+// does not hold costs a step of its own (a change or a removal), so more
+// such bytes than the allowance settle it early.
+int quickDistance(const char *name, int length, const NearMissWord &word)
 {
-    return static_cast<unsigned char>(caseless ? upperAscii(c) : c);
-}
-
-// Whether more than word.allowed bytes of name stand nowhere in the word
-// under the case rule. Each such byte costs a step of its own (a change or
-// a removal; a swap moves two bytes that the word holds), so the distance
-// is then beyond the allowance too.
-bool strangersExceed(const char *name, int length, const NearMissWord &word)
-{
-    bool caseless = runState.caseInsensitive;
-    int strangers = 0;
+    static_assert(NEAR_MISS_LONGEST <= 32, "the word's places fit an unsigned");
+    const unsigned last = 1u << (word.length - 1);
+    unsigned up = ~0u, down = 0, zero = 0, placesBefore = 0;
+    int distance = word.length, strangers = 0;
     for (int i = 0; i < length; i++) {
-        unsigned char c = foldedByte(name[i], caseless);
-        if (!(word.held[c >> 5] & (1u << (c & 31))) && ++strangers > word.allowed)
-            return true;
+        unsigned places = word.places[static_cast<unsigned char>(name[i])];
+        if (!places && ++strangers > word.allowed)
+            return -1;
+        unsigned swapped = ((~zero & places) << 1) & placesBefore;
+        zero = (((places & up) + up) ^ up) | places | down | swapped;
+        unsigned rise = down | ~(zero | up);
+        unsigned fall = up & zero;
+        if (rise & last)
+            distance++;
+        else if (fall & last)
+            distance--;
+        unsigned shifted = (rise << 1) | 1u;
+        down = shifted & zero;
+        up = (fall << 1) | ~(shifted | zero);
+        placesBefore = places;
     }
-    return false;
+    return distance <= word.allowed ? distance : -1;
 }
 
 } // namespace
@@ -416,7 +428,7 @@ void prepareNearMissWord(NearMissWord *word, const char *text, int length)
     word->text = text;
     word->length = length;
     word->allowed = nearMissAllowance(length);
-    for (unsigned &bits : word->held)
+    for (unsigned &bits : word->places)
         bits = 0;
     if constexpr (HOP_UTF8_NAMES) {
         word->charCount = 0;
@@ -431,9 +443,13 @@ void prepareNearMissWord(NearMissWord *word, const char *text, int length)
     }
     if constexpr (HOP_QUICK_NEAR_MISSES) {
         bool caseless = runState.caseInsensitive;
-        for (int j = 0; j < length; j++) {
-            unsigned char c = foldedByte(text[j], caseless);
-            word->held[c >> 5] |= 1u << (c & 31);
+        for (int j = 0; j < length && j < NEAR_MISS_LONGEST; j++) {
+            // Every byte value that folds as this byte does (its other
+            // case, where case is ignored).
+            char c = foldedAscii(text[j], caseless);
+            word->places[static_cast<unsigned char>(c)] |= 1u << j;
+            if (caseless && c >= 'A' && c <= 'Z')
+                word->places[static_cast<unsigned char>(c + 32)] |= 1u << j;
         }
     }
 }
@@ -527,9 +543,10 @@ int nearMissDistance(const char *name, int length, const NearMissWord &prepared)
     }
     int wordLength = prepared.length, allowed = prepared.allowed;
     if constexpr (HOP_QUICK_NEAR_MISSES) {
-        if (length - wordLength > allowed || wordLength - length > allowed ||
-            strangersExceed(name, length, prepared))
+        if (wordLength == 0 || wordLength > NEAR_MISS_LONGEST || length > NEAR_MISS_LONGEST ||
+            length - wordLength > allowed || wordLength - length > allowed)
             return -1;
+        return quickDistance(name, length, prepared);
     }
     return alignmentDistance(name, length, prepared.text, wordLength, allowed, sameByte);
 }

@@ -78,8 +78,10 @@ inline constexpr int NEAR_MISS_LONGEST = 32;
 int nearMissAllowance(int wordLength);
 
 // A word made ready once for nearMissDistance over many names: its text
-// (not copied), length, allowance, and (with HOP_QUICK_NEAR_MISSES) the
-// bytes it holds under the case rule of the time it was made; in the
+// (not copied), length, allowance, and (with HOP_QUICK_NEAR_MISSES) for
+// each byte value the places in the word (bit j: byte j) that it equals
+// under the case rule of the time it was made, for the bit-parallel
+// count of the distance (0 for a byte the word does not hold); in the
 // builds with HOP_UTF8_NAMES, for a word with a byte from 128 up, its
 // characters under the case rule (charCount of them, more than
 // NEAR_MISS_LONGEST when it is longer than NEAR_MISS_LONGEST bytes).
@@ -87,7 +89,7 @@ struct NearMissWord {
     const char *text;
     int length;
     int allowed;
-    unsigned held[HOP_QUICK_NEAR_MISSES ? 8 : 1];  // a bit a byte value
+    unsigned places[HOP_QUICK_NEAR_MISSES ? 256 : 1];  // by byte value
     int charCount;  // 0: the word is counted by bytes
     unsigned chars[HOP_UTF8_NAMES ? NEAR_MISS_LONGEST : 1];
 };

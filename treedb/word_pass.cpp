@@ -40,10 +40,11 @@ bool wordTreePass(TextFile *file, const WordKey &key, WordLineVisitor visit, voi
     return true;
 }
 
-void nameLengthPass(TextFile *file, int shortest, int longest, NameVisitor visit, void *context)
+void nameLengthPass(TextFile *file, int shortest, int longest, const NameBytes &bytes,
+                    NameVisitor visit, void *context)
 {
     if constexpr (HOP_FAST_PASS) {
-        fastNameLengthPass(file, shortest, longest, visit, context);
+        fastNameLengthPass(file, shortest, longest, bytes, visit, context);
         return;
     }
     char line[HOP_LINE_SIZE];
@@ -54,4 +55,30 @@ void nameLengthPass(TextFile *file, int shortest, int longest, NameVisitor visit
         if (nameLength >= shortest && nameLength <= longest && !holdsNul(name, nameLength))
             visit(name, nameLength, context);
     }
+}
+
+NameBytes nearMissBytes(const char *word, int length, int allowed)
+{
+    NameBytes bytes{};
+    bytes.mostStrangers = allowed;
+    if constexpr (!HOP_FAST_PASS)
+        return bytes;  // the line-at-a-time pass visits every name of the lengths
+    for (int j = 0; j < length; j++) {
+        char c = foldedAscii(word[j], runState.caseInsensitive);
+        if (static_cast<unsigned char>(c) >= 128) {
+            bytes.heldCount = 0;
+            return bytes;
+        }
+        bool known = false;
+        for (int h = 0; h < bytes.heldCount; h++)
+            known = known || bytes.held[h] == c;
+        if (known)
+            continue;
+        if (bytes.heldCount == NAME_HELD_MOST) {
+            bytes.heldCount = 0;
+            return bytes;
+        }
+        bytes.held[bytes.heldCount++] = c;
+    }
+    return bytes;
 }

@@ -36,8 +36,12 @@ _SKIP_ROW = "    /skip name            Do not scan below directories called name
 HELP = "".join(line + "\r\n" for line in HELP_LINES).encode()
 
 # hopi386.exe's: hop.exe has no room for the import, which it lists too, and
-# no /hidden (DOS names never begin with '.').
-HELP_NT = HELP.replace(_SKIP_ROW.encode(), (_SKIP_ROW + HIDDEN_ROW + "\r\n").encode()).replace(
+# no /hidden (DOS names never begin with '.'); it takes /refresh as
+# /r[escan] and leaves it out.
+_NORESCAN_ROW = "    /n[orescan]           No rescan of directory structure\r\n"
+REFRESH_ROW = "    /refresh              Scan again only the directories that changed"
+HELP_NT = HELP.replace(_NORESCAN_ROW.encode(), (_NORESCAN_ROW + REFRESH_ROW + "\r\n").encode()).replace(
+    _SKIP_ROW.encode(), (_SKIP_ROW + HIDDEN_ROW + "\r\n").encode()).replace(
     b"    /forget path          Forget a recorded directory\r\n\r\n",
     b"".join(line.encode() + b"\r\n" for line in [
         "    /forget path          Forget a recorded directory",

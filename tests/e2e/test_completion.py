@@ -6,7 +6,7 @@ the tables of cases call bash's completion function with COMP_WORDS set and
 fish's `complete -C`, on beds of test_posix_shells.py."""
 
 import re
-import shutil
+import shlex
 import subprocess
 import time
 from pathlib import Path
@@ -14,6 +14,7 @@ from pathlib import Path
 import pytest
 
 from posixbed import HOP, SHELLS, Bed, new_bed
+from tmuxbed import Pane
 
 # Beside the bed's tree: a third "hop", visited once, so that the landing
 # order from tools/hop (users/hop, then src/hop, the current one last) is not
@@ -52,13 +53,10 @@ def landing_order(bed, cwd=None):
 # ---- interactive shells in tmux ------------------------------------------------------
 
 class Terminal:
-    """An interactive shell in a tmux pane of its own server (socket in the
-    bed), with the installed hop file sourced at start-up."""
+    """An interactive shell in a tmux pane (tmuxbed.Pane), with the installed
+    hop file sourced at start-up."""
 
     def __init__(self, bed, shell, cwd, width=100, height=30):
-        if not shutil.which("tmux"):
-            pytest.skip("tmux not installed")
-        self.tmux = ["tmux", "-S", str(bed.base / "tmux.sock")]
         self.shell = shell
         env = {**bed.env, "TERM": "screen"}
         conf = bed.base / "conf"
@@ -79,17 +77,14 @@ class Terminal:
                 f"source '{bed.inst}/hop.fish'\n")
             env["XDG_CONFIG_HOME"] = str(conf)
             argv = ["fish", "-i"]
-        command = ["env", "-i", *(f"{k}={v}" for k, v in env.items()), *argv]
-        subprocess.run([*self.tmux, "new-session", "-d", "-x", str(width), "-y", str(height),
-                        "-c", str(cwd), *command], check=True)
+        self.pane = Pane(bed.base, shlex.join(argv), width, height, env, cwd=cwd)
         self.wait(lambda lines: lines and lines[-1].startswith("$"))
 
     def close(self):
-        subprocess.run([*self.tmux, "kill-server"], capture_output=True)
+        self.pane.close()
 
     def screen(self):
-        out = subprocess.run([*self.tmux, "capture-pane", "-p"], capture_output=True, check=True)
-        lines = out.stdout.decode().rstrip("\n").splitlines()
+        lines = self.pane.screen()
         while lines and not lines[-1].strip():
             lines.pop()
         return lines
@@ -107,10 +102,10 @@ class Terminal:
         raise AssertionError("screen not as expected:\n" + "\n".join(last or []))
 
     def keys(self, *keys):
-        subprocess.run([*self.tmux, "send-keys", *keys], check=True)
+        self.pane.keys(*keys)
 
     def type(self, text):
-        subprocess.run([*self.tmux, "send-keys", "-l", text], check=True)
+        self.pane.type(text)
 
     def fresh_line(self):
         """Drops the line being edited and clears the screen."""

@@ -15,7 +15,7 @@ from pathlib import Path
 
 import pytest
 
-from posixbed import HOP
+from posixbed import HOP, Bed
 from usefile import UseFile
 
 TREE = ["work/alpha/src", "work/alpha/docs", "work/beta/src", "work/beta/docs",
@@ -31,22 +31,16 @@ LANDINGS = [("src", "."), ("src", "music"), ("src", "notes"), ("docs", "."),
             ("docs", "music"), ("live", "."), ("live", "work"), ("music", "work/alpha")]
 
 
-class Tools:
-    """A tree, a private home for the tools and a data directory for hop."""
+class Tools(Bed):
+    """A POSIX bed whose private home the tools keep their data in; hop and
+    the tools run from that home."""
 
     def __init__(self, base: Path):
-        self.root = base / "root"
-        self.home = base / "home"
-        self.data = base / "data"
-        for d in TREE:
-            (self.root / d).mkdir(parents=True)
-        self.home.mkdir()
-        self.env = {
-            "PATH": "/usr/bin:/bin", "HOME": str(self.home), "LANG": "C.UTF-8",
-            "HOPROOT": str(self.root), "HOPDATADIR": str(self.data),
+        super().__init__(base, TREE)
+        self.env.update({
             "_ZO_DATA_DIR": str(self.home / "zoxide"), "_FASD_DATA": str(self.home / "fasd-data"),
-            "AUTOJUMP_SOURCED": "1", "TERM": "dumb",
-        }
+            "AUTOJUMP_SOURCED": "1",
+        })
         (self.home / "zoxide").mkdir()
 
     def run(self, argv, cwd=None, stdin=None, env=None):

@@ -4,81 +4,54 @@ edge: build/hop in bash on a tmux terminal, hopi386.exe in Wine's cmd.exe on
 one, and hop.exe in DOSBox, broken into by BREAKIN.COM (which DOS echoes no
 ^C for) with the cursor read back."""
 
-import os
 import re
 import shlex
-import subprocess
 import sys
 import time
 
-import pytest
-
 from dosbed import HOP_EXE, REPO, DosCase, dos_bed, ensure_built  # noqa: F401  (fixtures)
+from posixbed import HOP, new_bed
 from test_reliability_wine import make_big_tree
+from tmuxbed import Pane
+from winebed import terminal_env
 
-HOP = REPO / "build" / "hop"
 BREAKIN = REPO / "build" / "breakin.com"
 sys.path.insert(0, str(REPO / "bench"))
 import gentree  # noqa: E402
 
 
-class Pane:
-    """A tmux server of the test's own with one pane running command."""
-
-    def __init__(self, name, command, cwd):
-        self.argv = ["tmux", "-L", name]
-        self.tmux("kill-server")
-        self.tmux("new-session", "-d", "-x", "120", "-y", "40", "-c", str(cwd), command)
-
-    def tmux(self, *args):
-        return subprocess.run([*self.argv, *args], capture_output=True, text=True, timeout=30)
-
-    def text(self):
-        return self.tmux("capture-pane", "-p", "-S", "-100").stdout
-
-    def wait_for(self, pattern, seconds, pause=0.01):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if re.search(pattern, self.text(), re.M):
-                return True
-            time.sleep(pause)
-        return False
-
-    def keys(self, *keys):
-        self.tmux("send-keys", *keys)
-
-    def close(self):
-        self.tmux("kill-server")
+def showing(pattern):
+    """Whether the screen holds a line that pattern matches."""
+    return lambda rows: re.search(pattern, "\n".join(rows), re.M) is not None
 
 
 def interrupt_at_progress(pane, progress):
-    """Sends Ctrl-C once the progress line shows; False when the rescan
-    ended before it did."""
-    if not pane.wait_for(progress, 60):
-        pytest.fail(f"no progress line: {pane.text()!r}")
+    """Sends Ctrl-C once the progress line shows (the screen looked at every
+    hundredth of a second, before the rescan can end)."""
+    pane.wait_for(showing(progress), 60, pause=0.01)
     pane.keys("C-c")
-    return True
+
+
+def lines_shown(pane):
+    """The pane's lines that hold text, with what scrolled off above."""
+    return [line for line in pane.text(history=100).splitlines() if line]
 
 
 def test_bash_s_prompt_starts_at_the_left_edge_after_ctrl_c(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    root, data = tmp_path / "root", tmp_path / "data"
+    bed = new_bed(tmp_path, tree=(), install=None)
+    root, data = bed.root, bed.data
     sys.setrecursionlimit(10000)
     for path in gentree.walk(60000, seed=5):
         (root / "/".join(path)).mkdir(parents=True, exist_ok=True)
-    env = {"PATH": "/usr/bin:/bin", "HOME": str(tmp_path), "TERM": "xterm", "LANG": "C.UTF-8",
-           "HOPROOT": str(root), "HOPDATADIR": str(data), "PS1": "PROMPT> "}
-    command = "env -i " + " ".join(f"{k}={shlex.quote(v)}" for k, v in env.items()) + \
-              " bash --norc --noprofile"
-    pane = Pane(f"hop-bash-{os.getpid()}", command, tmp_path)
+    env = {**bed.env, "TERM": "xterm", "PS1": "PROMPT> "}
+    pane = Pane(tmp_path, "bash --norc --noprofile", 120, 40, env, cwd=tmp_path)
     try:
-        assert pane.wait_for("^PROMPT>", 10)
-        pane.keys(f"{HOP} -r", "Enter")
+        pane.wait_for(showing("^PROMPT>"), 10)
+        pane.line(f"{HOP} -r")
         interrupt_at_progress(pane, r"^hop: Directories in the tree .*: \d+")
-        pane.keys("echo status=$?", "Enter")
-        assert pane.wait_for("^status=", 10), pane.text()
-        lines = [line for line in pane.text().splitlines() if line]
+        pane.line("echo status=$?")
+        pane.wait_for(showing("^status="), 10)
+        lines = lines_shown(pane)
     finally:
         pane.close()
     # The terminal echoes ^C where the cursor stands, after the count.
@@ -89,21 +62,19 @@ def test_bash_s_prompt_starts_at_the_left_edge_after_ctrl_c(tmp_path):
     assert not (data / "dirtree").exists()
 
 
-def test_wine_s_console_shows_the_next_line_at_the_left_edge_after_ctrl_c(wine):
+def test_wine_s_console_shows_the_next_line_at_the_left_edge_after_ctrl_c(wine, tmp_path):
     # Wine's cmd.exe gets the Ctrl-C too and may end at once or print its
     # prompt first: either way what follows the count starts a line.
     make_big_tree(wine, counts=(10, 20, 20))
-    names = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LANG", "LC_ALL", "PATH", "HOME")
-    env = " ".join(f"{k}={shlex.quote(v)}" for k, v in wine.bed.env.items() if k in names)
-    pane = Pane(f"hop-wine-{os.getpid()}", f"env {env} TERM=xterm wine cmd; echo ENDED; sleep 60",
-                wine.root)
+    pane = Pane(tmp_path, "bash -c " + shlex.quote("wine cmd; echo ENDED; sleep 60"), 120, 40,
+                terminal_env(wine.bed, term="xterm"), cwd=wine.root)
     try:
-        assert pane.wait_for(r"^M:\\>", 30), pane.text()
-        pane.keys(r"M:\TOOLS\hopi386.exe /r", "Enter")
+        pane.wait_for(showing(r"^M:\\>"), 30)
+        pane.line(r"M:\TOOLS\hopi386.exe /r")
         interrupt_at_progress(pane, r"^hop: Directories on M: \d+")
-        assert pane.wait_for("^ENDED|^M:\\\\>$", 20), pane.text()
+        pane.wait_for(showing("^ENDED|^M:\\\\>$"), 20)
         time.sleep(0.5)
-        lines = [line for line in pane.text().splitlines() if line]
+        lines = lines_shown(pane)
     finally:
         pane.close()
     at = [i for i, line in enumerate(lines) if line.startswith("hop: Directories on M:")]

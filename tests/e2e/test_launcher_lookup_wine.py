@@ -10,6 +10,7 @@ import pytest
 
 from test_install_wine import TOOLS_LAUNCHER
 from tmuxbed import Pane
+from winebed import terminal_env
 
 BESIDE = 'hop: Warning: for "hop", cmd.exe would start {}, not the hop.bat beside it.'
 ON_PATH = 'hop: Warning: for "hop", cmd.exe would start {}, not hop.bat: PATH names {} {} M:\\BIN.'
@@ -84,16 +85,13 @@ def test_the_warning_goes_to_standard_error_unless_mute(wine):
 # ---- hop KEY typed at the prompt ----------------------------------------------------
 
 PROMPT = re.compile(r"^([A-Z]:\\[^>]*)>")
-WINE_VARIABLES = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LANG", "LC_ALL", "DISPLAY",
-                  "PATH", "HOME", "USER")
 
 
 class Prompt:
     """Wine's cmd.exe in tmux on drive M:, typed into as a user does."""
 
     def __init__(self, wine, tmp_path):
-        env = {k: v for k, v in wine.bed.env.items() if k in WINE_VARIABLES}
-        env["TERM"] = "screen"
+        env = terminal_env(wine.bed)
         self.pane = Pane(tmp_path, "wine cmd", 100, 30, env, cwd=wine.root)
 
     def last(self, rows):

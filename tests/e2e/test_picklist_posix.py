@@ -13,11 +13,9 @@ from pathlib import Path
 
 import pytest
 
+from posixbed import HOP, SHELLS, Bed, new_bed
 from tmuxbed import Pane, find_process, process_running
 
-REPO = Path(__file__).resolve().parents[2]
-HOP = REPO / "build" / "hop"
-SHELLS = ["bash", "zsh", "fish"]
 PROMPT = "PROMPT$"
 
 TREE = ["src/hop", "src/hopper", "tools/hop", "tmp", "users/anna/hops",
@@ -30,24 +28,11 @@ class Terminal:
     def __init__(self, scratch: Path, shell: str, width=80, height=24, tree=TREE):
         # A short base, so that the paths fit a window of 80 columns.
         base = Path(tempfile.mkdtemp(prefix="hp", dir="/tmp"))
-        self.base = base
+        bed = Bed(base, tree)
+        bed.env.update(LC_ALL="C.UTF-8", TERM="screen")
+        self.base, self.root, self.data, self.env = base, bed.root, bed.data, bed.env
         self.shell = shell
-        self.root = base / "root"
-        self.data = base / "data"
-        for d in tree:
-            (self.root / d).mkdir(parents=True, exist_ok=True)
-        self.data.mkdir(exist_ok=True)
-        (base / "home").mkdir(exist_ok=True)
-        self.env = {
-            "PATH": "/usr/bin:/bin",
-            "HOME": str(base / "home"),
-            "LANG": "C.UTF-8",
-            "LC_ALL": "C.UTF-8",
-            "TERM": "screen",
-            "HOPROOT": str(self.root),
-            "HOPDATADIR": str(self.data),
-        }
-        scan = subprocess.run([str(HOP), "-q", "-r"], env=self.env, capture_output=True)
+        scan = bed.hop("-q", "-r")
         assert scan.returncode == 0, scan.stderr
         if shell == "fish":
             rc = base / "rc.fish"
@@ -296,18 +281,12 @@ def test_a_window_that_closes_ends_the_list(bash_term):
 
 
 def test_without_a_terminal_the_list_says_so_and_changes_nothing(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    root = tmp_path / "root"
-    for d in TREE:
-        (root / d).mkdir(parents=True)
-    env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "HOPROOT": str(root),
-           "HOPDATADIR": str(tmp_path / "data")}
-    assert subprocess.run([str(HOP), "-q", "-r"], env=env).returncode == 0
+    bed = new_bed(tmp_path, TREE, install=None)
+    assert bed.hop("-q", "-r").returncode == 0
     # setsid: a process of a session of its own has no controlling terminal.
-    r = subprocess.run(["setsid", "-w", str(HOP), "-q", "-i", "hop"], env=env, cwd=root,
+    r = subprocess.run(["setsid", "-w", str(HOP), "-q", "-i", "hop"], env=bed.env, cwd=bed.root,
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
     assert r.returncode == 36
     assert r.stderr == b"hop: There is no console to show the list of matches in.\n"
     assert r.stdout == b""
-    assert not (tmp_path / "data" / "back.hop").exists()
+    assert not (bed.data / "back.hop").exists()

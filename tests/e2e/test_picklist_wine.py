@@ -11,6 +11,7 @@ import time
 import pytest
 
 from tmuxbed import Pane
+from winebed import terminal_env
 
 NEST = [f"LONG/D{i:02d}/A_RATHER_LONG_DIRECTORY_NAME/NEST" for i in range(40)]
 TREE = ["SRC/HOP", "SRC/HOPPER", "SRC/TOOLS/HOP", "USERS/HOP", "RU/Москва", "RU/Московия",
@@ -21,18 +22,13 @@ PROMPT = re.compile(r"^([A-Z]:\\[^>]*)>")
 END = "\033[F"
 HOME = "\033[H"
 
-# The variables Wine needs, from the bed's own.
-WINE_VARIABLES = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LANG", "LC_ALL", "DISPLAY",
-                  "PATH", "HOME", "USER")
-
 
 class WineConsole:
     """cmd.exe (or bash with a Wine program) in a tmux window on drive M:."""
 
     def __init__(self, wine, tmp_path, command="wine cmd", width=100, height=30):
         self.wine = wine
-        env = {k: v for k, v in wine.bed.env.items() if k in WINE_VARIABLES}
-        env["TERM"] = "screen"
+        env = terminal_env(wine.bed)
         self.pane = Pane(tmp_path, command, width, height, env, cwd=wine.root)
 
     def wait_prompt(self, directory=None, timeout=30):

@@ -5,17 +5,15 @@ under the shell, back to a directory that is gone since, and back after
 stepping through the matches of a key."""
 
 import shutil
-import subprocess
 import tempfile
 import time
 from pathlib import Path
 
 import pytest
 
-from posixbed import HOP
+from posixbed import HOP, SHELLS, Bed
 from tmuxbed import Pane
 
-SHELLS = ["bash", "zsh", "fish"]
 PROMPT = "PROMPT$"
 
 # In the TreeFile (byte order): a/lib, b/lib, other/lib, proj/lib. From src
@@ -32,21 +30,10 @@ class Terminal:
             pytest.skip("build/hop not built")
         self.base = Path(tempfile.mkdtemp(prefix="hpe", dir="/tmp"))
         self.shell = shell
-        self.root = self.base / "root"
-        self.data = self.base / "data"
-        for d in TREE:
-            (self.root / d).mkdir(parents=True)
-        self.data.mkdir()
-        (self.base / "home").mkdir()
-        self.env = {
-            "PATH": "/usr/bin:/bin",
-            "HOME": str(self.base / "home"),
-            "LANG": "C.UTF-8",
-            "TERM": "screen",
-            "HOPROOT": str(self.root),
-            "HOPDATADIR": str(self.data),
-        }
-        scan = subprocess.run([str(HOP), "-q", "-r"], env=self.env, capture_output=True)
+        bed = Bed(self.base, TREE)
+        bed.env["TERM"] = "screen"
+        self.root, self.data, self.env = bed.root, bed.data, bed.env
+        scan = bed.hop("-q", "-r")
         assert scan.returncode == 0, scan.stderr
         if shell == "fish":
             rc = self.base / "rc.fish"

@@ -12,7 +12,7 @@ from pathlib import Path
 
 import pytest
 
-from posixbed import HOP, REPO
+from posixbed import HOP, REPO, Bed
 from tmuxbed import Pane
 
 SHELLS = {"bash": "bash -i", "zsh": "zsh -i", "fish": "fish -i"}
@@ -50,13 +50,10 @@ class Account:
 
     def __init__(self):
         self.base = Path(tempfile.mkdtemp(prefix="hpq", dir="/tmp"))
-        self.home = self.base / "home"
-        self.tree = self.base / "tree"
-        for d in ("src", "docs"):
-            (self.tree / d).mkdir(parents=True)
-        self.home.mkdir()
-        self.env = {"PATH": "/usr/bin:/bin", "HOME": str(self.home), "LANG": "C.UTF-8",
-                    "TERM": "screen", "HOPROOT": str(self.tree), "USER": "root"}
+        bed = Bed(self.base, ("src", "docs"))
+        bed.env.pop("HOPDATADIR")  # the data files where hop keeps them unless told
+        bed.env.update(TERM="screen", USER="root")
+        self.home, self.tree, self.env = bed.home, bed.root, bed.env
         self.count = 0
 
     def shell(self, command: str, shell: str) -> Pane:

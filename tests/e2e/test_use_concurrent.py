@@ -9,9 +9,7 @@ import calendar
 import subprocess
 import time
 
-import pytest
-
-from posixbed import HOP
+from posixbed import HOP, new_bed
 from usefile import UseFile
 WORKERS = 8
 VISITS = 30
@@ -28,16 +26,14 @@ def recorded(raw: bytes) -> dict:
 
 
 def test_posix_runs_at_once_lose_no_visit(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    root = tmp_path / "root"
-    data = tmp_path / "data" / "hop"  # not there yet: the runs make it
+    bed = new_bed(tmp_path, tree=(), install=None)
+    root = bed.root
+    data = bed.data / "hop"  # not there yet: the runs make it
     dirs = [[root / f"w{w}" / f"d {i:02d}" for i in range(VISITS)] for w in range(WORKERS)]
     for group in dirs:
         for d in group:
             d.mkdir(parents=True)
-    env = {"PATH": "/usr/bin:/bin", "HOME": str(tmp_path), "LANG": "C.UTF-8",
-           "HOPROOT": str(root), "HOPDATADIR": str(data)}
+    env = {**bed.env, "HOPDATADIR": str(data)}
     loop = 'for d in "$@"; do "$HOP" -q -add "$d" || echo "failed: $d" >&2; done'
     workers = [subprocess.Popen(["bash", "--norc", "-c", loop, "loop", *map(str, group)],
                                 env={**env, "HOP": str(HOP)}, stdout=subprocess.PIPE,
@@ -65,17 +61,14 @@ LANDINGS = 2
 
 
 def test_posix_runs_at_once_lose_no_stay(tmp_path):
-    if not HOP.exists():
-        pytest.skip("build/hop not built")
-    root = tmp_path / "root"
-    data = tmp_path / "data"
+    bed = new_bed(tmp_path, tree=(), install=None)
+    root, data = bed.root, bed.data
     targets = [[root / f"w{w}" / f"key-{w}-{i}" for i in range(LANDINGS)] for w in range(WORKERS)]
     visits = [[root / f"w{w}" / f"visit {i}" for i in range(LANDINGS)] for w in range(WORKERS)]
     for d in (*sum(targets, []), *sum(visits, [])):
         d.mkdir(parents=True)
-    env = {"PATH": "/usr/bin:/bin", "HOME": str(tmp_path), "LANG": "C.UTF-8",
-           "HOPROOT": str(root), "HOPDATADIR": str(data), "HOP": str(HOP)}
-    assert subprocess.run([str(HOP), "-q", "-r"], env=env).returncode == 0
+    env = {**bed.env, "HOP": str(HOP)}
+    assert bed.hop("-q", "-r").returncode == 0
     loop = ('while [ $# -gt 0 ]; do key=$1 visit=$2; shift 2; '
             '"$HOP" -q "$key" >/dev/null || echo "failed: $key" >&2; '
             '"$HOP" -q -add "$visit" || echo "failed: $visit" >&2; done')

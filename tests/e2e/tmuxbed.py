@@ -69,19 +69,22 @@ class Pane:
         self.type(text)
         self.keys("Enter")
 
-    def screen(self, colours: bool = False) -> list[str]:
+    def screen(self, colours: bool = False, history: int = 0) -> list[str]:
         """The rows as shown; with colours, with the SGR sequences of their
-        colours and attributes (capture-pane -e)."""
+        colours and attributes (capture-pane -e); with history, that many
+        rows scrolled off above them first."""
         flags = ["-p", "-e"] if colours else ["-p"]
+        if history:
+            flags += ["-S", f"-{history}"]
         out = self._tmux("capture-pane", *flags, "-t", self.name, check=False).stdout
         return out.decode("utf-8", "replace").split("\n")[:-1]
 
-    def text(self) -> str:
-        return "\n".join(self.screen())
+    def text(self, history: int = 0) -> str:
+        return "\n".join(self.screen(history=history))
 
-    def wait_for(self, want, timeout: float = 20.0) -> list[str]:
+    def wait_for(self, want, timeout: float = 20.0, pause: float = 0.1) -> list[str]:
         """Waits until want (a text on the screen, or a predicate of the
-        rows) holds; returns the rows."""
+        rows) holds, looking again every pause seconds; returns the rows."""
         deadline = time.monotonic() + timeout
         while True:
             rows = self.screen()
@@ -90,7 +93,7 @@ class Pane:
                 return rows
             if time.monotonic() > deadline:
                 pytest.fail(f"the screen never showed {want!r}:\n" + "\n".join(rows))
-            time.sleep(0.1)
+            time.sleep(pause)
 
     def pid(self) -> int:
         out = self._tmux("display-message", "-p", "-t", self.name, "#{pane_pid}").stdout

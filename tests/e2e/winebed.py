@@ -140,6 +140,18 @@ BASE_ENV = {
     "DISPLAY": "",
 }
 
+# The variables of a bed's environment that Wine needs in a terminal
+# (tmuxbed.Pane runs its command with these alone).
+TERMINAL_VARIABLES = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LANG", "LC_ALL", "DISPLAY",
+                      "PATH", "HOME", "USER")
+
+
+def terminal_env(bed: "WineBed", term: str = "screen") -> dict:
+    """The environment for Wine in a tmux terminal: the bed's TERMINAL_VARIABLES and TERM."""
+    env = {k: v for k, v in bed.env.items() if k in TERMINAL_VARIABLES}
+    env["TERM"] = term
+    return env
+
 
 def _decode(raw: bytes, encoding: str = ENCODING) -> str:
     return raw.decode(encoding, errors="surrogateescape").replace("\r\n", "\n")

@@ -2,6 +2,7 @@
 // search over arbitrary TreeFile bytes: every line that the plain reading
 // and classifyWords match must be among the lines that wordTreePass hands
 // on (in file order), every line handed on must be a line of the file, and
+// the near-miss pass finds what the plain rule finds over every line, and
 // classifyWords and nearMissDistance read only what they are given (each
 // line and key is copied into a block of its exact size for the sanitizer
 // to watch). Byte 0 holds the options (bit 0 case sensitive, 1 exact match,
@@ -80,6 +81,52 @@ void checkNearMiss(const std::string &line, const WordKey &key)
                    distance);
 }
 
+struct NearNames {
+    NearMissWord word;
+    std::vector<std::pair<std::string, int>> found;
+};
+
+void noteNear(const char *name, int length, void *context)
+{
+    auto *near = static_cast<NearNames *>(context);
+    int distance = nearMissDistance(name, length, near->word);
+    if (distance >= 0)
+        near->found.emplace_back(std::string(name, length), distance);
+}
+
+// The near-miss pass, screened by the word's bytes, finds the near misses
+// that the plain rule finds over every line: the same names, distances and
+// order.
+void checkNearMissPass(const std::vector<std::string> &all, const WordKey &key)
+{
+    int wordEnd = key.wordStart[key.wordCount - 1] + key.wordLength[key.wordCount - 1];
+    int wordLength = wordEnd - key.tailStart;
+    if (wordLength <= 0 || wordLength > NEAR_MISS_LONGEST)
+        return;
+    NearNames plain, screened;
+    prepareNearMissWord(&plain.word, key.text + key.tailStart, wordLength);
+    screened.word = plain.word;
+    int allowed = plain.word.allowed;
+    int shortest = wordLength > allowed ? wordLength - allowed : 1;
+    int longest = wordLength + allowed < NEAR_MISS_LONGEST ? wordLength + allowed
+                                                             : NEAR_MISS_LONGEST;
+    for (const std::string &line : all) {
+        if (line.size() > static_cast<size_t>(HOP_LINE_SIZE - 2))
+            continue;
+        const char *name = lastComponentOf(line.c_str(), static_cast<int>(line.size()));
+        int length = static_cast<int>(line.c_str() + line.size() - name);
+        if (length >= shortest && length <= longest && !holdsNul(name, length))
+            noteNear(name, length, &plain);
+    }
+    TextFile *file = openTextFile("C:\\dirtree.C", FileMode::read);
+    FUZZ_CHECK(file);
+    nameLengthPass(file, shortest, longest,
+                   nearMissBytes(key.text + key.tailStart, wordLength, allowed), noteNear,
+                   &screened);
+    closeTextFile(file);
+    FUZZ_CHECK(plain.found == screened.found);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -140,6 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     closeTextFile(file);
     FUZZ_CHECK(fixture::isSubsequence(matches, handed));
     FUZZ_CHECK(fixture::isSubsequence(handed, all));
+    if (measured.wordCount > 0)
+        checkNearMissPass(all, measured);
     fuzz::endInput();
     return 0;
 }

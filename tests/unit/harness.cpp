@@ -5,7 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/run_state.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
+#include "treedb/data_files.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +47,19 @@ std::string crlf(const std::string &text)
     return out;
 }
 
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
 void HopTest::SetUp()
 {
     resetCore();
@@ -72,6 +88,19 @@ void HopTest::makeDirs(const std::vector<std::string> &relatives) const
 {
     for (const std::string &relative : relatives)
         fs::create_directories(unix(relative));
+}
+
+void HopTest::makeNumberedDirs(int count) const
+{
+    for (int i = 0; i < count; i++)
+        fs::create_directories(unix("D" + std::to_string(i) + "/SUB"));
+}
+
+void HopTest::useDataFilesOnC(unsigned long now) const
+{
+    hostSetTime(now);
+    runState.startDrive = getDriveNumber();
+    buildDataFilePaths("C:\\hopi386.exe");
 }
 
 void HopTest::writeDosFile(const std::string &relative, const std::string &text) const

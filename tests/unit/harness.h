@@ -35,6 +35,11 @@ protected:
     // The Unix path of a path relative to drive C's directory ("SRC/HOP").
     std::string unix(const std::string &relative) const;
     void makeDirs(const std::vector<std::string> &relatives) const;
+    // Makes count directories D0 ... each with a SUB below it (2 * count).
+    void makeNumberedDirs(int count) const;
+    // Sets the host clock to now, the start drive to the current one and
+    // the data files beside C:\hopi386.exe.
+    void useDataFilesOnC(unsigned long now) const;
     // Writes text with each '\n' as CR LF, as the programs write files.
     void writeDosFile(const std::string &relative, const std::string &text) const;
     void writeRawFile(const std::string &relative, const std::string &bytes) const;
@@ -62,6 +67,9 @@ protected:
 
 // "a\nb\n" with every '\n' as CR LF.
 std::string crlf(const std::string &text);
+// The lines of text as the programs write them, each ended by CR LF (a last
+// one without its end is kept too), without their ends.
+std::vector<std::string> linesOf(const std::string &text);
 
 // The sample drive of the matcher's examples, in the order of its TreeFile.
 using fixture::SAMPLE_DIRS;

@@ -516,22 +516,45 @@ TEST_F(WordPassTest, NameLengthPassHandsOnTheNamesOfThoseLengths)
         const std::string text = writeWordTree(rng);
         int shortest = 1 + static_cast<int>(rng() % 6);
         int longest = rng() % 5 ? shortest + static_cast<int>(rng() % 4) : 32;
+        // Every other tree screened by a few bytes, under either case rule:
+        // a name with more than mostStrangers bytes below 128 outside them
+        // is passed over.
+        NameBytes screen{};
+        runState.caseInsensitive = tree % 4 < 2;
+        if (tree % 2) {
+            screen.heldCount = 1 + static_cast<int>(rng() % 4);
+            for (int h = 0; h < screen.heldCount; h++)
+                screen.held[h] = "ABCxyz-._"[rng() % 9];
+            screen.mostStrangers = static_cast<int>(rng() % 4);
+        }
+        auto strangers = [&](const std::string &name) {
+            int count = 0;
+            for (char c : name) {
+                char folded = runState.caseInsensitive && c >= 'a' && c <= 'z' ? c - 32 : c;
+                count += static_cast<unsigned char>(c) < 128 &&
+                         std::string(screen.held, screen.heldCount).find(folded) ==
+                             std::string::npos;
+            }
+            return count;
+        };
         std::vector<std::string> expected;
         for (const std::string &line : plainLines()) {
             size_t separator = line.rfind('\\');
             size_t name = separator == std::string::npos || separator == 0 ? 0 : separator + 1;
             int length = static_cast<int>(line.size() - name);
             if (length >= shortest && length <= longest &&
-                line.find('\0', name) == std::string::npos)
+                line.find('\0', name) == std::string::npos &&
+                (screen.heldCount == 0 || strangers(line.substr(name)) <= screen.mostStrangers))
                 expected.push_back(line.substr(name));
         }
         std::vector<std::string> handed;
         TextFile *file = openTextFile("C:\\dirtree.C", FileMode::read);
         ASSERT_NE(file, nullptr);
-        fastNameLengthPass(file, shortest, longest, collectName, &handed);
+        fastNameLengthPass(file, shortest, longest, screen, collectName, &handed);
         EXPECT_EQ(closeTextFile(file), 0);
         ASSERT_EQ(handed, expected) << "tree " << tree << ", names of " << shortest << " to "
-                                    << longest << " bytes, TreeFile:\n"
+                                    << longest << " bytes, " << screen.heldCount
+                                    << " held, TreeFile:\n"
                                     << shown(text);
         handedTotal += static_cast<int>(handed.size());
     }

@@ -107,9 +107,7 @@ protected:
     void SetUp() override
     {
         HopTest::SetUp();
-        hostSetTime(T0);
-        runState.startDrive = getDriveNumber();
-        buildDataFilePaths("C:\\hopi386.exe");
+        useDataFilesOnC(T0);
     }
 
     Outcome import(const char *format, const std::string &fileText)

@@ -291,14 +291,94 @@ TEST(PickFitTest, PathsAreShortenedInTheMiddleByWholeCharacters)
     }
 }
 
+// The columns that a terminal gives each character, written out by hand
+// (not counted by the code under test): letters of every script one,
+// combining and zero-width marks none, the wide East Asian characters and
+// emoji two; a control character is drawn as a '?' of one column.
+TEST(PickFitTest, EachCharacterTakesTheColumnsATerminalGivesIt)
+{
+    struct Case {
+        const char *name;
+        const char *text;  // one character
+        const char *shown;
+        int columns;
+    };
+    const Case cases[] = {
+        {"A", "A", "A", 1},
+        {"tilde", "~", "~", 1},
+        {"no-break space U+00A0", "\xC2\xA0", "\xC2\xA0", 1},
+        {"e acute U+00E9", "\xC3\xA9", "\xC3\xA9", 1},
+        {"Cyrillic Zhe U+0416", "\xD0\x96", "\xD0\x96", 1},
+        {"Greek omega U+03C9", "\xCF\x89", "\xCF\x89", 1},
+        {"Hebrew alef U+05D0", "\xD7\x90", "\xD7\x90", 1},
+        {"box drawing U+2500", "\xE2\x94\x80", "\xE2\x94\x80", 1},
+        {"halfwidth katakana a U+FF71", "\xEF\xBD\xB1", "\xEF\xBD\xB1", 1},
+        {"halfwidth stop U+FF61", "\xEF\xBD\xA1", "\xEF\xBD\xA1", 1},
+        // combining and zero-width
+        {"combining acute U+0301", "\xCC\x81", "\xCC\x81", 0},
+        {"combining titlo U+0483", "\xD2\x83", "\xD2\x83", 0},
+        {"Hebrew sheva U+05B0", "\xD6\xB0", "\xD6\xB0", 0},
+        {"Thai mai han-akat U+0E31", "\xE0\xB8\xB1", "\xE0\xB8\xB1", 0},
+        {"zero width space U+200B", "\xE2\x80\x8B", "\xE2\x80\x8B", 0},
+        {"zero width joiner U+200D", "\xE2\x80\x8D", "\xE2\x80\x8D", 0},
+        {"kana voiced mark U+3099", "\xE3\x82\x99", "\xE3\x82\x99", 0},
+        {"variation selector U+FE0F", "\xEF\xB8\x8F", "\xEF\xB8\x8F", 0},
+        {"byte order mark U+FEFF", "\xEF\xBB\xBF", "\xEF\xBB\xBF", 0},
+        // wide
+        {"Hangul jamo U+1100", "\xE1\x84\x80", "\xE1\x84\x80", 2},
+        {"hiragana a U+3042", "\xE3\x81\x82", "\xE3\x81\x82", 2},
+        {"katakana a U+30A2", "\xE3\x82\xA2", "\xE3\x82\xA2", 2},
+        {"CJK middle U+4E2D", "\xE4\xB8\xAD", "\xE4\xB8\xAD", 2},
+        {"Hangul ga U+AC00", "\xEA\xB0\x80", "\xEA\xB0\x80", 2},
+        {"fullwidth A U+FF21", "\xEF\xBC\xA1", "\xEF\xBC\xA1", 2},
+        {"grinning face U+1F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", 2},
+        {"CJK extension B U+20000", "\xF0\xA0\x80\x80", "\xF0\xA0\x80\x80", 2},
+        // control characters
+        {"U+0001", "\x01", "?", 1},
+        {"tab", "\t", "?", 1},
+        {"escape", "\x1b", "?", 1},
+        {"delete", "\x7f", "?", 1},
+        {"next line U+0085", "\xC2\x85", "?", 1},
+        {"control sequence introducer U+009B", "\xC2\x9B", "?", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Alone, and after a letter that a mark of no column would join.
+        char out[64];
+        EXPECT_EQ(fitToWidth(c.text, 10, out, sizeof out), c.columns);
+        EXPECT_STREQ(out, c.shown);
+        std::string joined = std::string("x") + c.text;
+        EXPECT_EQ(fitToWidth(joined.c_str(), 10, out, sizeof out), 1 + c.columns);
+        EXPECT_STREQ(out, (std::string("x") + c.shown).c_str());
+        // A wide character does not fit one column.
+        EXPECT_EQ(fitToWidth(c.text, 1, out, sizeof out), c.columns <= 1 ? c.columns : 0);
+    }
+}
+
+// The columns of the path below as a terminal shows it: of its characters,
+// those of three bytes are the wide Japanese ones, two columns each; every
+// other one (ASCII, Cyrillic, è) takes one.
+int columnsOfJapanesePath(const std::string &text)
+{
+    int columns = 0;
+    for (size_t at = 0; at < text.size();) {
+        unsigned char lead = static_cast<unsigned char>(text[at]);
+        size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        columns += bytes == 3 ? 2 : 1;
+        at += bytes;
+    }
+    return columns;
+}
+
 TEST(PickFitTest, AShortenedPathNeverPassesItsWidthNorItsBuffer)
 {
     const std::string path = "C:\\Проекты\\日本語のフォルダ\\très long\\名前";
+    EXPECT_EQ(columnsOfJapanesePath(path), 42);  // 22 narrow, 10 wide
     for (int width = 0; width < 60; width++) {
         char out[512];
         int columns = fitToWidth(path.c_str(), width, out, sizeof out);
         EXPECT_LE(columns, width);
-        EXPECT_EQ(fixture::columnsOf(out), columns);
+        EXPECT_EQ(columnsOfJapanesePath(out), columns);
         EXPECT_TRUE(isValidUtf8(out, static_cast<int>(std::strlen(out))));
     }
     char small[8];
@@ -358,13 +438,7 @@ protected:
         all.push_back("/l");
         Outcome outcome = run(all);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        std::vector<std::string> lines;
-        for (size_t at = 0; at < outcome.out.size();) {
-            size_t end = outcome.out.find("\r\n", at);
-            lines.push_back(outcome.out.substr(at, end - at));
-            at = end + 2;
-        }
-        return lines;
+        return linesOf(outcome.out);
     }
 
     static std::vector<std::string> marked(const std::vector<std::string> &paths, size_t mark)

@@ -44,16 +44,7 @@ protected:
         Outcome outcome = run(all);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(currentDirectory(), before);  // a listing changes nothing
-        std::vector<std::string> lines;
-        size_t at = 0;
-        while (at < outcome.out.size()) {
-            size_t end = outcome.out.find("\r\n", at);
-            if (end == std::string::npos)
-                end = outcome.out.size();
-            lines.push_back(outcome.out.substr(at, end - at));
-            at = end + 2;
-        }
-        return lines;
+        return linesOf(outcome.out);
     }
 
     std::string hop(const std::vector<std::string> &words)

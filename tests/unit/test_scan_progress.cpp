@@ -18,10 +18,7 @@ protected:
     void SetUp() override
     {
         HopTest::SetUp();
-        std::vector<std::string> dirs;
-        for (int i = 0; i < 30; i++)
-            dirs.push_back("D" + std::to_string(i) + "/SUB");
-        makeDirs(dirs);  // 60 directories
+        makeNumberedDirs(30);  // 60 directories
     }
 
     // The counts that the progress line shows, in the order drawn.

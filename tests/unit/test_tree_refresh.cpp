@@ -21,10 +21,7 @@ protected:
     void SetUp() override
     {
         HopTest::SetUp();
-        std::vector<std::string> dirs;
-        for (int i = 0; i < 30; i++)
-            dirs.push_back("D" + std::to_string(i) + "/SUB");
-        makeDirs(dirs);  // 60 directories
+        makeNumberedDirs(30);  // 60 directories
         datePast();
     }
 
@@ -38,14 +35,7 @@ protected:
                 utimes(entry.path().c_str(), times);
     }
 
-    std::vector<std::string> treeLines() const
-    {
-        std::vector<std::string> lines;
-        std::string text = readRawFile("dirtree.C");
-        for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-            lines.push_back(text.substr(at, end - at));
-        return lines;
-    }
+    std::vector<std::string> treeLines() const { return linesOf(readRawFile("dirtree.C")); }
 };
 
 TEST_F(TreeRefreshTest, OnlyTheChangedDirectoriesAreListedAgain)

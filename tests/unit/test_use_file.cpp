@@ -30,9 +30,7 @@ protected:
     void SetUp() override
     {
         HopTest::SetUp();
-        hostSetTime(T0);
-        runState.startDrive = getDriveNumber();
-        buildDataFilePaths("C:\\hopi386.exe");
+        useDataFilesOnC(T0);
         ASSERT_STREQ(dataFiles.useFilePath, "C:\\use.hop");
         ASSERT_STREQ(dataFiles.useLockPath, "C:\\use.lck");
     }

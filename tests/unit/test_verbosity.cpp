@@ -18,6 +18,7 @@ const char *const HELP_LISTING =
     "    /?                    Help on using hop\r\n"
     "    /r[escan]             Force rescan of directory structure\r\n"
     "    /n[orescan]           No rescan of directory structure\r\n"
+    "    /refresh              Scan again only the directories that changed\r\n"
     "    /skip name            Do not scan below directories called name\r\n"
     "    /hidden name          Scan the hidden directories called name too\r\n"
     "    /inst[all]            Create hop.bat and hop.cfg with given options\r\n"
@@ -78,15 +79,16 @@ TEST_F(ParserTest, BannerFollowsTheRequestedLevel)
         const char *config;
         bool banner;
         int verbosity;
+        Requests left;  // the banner Request gone, the last level's own kept
     };
     const Case cases[] = {
-        {{}, nullptr, true, 0},
-        {{"/v"}, nullptr, true, 0},
-        {{"/q"}, nullptr, false, 1},
-        {{"/m"}, nullptr, false, 2},
-        {{"/m", "/v"}, nullptr, true, 0},
-        {{"/v"}, "/m\n", true, 0},
-        {{}, "/q\n", false, 1},
+        {{}, nullptr, true, 0, {}},
+        {{"/v"}, nullptr, true, 0, {{OPT_VERBOSE, ""}}},
+        {{"/q"}, nullptr, false, 1, {{OPT_QUIET, ""}}},
+        {{"/m"}, nullptr, false, 2, {{OPT_MUTE, ""}}},
+        {{"/m", "/v"}, nullptr, true, 0, {{OPT_VERBOSE, ""}}},
+        {{"/v"}, "/m\n", true, 0, {{OPT_VERBOSE, ""}}},
+        {{}, "/q\n", false, 1, {{OPT_QUIET, ""}}},
     };
     for (const Case &c : cases) {
         std::string label;
@@ -99,9 +101,7 @@ TEST_F(ParserTest, BannerFollowsTheRequestedLevel)
         EXPECT_EQ(parsed.out.find("hop 1.0") == 0, c.banner) << parsed.out;
         if (!c.banner)
             EXPECT_EQ(parsed.out, "");
-        EXPECT_TRUE(parsed.requests.size() <= 1u);  // the banner Request is gone
-        for (const auto &[code, arg] : parsed.requests)
-            EXPECT_NE(code, OPT_BANNER);
+        EXPECT_EQ(parsed.requests, c.left);
     }
 }
 

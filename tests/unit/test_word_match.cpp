@@ -463,4 +463,45 @@ TEST(NearMiss, AgreesWithTheWholeAlignmentTable)
     EXPECT_GT(byChars, 100);
 }
 
+// The same for long words and names of ASCII bytes (up to the longest
+// compared, where the bit-parallel count uses every bit of its column),
+// made as typos of each other: a few random edits of the word, so that
+// many come within the allowance.
+TEST(NearMiss, AgreesWithTheWholeTableForLongWords)
+{
+    resetCore();
+    const char letters[] = "abcdeABCDE-_.0 ~";
+    std::mt19937 rng(11);
+    int near = 0;
+    for (int i = 0; i < 20000; i++) {
+        runState.caseInsensitive = i % 2;
+        std::u32string word(1 + rng() % NEAR_MISS_LONGEST, 'a');
+        for (char32_t &c : word)
+            c = static_cast<unsigned char>(letters[rng() % (sizeof letters - 1)]);
+        std::u32string name = word;
+        for (int edits = static_cast<int>(rng() % 6); edits > 0; edits--) {
+            size_t at = name.empty() ? 0 : rng() % name.size();
+            char32_t c = static_cast<unsigned char>(letters[rng() % (sizeof letters - 1)]);
+            switch (rng() % 4) {
+            case 0: name.insert(name.begin() + static_cast<long>(at), c); break;
+            case 1: if (!name.empty()) name.erase(at, 1); break;
+            case 2: if (at + 1 < name.size()) std::swap(name[at], name[at + 1]); break;
+            default: if (!name.empty()) name[at] = c; break;
+            }
+        }
+        if (name.empty() || name.size() > static_cast<size_t>(NEAR_MISS_LONGEST))
+            continue;
+        const std::string wordText = utf8Of(word), nameText = utf8Of(name);
+        int whole = alignmentDistance(name, word, runState.caseInsensitive != 0);
+        int expected = whole <= nearMissAllowance(static_cast<int>(word.size())) ? whole : -1;
+        ASSERT_EQ(nearMissDistance(nameText.c_str(), static_cast<int>(nameText.size()),
+                                   wordText.c_str(), static_cast<int>(wordText.size())),
+                  expected)
+            << testing::PrintToString(nameText) << " for " << testing::PrintToString(wordText)
+            << ", case rule " << runState.caseInsensitive;
+        near += expected > 0;
+    }
+    EXPECT_GT(near, 1000);
+}
+
 } // namespace
