@@ -138,13 +138,13 @@ def section(say, count: int = 100) -> None:
         say()
         say("| shell | hop, no change | hop, cd | zoxide, no change | zoxide, cd |")
         say("|---|---:|---:|---:|---:|")
-        for shell, spec in SHELLS.items():
-            if not shutil.which(spec[0][0]):
+        for shell, setup in SHELLS.items():
+            if not shutil.which(setup[0][0]):
                 say(f"| {shell} | (not installed) | | | |")
                 continue
             row = [f"{added_cost(shell, 'hop', still, work) * 1000:.2f} ms",
                    f"{added_cost(shell, 'hop', moving, work) * 1000:.2f} ms"]
-            if spec[4] and shutil.which("zoxide"):
+            if setup[4] and shutil.which("zoxide"):
                 row += [f"{added_cost(shell, 'zoxide', still, work) * 1000:.2f} ms",
                         f"{added_cost(shell, 'zoxide', moving, work) * 1000:.2f} ms"]
             else:
