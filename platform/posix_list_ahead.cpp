@@ -244,27 +244,31 @@ bool isWalkedFileSystem(int fd)
 #endif
 }
 
+// Makes the array items, of room elements, hold at least need of them,
+// doubling from first; false (items left as they were) when memory is
+// exhausted.
+template <typename T, typename Count>
+bool growToHold(T *&items, Count &room, Count need, Count first)
+{
+    if (need <= room)
+        return true;
+    Count size = room ? room * 2 : first;
+    while (size < need)
+        size *= 2;
+    auto *grown = static_cast<T *>(realloc(items, static_cast<size_t>(size) * sizeof(T)));
+    if (!grown)
+        return false;
+    items = grown;
+    room = size;
+    return true;
+}
+
 // Adds name to the slot's pool and records; false when memory is exhausted.
 bool addRecord(Slot &slot, size_t *poolUsed, const char *name, size_t length)
 {
-    if (*poolUsed + length + 1 > slot.poolSize) {
-        size_t size = slot.poolSize ? slot.poolSize * 2 : 4096;
-        while (*poolUsed + length + 1 > size)
-            size *= 2;
-        char *pool = static_cast<char *>(realloc(slot.pool, size));
-        if (!pool)
-            return false;
-        slot.pool = pool;
-        slot.poolSize = size;
-    }
-    if (slot.count == slot.recordRoom) {
-        int room = slot.recordRoom ? slot.recordRoom * 2 : 64;
-        auto *records = static_cast<Record *>(realloc(slot.records, room * sizeof(Record)));
-        if (!records)
-            return false;
-        slot.records = records;
-        slot.recordRoom = room;
-    }
+    if (!growToHold(slot.pool, slot.poolSize, *poolUsed + length + 1, size_t{4096}) ||
+        !growToHold(slot.records, slot.recordRoom, slot.count + 1, 64))
+        return false;
     memcpy(slot.pool + *poolUsed, name, length + 1);
     // The name's place is kept as an offset until the pool stops moving.
     slot.records[slot.count++] = Record{nullptr, static_cast<unsigned short>(length), false,
@@ -494,14 +498,8 @@ bool pushWork(int s)
     for (int i = 0; i < slot.count; i++) {
         if (!slot.records[i].descends)
             continue;
-        if (listAhead.workCount == listAhead.workRoom) {
-            int room = listAhead.workRoom ? listAhead.workRoom * 2 : 1024;
-            auto *work = static_cast<WorkItem *>(realloc(listAhead.work, room * sizeof(WorkItem)));
-            if (!work)
-                return false;
-            listAhead.work = work;
-            listAhead.workRoom = room;
-        }
+        if (!growToHold(listAhead.work, listAhead.workRoom, listAhead.workCount + 1, 1024))
+            return false;
         WorkItem item{s, slot.generation, i, slot.keyLength, {}};
         memcpy(item.key, slot.key, sizeof item.key);
         if (slot.keyLength < KEY_LEVELS) {
